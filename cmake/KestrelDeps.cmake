@@ -1,0 +1,45 @@
+# Image codec libraries as uniform targets: kdeps::jpeg, kdeps::png, kdeps::zlib,
+# kdeps::openjp2, kdeps::gif.
+#
+# Natively they come from Debian's -dev packages. For the Windows builds the
+# toolchain file points CMAKE_FIND_ROOT_PATH at the cross-built static
+# libraries made by scripts/build-deps, so the same searches find those.
+
+function(kestrel_dep target header libnames)
+  if(TARGET ${target})
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER ${target} var)
+  find_path(${var}_INCLUDE ${header} PATH_SUFFIXES openjpeg-2.5 REQUIRED)
+  if(WIN32)
+    set(names)
+    foreach(n IN LISTS libnames)
+      list(APPEND names lib${n}.a)
+    endforeach()
+  else()
+    set(names ${libnames})
+  endif()
+  find_library(${var}_LIB NAMES ${names} REQUIRED)
+  add_library(${target} UNKNOWN IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${${var}_LIB}
+                        INTERFACE_INCLUDE_DIRECTORIES ${${var}_INCLUDE})
+endfunction()
+
+kestrel_dep(kdeps::zlib zlib.h "z")
+kestrel_dep(kdeps::png png.h "png16;png")
+set_property(TARGET kdeps::png PROPERTY INTERFACE_LINK_LIBRARIES kdeps::zlib)
+kestrel_dep(kdeps::jpeg jpeglib.h "jpeg")
+kestrel_dep(kdeps::openjp2 openjpeg.h "openjp2")
+kestrel_dep(kdeps::gif gif_lib.h "gif")
+if(WIN32)
+  set_property(TARGET kdeps::openjp2 PROPERTY INTERFACE_COMPILE_DEFINITIONS OPJ_STATIC)
+endif()
+
+if(KESTREL_TESTS)
+  if(WIN32)
+    find_package(GTest REQUIRED)  # cross-built by scripts/build-deps
+  else()
+    find_package(GTest REQUIRED)
+  endif()
+  include(GoogleTest)
+endif()
