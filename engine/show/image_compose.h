@@ -1,0 +1,67 @@
+#pragma once
+// The picture the show's view puts on screen for one still image: the image
+// scaled by the Size choice, resampled, sharpened, reduced to 256 colours on a
+// palette display, drawn on its background at the Alignment position (or
+// tiled). The Win32 view fills ComposeParams, calls composeImage and blits the
+// result; everything that touches pixels happens here.
+#include "engine/show/image_layout.h"
+#include "imaging/image.h"
+
+#include <cstdint>
+
+struct ComposeParams {
+    uint32_t viewWidth = 640;
+    uint32_t viewHeight = 480;
+    int32_t size = 0;        // Images "Size", 0..7
+    int32_t resample = 2;    // Images "Resample": 0 none, 1 nearest, 2 interpolation
+    int32_t sharpen = 0;     // Images "Sharpen", 0..7
+    int32_t alignment = 5;   // Images "Alignment", 0..9
+    uint32_t background = 0; // colour 0x00BBGGRR; ignored on a palette display (black)
+    bool eyedrop = false;    // Background Style "Random Eyedrop"
+    bool paletteDisplay = false; // 8 bits per pixel or fewer on screen
+    bool uniformPalette = false; // Palette "Uniform" (else "Optimized")
+    bool preview = false;        // preview mode: the halftone palette always
+};
+
+struct ComposeResult {
+    // viewWidth x viewHeight, 24 bits per pixel. On a palette display every
+    // pixel is a colour of the palette below.
+    Image picture;
+    // Where the image landed (before clipping to the view); for Tile, the
+    // first tile at (0, 0) with the image's own size.
+    ImagePlacement position;
+    ImageSize drawnSize;
+    // The colour table used on a palette display (halftone or optimized).
+    ColorTable palette{};
+    // On a palette display with "Optimized": whether a new optimized table was
+    // built (a failed quantization keeps the caller's previous palette).
+    bool optimizedPaletteBuilt = false;
+};
+
+// Decoding hint for an image that will be composed with these parameters: a
+// reduced-scale JPEG decode is allowed only where the picture shown is the
+// same (never for "Original", "Tile", or without resampling). sourceW/H is
+// the image's true size when already known, else 0 (then no hint is given).
+DecodeHint composeDecodeHint(const ComposeParams& params, uint32_t sourceW, uint32_t sourceH);
+
+// Composes image (changed in place: resampled, sharpened, colour-reduced) into
+// a new view-sized picture. The image's true size (sourceWidth/Height) drives
+// the Size rules. random supplies the Random alignment and the eyedrop.
+// Returns false when the picture cannot be made (invalid view size or image).
+bool composeImage(Image& image, const ComposeParams& params, const RandomSource& random,
+                  ComposeResult& result);
+
+// The 256-colour halftone table. The screen's halftone palette holds the 20
+// static system colours (ten at each end), the 6x6x6 colour cube and twenty
+// further grey shades between the cube's greys; this table is built the same
+// way, in that order: entries 0..9 system colours, 10..225 the cube (blue
+// fastest, steps 0, 0x33, .. 0xFF), 226..245 greys, 246..255 system colours.
+const ColorTable& halftoneColorTable();
+
+// Stretches src onto dst at (x, y) with size w x h, clipped to dst (nearest
+// pixel, as a DIB stretch blit does). src 8 or 24-bit, dst 24-bit.
+void drawStretched(const Image& src, Image& dst, int32_t x, int32_t y, uint32_t w, uint32_t h);
+
+// Fills dst with copies of src at its own size from the top-left corner; the
+// last row and column are cut at the edges. src 8 or 24-bit, dst 24-bit.
+void tileImage(const Image& src, Image& dst);

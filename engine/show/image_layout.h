@@ -1,0 +1,60 @@
+#pragma once
+// Where and how large a still image is drawn in the show's view: format
+// recognition of image data, the aspect-preserving fit, the Size and Alignment
+// choices and the sharpening kernels.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+// The format code of image data by its first bytes: 1 BMP, 2 GIF, 3 JPEG,
+// 4 PNG, 5 JPEG 2000 codestream; 0 when not recognised (and always for 10
+// bytes or fewer), in which case the decoder looks at the data itself.
+int detectImageFormat(const uint8_t* data, size_t length);
+
+struct ImageSize {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    friend bool operator==(const ImageSize&, const ImageSize&) = default;
+};
+
+struct ImagePlacement {
+    int32_t x = 0;
+    int32_t y = 0;
+    friend bool operator==(const ImagePlacement&, const ImagePlacement&) = default;
+};
+
+// The largest size with the image's aspect ratio that fits an area x areaH,
+// enlarging small images: h' = trunc((areaW / w) * h); when h' > areaH then
+// h' = areaH and w' = trunc((areaH / h) * w), else w' = areaW. A zero image
+// side gives 0 x 0.
+ImageSize fitRect(uint32_t w, uint32_t h, uint32_t areaW, uint32_t areaH);
+
+// Images "Size" choices.
+inline constexpr int32_t kSizeOriginal = 0;
+inline constexpr int32_t kSizeFit = 1;
+inline constexpr int32_t kSizeTile = 7;
+
+// The target size for Size 0..7 of an image of imageW x imageH in a view of
+// viewW x viewH. Unknown values behave as "Fit to screen".
+ImageSize targetSize(int32_t size, uint32_t imageW, uint32_t imageH, uint32_t viewW,
+                     uint32_t viewH);
+
+// Source of random numbers for the Random alignment and the eyedrop (the C
+// library's rand() in the program, a fixed sequence in tests).
+using RandomSource = std::function<uint32_t()>;
+
+// The top-left corner for Alignment 0..9 of a target of w x h in a view of
+// viewW x viewH. Random (0) draws x first, then y. A target larger than the
+// view gives negative offsets for the centred and far-side choices and 0 for
+// Random. Unknown values behave as "Center Middle".
+ImagePlacement alignImage(int32_t alignment, uint32_t w, uint32_t h, uint32_t viewW,
+                          uint32_t viewH, const RandomSource& random);
+
+// The 5x5 sharpening kernel of level 1..7 (centre weight c, its four direct
+// neighbours -10, divisor c - 40). Level 0 or out of range: false.
+struct SharpenKernel {
+    std::array<int32_t, 25> weights{};
+    int32_t divisor = 1;
+};
+bool sharpenKernel(int32_t level, SharpenKernel& kernel);
