@@ -1,0 +1,151 @@
+#pragma once
+// The user's settings of a screen saver: seven fixed-layout blocks and the menu
+// of transition effects. Each block is the same little-endian image in the
+// content store (the author's default), in the user's profile and in memory, so
+// blocks are copied byte for byte and a stored image of another size is ignored.
+// Portable: no <windows.h>.
+#include "engine/show/transition_effect.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+static_assert(std::endian::native == std::endian::little,
+              "settings blocks are little-endian memory images");
+
+#pragma pack(push, 1)
+
+struct DisplaySettings {
+    int32_t delay;     // 0..60, in delayUnit
+    int32_t delayUnit; // 0 seconds, 1 minutes
+    int32_t order;     // 0 random, 1 sequential
+    int32_t mute;      // non-zero mutes videos and background audio
+};
+
+struct ImageSettings {
+    int32_t size;               // 0..7, option Images "Size"
+    int32_t resample;           // 0..2
+    int32_t sharpen;            // 0..7
+    int32_t alignment;          // 0..9
+    int32_t backgroundStyle;    // 0 custom colour, 1 random eyedrop
+    uint32_t backgroundColour;  // 0x00BBGGRR
+    int32_t palette;            // 0 optimized, 1 uniform
+    int32_t transitionPriority; // 0 low, 1 normal, 2 high
+};
+
+struct CaptionSettings {
+    int32_t location; // 0..6; 0 means no caption
+    char faceName[80];
+    int32_t size; // points
+    int32_t bold;
+    int32_t italic;
+    uint32_t colour;
+    uint32_t shadowColour;
+};
+
+struct VideoSettings {
+    int32_t size; // 0, 1, 2, 4, 5, 6 or 7 (3 is not used)
+    uint8_t reserved[4];
+    double rate; // 1.0 plays at the original rate
+};
+
+struct AnimationSettings {
+    int32_t size; // 0 original, 1 full screen
+};
+
+struct AudioSettings {
+    int32_t delay;     // pause between tracks, 0..60
+    int32_t delayUnit; // 0 seconds, 1 minutes
+    int32_t order;     // 0 random, 1 sequential
+};
+
+struct MouseSettings {
+    int32_t sensitivity;  // 0 high, 1 normal, 2 low, 3 ignore movements
+    int32_t buttonClicks; // 0 clicks dismiss, 1 clicks are ignored
+};
+
+struct EffectList {
+    TransitionEffect entries[kEffectCount];
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(DisplaySettings) == 16);
+static_assert(offsetof(DisplaySettings, delayUnit) == 4);
+static_assert(offsetof(DisplaySettings, order) == 8);
+static_assert(offsetof(DisplaySettings, mute) == 12);
+
+static_assert(sizeof(ImageSettings) == 32);
+static_assert(offsetof(ImageSettings, resample) == 4);
+static_assert(offsetof(ImageSettings, sharpen) == 8);
+static_assert(offsetof(ImageSettings, alignment) == 12);
+static_assert(offsetof(ImageSettings, backgroundStyle) == 16);
+static_assert(offsetof(ImageSettings, backgroundColour) == 20);
+static_assert(offsetof(ImageSettings, palette) == 24);
+static_assert(offsetof(ImageSettings, transitionPriority) == 28);
+
+static_assert(sizeof(CaptionSettings) == 104);
+static_assert(offsetof(CaptionSettings, faceName) == 4);
+static_assert(offsetof(CaptionSettings, size) == 84);
+static_assert(offsetof(CaptionSettings, bold) == 88);
+static_assert(offsetof(CaptionSettings, italic) == 92);
+static_assert(offsetof(CaptionSettings, colour) == 96);
+static_assert(offsetof(CaptionSettings, shadowColour) == 100);
+
+static_assert(sizeof(VideoSettings) == 16);
+static_assert(offsetof(VideoSettings, reserved) == 4);
+static_assert(offsetof(VideoSettings, rate) == 8);
+
+static_assert(sizeof(AnimationSettings) == 4);
+
+static_assert(sizeof(AudioSettings) == 12);
+static_assert(offsetof(AudioSettings, delayUnit) == 4);
+static_assert(offsetof(AudioSettings, order) == 8);
+
+static_assert(sizeof(MouseSettings) == 8);
+static_assert(offsetof(MouseSettings, buttonClicks) == 4);
+
+static_assert(sizeof(EffectList) == 2856);
+
+// Everything the user can set. Value-initialise it ({}) for the all-zero state
+// that a store without default records gives.
+struct SaverSettings {
+    DisplaySettings display;
+    ImageSettings images;
+    CaptionSettings captions;
+    VideoSettings videos;
+    AnimationSettings animations;
+    AudioSettings audio;
+    MouseSettings mouse;
+    EffectList effects;
+};
+
+// One block of SaverSettings with the names it has in the content store (group
+// "settings") and in the profile (section "Options").
+struct SettingsBlockInfo {
+    const char* recordName;  // e.g. "default.display"
+    const char* profileName; // e.g. "Display"
+    size_t offset;           // within SaverSettings
+    size_t size;
+};
+
+// The eight blocks in the order in which store and profile are read: display,
+// images, captions, videos, animations, audio, mouse, effects.
+inline constexpr SettingsBlockInfo kSettingsBlocks[] = {
+    {"default.display", "Display", offsetof(SaverSettings, display), sizeof(DisplaySettings)},
+    {"default.images", "Images", offsetof(SaverSettings, images), sizeof(ImageSettings)},
+    {"default.captions", "Captions", offsetof(SaverSettings, captions), sizeof(CaptionSettings)},
+    {"default.videos", "Videos", offsetof(SaverSettings, videos), sizeof(VideoSettings)},
+    {"default.animations", "Animations", offsetof(SaverSettings, animations),
+     sizeof(AnimationSettings)},
+    {"default.audio", "BackgroundAudio", offsetof(SaverSettings, audio), sizeof(AudioSettings)},
+    {"default.mouse", "Mouse", offsetof(SaverSettings, mouse), sizeof(MouseSettings)},
+    {"default.effects", "Effects", offsetof(SaverSettings, effects), sizeof(EffectList)},
+};
+
+inline void* blockData(SaverSettings& s, const SettingsBlockInfo& block) {
+    return reinterpret_cast<unsigned char*>(&s) + block.offset;
+}
+inline const void* blockData(const SaverSettings& s, const SettingsBlockInfo& block) {
+    return reinterpret_cast<const unsigned char*>(&s) + block.offset;
+}

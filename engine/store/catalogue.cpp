@@ -1,0 +1,173 @@
+#include "engine/store/catalogue.h"
+
+#include "engine/store/content_store.h"
+
+#include <cstring>
+#include <iterator>
+#include <string>
+
+bool readFixedRecord(ContentStore& store, const char* group, const char* name, void* image,
+                     uint32_t size) {
+    std::memset(image, 0, size);
+    // A record of another size is outside the format: a longer one would not fit
+    // the buffer, and a shorter one would leave part of the image undefined.
+    uint32_t stored = 0;
+    if (!store.sizeOf(group, name, stored) || stored != size)
+        return false;
+    if (!store.readRecord(group, name, image, size)) {
+        std::memset(image, 0, size);
+        return false;
+    }
+    return true;
+}
+
+void setRegistryLocation(LoadedContent& loaded) {
+    loaded.location = registryLocationFor(loaded.info);
+}
+
+void loadStoreDescriptors(ContentStore& store, LoadedContent& loaded) {
+    using namespace records;
+    readFixedRecord(store, kInfoGroup, kScreenSaverName, loaded.info);
+    readFixedRecord(store, kInfoGroup, kContentName, loaded.content);
+    readFixedRecord(store, kSettingsGroup, kInterfaceName, loaded.interfaceInfo);
+    // The seven default blocks, then banner and allow, then the effect list.
+    auto readBlock = [&](const SettingsBlockInfo& b) {
+        readFixedRecord(store, kSettingsGroup, b.recordName, blockData(loaded.settings, b),
+                        static_cast<uint32_t>(b.size));
+    };
+    for (size_t i = 0; i + 1 < std::size(kSettingsBlocks); ++i)
+        readBlock(kSettingsBlocks[i]);
+    readFixedRecord(store, kSettingsGroup, kBannerFlagName, loaded.bannerFlag);
+    readFixedRecord(store, kSettingsGroup, kAllowName, loaded.allow);
+    readBlock(kSettingsBlocks[std::size(kSettingsBlocks) - 1]);
+
+    loaded.itemCount = 0;
+    if (!store.countGroup(kItemDataGroup, loaded.itemCount))
+        loaded.itemCount = 0;
+
+    loaded.readMeText.clear();
+    if (loaded.interfaceInfo.readMePage != 0) {
+        std::vector<uint8_t> text;
+        if (readWholeRecord(store, kResourceGroup, kReadMeName, text)) {
+            const void* zero = std::memchr(text.data(), 0, text.size());
+            size_t length =
+                zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - text.data())
+                     : text.size();
+            loaded.readMeText.assign(reinterpret_cast<const char*>(text.data()), length);
+        }
+    }
+
+    setRegistryLocation(loaded);
+}
+
+uint32_t recordSize(ContentStore& store, const char* group, const char* name) {
+    uint32_t size = 0;
+    return store.sizeOf(group, name, size) ? size : 0;
+}
+
+bool readWholeRecord(ContentStore& store, const char* group, const char* name,
+                     std::vector<uint8_t>& data) {
+    data.clear();
+    uint32_t size = recordSize(store, group, name);
+    if (size == 0)
+        return false;
+    data.resize(size);
+    if (!store.readRecord(group, name, data.data(), size)) {
+        data.clear();
+        return false;
+    }
+    return true;
+}
+
+bool readWholeRecordAt(ContentStore& store, const char* group, uint32_t index,
+                       std::vector<uint8_t>& data) {
+    data.clear();
+    uint32_t size = 0;
+    if (!store.sizeAt(group, index, size) || size == 0)
+        return false;
+    data.resize(size);
+    if (!store.readRecordAt(group, index, data.data(), size)) {
+        data.clear();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+const char* noticeName(NoticeKind kind) {
+    return kind == NoticeKind::VideoPlayerMissing ? records::kVideoNoticeName
+                                                  : records::kAnimationNoticeName;
+}
+
+} // namespace
+
+uint32_t bannerPictureSize(ContentStore& store) {
+    return recordSize(store, records::kResourceGroup, records::kBannerPictureName);
+}
+bool readBannerPicture(ContentStore& store, std::vector<uint8_t>& data) {
+    return readWholeRecord(store, records::kResourceGroup, records::kBannerPictureName, data);
+}
+uint32_t previewPictureSize(ContentStore& store) {
+    return recordSize(store, records::kResourceGroup, records::kPreviewPictureName);
+}
+bool readPreviewPicture(ContentStore& store, std::vector<uint8_t>& data) {
+    return readWholeRecord(store, records::kResourceGroup, records::kPreviewPictureName, data);
+}
+bool readOpeningParameters(ContentStore& store, OpeningItem& parameters) {
+    return readFixedRecord(store, records::kResourceGroup, records::kOpeningParametersName,
+                           parameters);
+}
+uint32_t openingDataSize(ContentStore& store) {
+    return recordSize(store, records::kResourceGroup, records::kOpeningDataName);
+}
+bool readOpeningData(ContentStore& store, std::vector<uint8_t>& data) {
+    return readWholeRecord(store, records::kResourceGroup, records::kOpeningDataName, data);
+}
+uint32_t noticeSize(ContentStore& store, NoticeKind kind) {
+    return recordSize(store, records::kResourceGroup, noticeName(kind));
+}
+bool readNotice(ContentStore& store, NoticeKind kind, std::vector<uint8_t>& data) {
+    return readWholeRecord(store, records::kResourceGroup, noticeName(kind), data);
+}
+
+uint32_t itemDataSize(ContentStore& store, uint32_t index) {
+    uint32_t size = 0;
+    return store.sizeAt(records::kItemDataGroup, index, size) ? size : 0;
+}
+bool readItemData(ContentStore& store, uint32_t index, std::vector<uint8_t>& data) {
+    return readWholeRecordAt(store, records::kItemDataGroup, index, data);
+}
+
+bool readItemInfo(ContentStore& store, uint32_t index, ItemInfo& info) {
+    info = ItemInfo{};
+    uint32_t size = 0;
+    if (!store.sizeAt(records::kItemInfoGroup, index, size) || size != sizeof(ItemInfo))
+        return false;
+    ItemInfo image{};
+    if (!store.readRecordAt(records::kItemInfoGroup, index, &image, sizeof image))
+        return false;
+    info.reserved = image.reserved;
+    setFieldText(info.caption, fieldText(image.caption));
+    setFieldText(info.link, fieldText(image.link));
+    return true;
+}
+
+uint32_t thumbnailSize(ContentStore& store, uint32_t index) {
+    return recordSize(store, records::kThumbnailGroup, std::to_string(index).c_str());
+}
+bool readThumbnail(ContentStore& store, uint32_t index, std::vector<uint8_t>& data) {
+    return readWholeRecord(store, records::kThumbnailGroup, std::to_string(index).c_str(), data);
+}
+
+uint32_t audioTrackCount(ContentStore& audioStore) {
+    uint32_t count = 0;
+    return audioStore.countGroup(records::kAudioTrackGroup, count) ? count : 0;
+}
+uint32_t audioTrackSize(ContentStore& audioStore, uint32_t index) {
+    return recordSize(audioStore, records::kAudioTrackGroup, std::to_string(index).c_str());
+}
+bool readAudioTrack(ContentStore& audioStore, uint32_t index, std::vector<uint8_t>& data) {
+    return readWholeRecord(audioStore, records::kAudioTrackGroup, std::to_string(index).c_str(),
+                           data);
+}
