@@ -1,0 +1,151 @@
+// JPEG through libjpeg(-turbo): baseline and progressive, greyscale (8-bit
+// grey table), colour (24-bit, decoded straight into BGR rows), CMYK and YCCK
+// (plain or Adobe's inverted form). libjpeg reports fatal errors by calling
+// error_exit, which here jumps back to the decoder instead of ending the
+// process; its warnings are dropped.
+#include "imaging/decoders.h"
+
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+// A progressive file can hold thousands of tiny scans that each cost a pass
+// over the whole image; real encoders write a dozen or so.
+constexpr int kMaxScans = 1000;
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void errorExit(j_common_ptr cinfo) {
+    ErrorManager* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::longjmp(err->jump, 1);
+}
+
+void outputMessage(j_common_ptr) {}
+void emitMessage(j_common_ptr, int) {}
+
+void progressMonitor(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor) {
+        j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (d->input_scan_number > kMaxScans) {
+            errorExit(cinfo);
+        }
+    }
+}
+
+// Picks the smallest DCT scale whose output still covers the target.
+void chooseScale(jpeg_decompress_struct& cinfo, DecodeHint hint) {
+    if (hint.targetWidth == 0 || hint.targetHeight == 0) {
+        return;
+    }
+    for (unsigned denom : {8u, 4u, 2u}) {
+        uint64_t w = (cinfo.image_width + denom - 1) / denom;
+        uint64_t h = (cinfo.image_height + denom - 1) / denom;
+        if (w >= hint.targetWidth && h >= hint.targetHeight) {
+            cinfo.scale_num = 1;
+            cinfo.scale_denom = denom;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool decodeJpeg(const uint8_t* data, size_t size, DecodeHint hint, Image& image) {
+    image.clear();
+    if (size > ULONG_MAX) {
+        return false;
+    }
+    // Everything with a destructor lives outside the jump's reach.
+    std::vector<uint8_t> cmykRow;
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    jpeg_progress_mgr progress{};
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = errorExit;
+    err.base.output_message = outputMessage;
+    err.base.emit_message = emitMessage;
+    if (setjmp(err.jump) != 0) {
+        jpeg_destroy_decompress(&cinfo);
+        image.clear();
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    progress.progress_monitor = progressMonitor;
+    cinfo.progress = &progress;
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    const uint32_t sourceW = cinfo.image_width;
+    const uint32_t sourceH = cinfo.image_height;
+    if (!imageSizeAllowed(sourceW, sourceH)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    bool cmyk = false;
+    bool inverted = false;
+    switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        cinfo.out_color_space = JCS_GRAYSCALE;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        cinfo.out_color_space = JCS_CMYK;
+        cmyk = true;
+        // Adobe's writers store CMYK inverted (0 = full ink) and mark the
+        // file with their APP14 segment.
+        inverted = cinfo.saw_Adobe_marker != 0;
+        break;
+    default:
+        cinfo.out_color_space = JCS_EXT_BGR;
+        break;
+    }
+    chooseScale(cinfo, hint);
+    jpeg_calc_output_dimensions(&cinfo);
+    const bool grey = cinfo.out_color_space == JCS_GRAYSCALE;
+    if (!image.create(cinfo.output_width, cinfo.output_height, grey ? 8 : 24)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    image.setSourceSize(sourceW, sourceH);
+    if (cmyk) {
+        cmykRow.resize(static_cast<size_t>(cinfo.output_width) * 4);
+    }
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        uint32_t y = cinfo.output_scanline;
+        uint8_t* dst = image.row(y);
+        JSAMPROW rowPtr = cmyk ? cmykRow.data() : dst;
+        if (jpeg_read_scanlines(&cinfo, &rowPtr, 1) != 1) {
+            break; // suspended: cannot happen with a memory source
+        }
+        if (cmyk) {
+            const uint8_t* s = cmykRow.data();
+            for (uint32_t x = 0; x < cinfo.output_width; ++x, s += 4) {
+                uint32_t c = s[0], m = s[1], yl = s[2], k = s[3];
+                if (!inverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    yl = 255 - yl;
+                    k = 255 - k;
+                }
+                // Now 255 means no ink: each channel is (1 - ink) * (1 - black).
+                dst[3 * x] = static_cast<uint8_t>((yl * k + 127) / 255);
+                dst[3 * x + 1] = static_cast<uint8_t>((m * k + 127) / 255);
+                dst[3 * x + 2] = static_cast<uint8_t>((c * k + 127) / 255);
+            }
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
