@@ -122,6 +122,7 @@ private:
     ShowAction openingStep();
     ShowAction mainStep();
     ShowAction pick();
+    void finishOpening();
 
     ShowConfig config_;
     std::vector<TransitionEffect> effectList_;

@@ -2,6 +2,7 @@
 // Plays one transition frame by frame. The caller supplies the copy (a
 // BitBlt from the composed picture into the display buffer or the window);
 // the player only knows which rectangles make each frame.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/show/random_source.h"
+#include "engine/show/transition_effect.h"
 
 enum class TransitionType : int32_t {
     Cut = 0,

@@ -1,0 +1,70 @@
+#include "engine/show/show_timing.h"
+
+#include <algorithm>
+#include <cstring>
+
+TransitionPacing transitionPacing(const TransitionEffect& effect, int32_t priority, bool preview) {
+    TransitionPacing pacing;
+    const int32_t block = preview ? effect.blockSize / 4 : effect.blockSize;
+    pacing.blockSize = std::max(block, 1);
+    // A negative delay would become a sleep of weeks.
+    const int64_t delay = std::max(effect.stepDelay, 0);
+    pacing.stepDelayMs = static_cast<uint32_t>(preview ? delay * 2 : delay);
+    switch (static_cast<TransitionPriority>(priority)) {
+    case TransitionPriority::Low:
+        pacing.stepsPerTick = effect.blockSize == 2 ? 2 : 1;
+        pacing.timerPeriodMs = 20;
+        break;
+    case TransitionPriority::High:
+        pacing.stepsPerTick = 16;
+        pacing.timerPeriodMs = 0;
+        break;
+    default:
+        pacing.stepsPerTick = 4;
+        pacing.timerPeriodMs = 0;
+        break;
+    }
+    return pacing;
+}
+
+CaptionFont captionFont(int32_t size, bool bold, bool italic, std::string_view faceName,
+                        bool preview) {
+    CaptionFont font;
+    font.height = -(preview ? size / 2 : size);
+    font.weight = bold ? 700 : 400;
+    font.italic = italic;
+    // The stored name is a zero-terminated field; only its text counts.
+    faceName = faceName.substr(0, std::min(faceName.find('\0'), faceName.size()));
+    const size_t n = std::min(faceName.size(), font.faceName.size() - 1);
+    std::memcpy(font.faceName.data(), faceName.data(), n);
+    return font;
+}
+
+std::string captionText(std::string_view caption) {
+    std::string text;
+    text.reserve(caption.size() + 2);
+    text += ' ';
+    text += caption;
+    text += ' ';
+    return text;
+}
+
+CaptionPlacement placeCaption(int32_t location, int32_t viewWidth, int32_t viewHeight,
+                              int32_t textWidth, int32_t textHeight) {
+    CaptionPlacement placement;
+    if (location < 1 || location > kCaptionLocationCount) {
+        return placement;
+    }
+    const CaptionLocation where = kCaptionLocations[static_cast<size_t>(location - 1)];
+    int32_t x = 4;
+    if (where.column == CaptionColumn::Middle) {
+        x = (viewWidth - textWidth) / 2 + 1;
+    } else if (where.column == CaptionColumn::Right) {
+        x = viewWidth - textWidth - 4;
+    }
+    const int32_t y = where.row == CaptionRow::Top ? 1 : viewHeight - textHeight;
+    placement.draw = true;
+    placement.shadow = {x, y, x + textWidth, y + textHeight};
+    placement.text = {x - 1, y - 1, x + textWidth - 1, y + textHeight - 1};
+    return placement;
+}

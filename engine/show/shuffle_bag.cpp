@@ -1,0 +1,30 @@
+#include "engine/show/shuffle_bag.h"
+
+#include <cstddef>
+
+void ShuffleBag::refill(int32_t n) {
+    slots_.clear();
+    count_ = n;
+    for (int32_t i = 0; i < n; ++i) {
+        slots_.push_back(i);
+    }
+    top_ = n - 1;
+}
+
+bool ShuffleBag::needsRefill() const {
+    return slots_.empty() || count_ < 1 || top_ < 0;
+}
+
+int32_t ShuffleBag::draw(int32_t n, RandomSource& random) {
+    if (needsRefill()) {
+        refill(n);
+    }
+    if (needsRefill()) {
+        return -1; // an empty bag has nothing to draw
+    }
+    const int32_t r = random.next() % (top_ + 1);
+    const int32_t result = slots_[static_cast<size_t>(r)];
+    slots_[static_cast<size_t>(r)] = slots_[static_cast<size_t>(top_)];
+    --top_;
+    return result;
+}
