@@ -1,0 +1,278 @@
+#include "engine/store/catalogue.h"
+#include "engine/store/content_store.h"
+#include "engine/store/store_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class T> std::vector<uint8_t> bytesOf(const T& value) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&value);
+    return std::vector<uint8_t>(p, p + sizeof value);
+}
+
+std::vector<uint8_t> textBytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+template <class T> bool allZero(const T& value) {
+    for (uint8_t b : bytesOf(value))
+        if (b != 0)
+            return false;
+    return true;
+}
+
+// Writes a store with the records given and opens it through ContentStore.
+class CatalogueTest : public ::testing::Test {
+protected:
+    void open() {
+        path_ = (std::filesystem::path(::testing::TempDir()) /
+                 (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  ".ibx"))
+                    .string();
+        std::string error;
+        ASSERT_TRUE(writer.write(path_, &error)) << error;
+        ASSERT_TRUE(store.openPath(path_, true));
+    }
+    void TearDown() override {
+        store.close();
+        if (!path_.empty())
+            std::filesystem::remove(path_);
+    }
+
+    StoreWriter writer;
+    ContentStore store;
+    std::string path_;
+};
+
+ScreenSaverInfo sampleInfo() {
+    ScreenSaverInfo info{};
+    setFieldText(info.title, "Ocean");
+    setFieldText(info.publisher, "Tidewater Media");
+    setFieldText(info.certificate, "Certified");
+    return info;
+}
+
+TEST_F(CatalogueTest, DescriptorsLoadInFull) {
+    ScreenSaverInfo info = sampleInfo();
+    ContentInfo content{1, 0, 1, 1, 0, 0, 0};
+    InterfaceInfo ui{};
+    ui.readMePage = 1;
+    ui.optionsPage = 1;
+    ui.largeThumbnails = 1;
+    setFieldText(ui.webSiteAddress, "http://example.org/");
+    DisplaySettings display{12, 1, 1, 0};
+    CaptionSettings captions{};
+    captions.location = 5;
+    setFieldText(captions.faceName, "Arial");
+    captions.size = 24;
+    VideoSettings videos{};
+    videos.rate = 1.5;
+    MouseSettings mouse{2, 1};
+    AllowFlags allow{};
+    allow.allowed[0] = allow.allowed[22] = 1;
+    EffectList effects{};
+    effects.entries[50] = TransitionEffect{20, "Spiral In", 10, 32, 1};
+    int32_t banner = 1;
+
+    writer.add("info", "screensaver", bytesOf(info));
+    writer.add("info", "content", bytesOf(content));
+    writer.add("settings", "interface", bytesOf(ui));
+    writer.add("settings", "default.display", bytesOf(display));
+    writer.add("settings", "default.captions", bytesOf(captions));
+    writer.add("settings", "default.videos", bytesOf(videos));
+    writer.add("settings", "default.mouse", bytesOf(mouse));
+    writer.add("settings", "banner", bytesOf(banner));
+    writer.add("settings", "allow", bytesOf(allow));
+    writer.add("settings", "default.effects", bytesOf(effects));
+    // Read Me text runs to its first zero; longer than the ciphered head.
+    std::string readMe = "{\\rtf1 " + std::string(1500, 'x') + "}";
+    std::vector<uint8_t> readMeBytes = textBytes(readMe + std::string(1, '\0') + "tail");
+    writer.add("000", "019", readMeBytes);
+    for (int i = 0; i < 3; ++i)
+        writer.add("100", std::to_string(i), textBytes("data"));
+    open();
+
+    LoadedContent loaded{};
+    loadStoreDescriptors(store, loaded);
+    EXPECT_EQ(bytesOf(loaded.info), bytesOf(info));
+    EXPECT_EQ(bytesOf(loaded.content), bytesOf(content));
+    EXPECT_EQ(bytesOf(loaded.interfaceInfo), bytesOf(ui));
+    EXPECT_EQ(bytesOf(loaded.settings.display), bytesOf(display));
+    EXPECT_EQ(bytesOf(loaded.settings.captions), bytesOf(captions));
+    EXPECT_EQ(loaded.settings.videos.rate, 1.5);
+    EXPECT_EQ(bytesOf(loaded.settings.mouse), bytesOf(mouse));
+    EXPECT_EQ(bytesOf(loaded.settings.effects), bytesOf(effects));
+    EXPECT_TRUE(allZero(loaded.settings.images)); // records that are missing stay zero
+    EXPECT_TRUE(allZero(loaded.settings.animations));
+    EXPECT_TRUE(allZero(loaded.settings.audio));
+    EXPECT_EQ(loaded.bannerFlag, 1);
+    EXPECT_EQ(bytesOf(loaded.allow), bytesOf(allow));
+    EXPECT_EQ(loaded.itemCount, 3u);
+    EXPECT_EQ(loaded.readMeText, readMe);
+    EXPECT_TRUE(loaded.location.usable);
+    EXPECT_EQ(loaded.location.keyPath(), "Software\\Tidewater Media\\Ocean");
+}
+
+TEST_F(CatalogueTest, EmptyStoreLeavesEverythingZero) {
+    open();
+    LoadedContent loaded{};
+    loaded.itemCount = 7;
+    loaded.readMeText = "stale";
+    loadStoreDescriptors(store, loaded);
+    EXPECT_TRUE(allZero(loaded.info));
+    EXPECT_TRUE(allZero(loaded.interfaceInfo));
+    EXPECT_TRUE(allZero(loaded.settings));
+    EXPECT_TRUE(allZero(loaded.allow));
+    EXPECT_EQ(loaded.bannerFlag, 0);
+    EXPECT_EQ(loaded.itemCount, 0u);
+    EXPECT_EQ(loaded.readMeText, "");
+    EXPECT_FALSE(loaded.location.usable);
+}
+
+TEST_F(CatalogueTest, FixedRecordsOfAnotherSizeLeaveTheImageZero) {
+    InterfaceInfo ui{};
+    ui.readMePage = ui.optionsPage = ui.transitionsPage = ui.wallpaperPage = 1;
+    std::vector<uint8_t> longer = bytesOf(ui);
+    longer.push_back(0); // 725 bytes
+    std::vector<uint8_t> shorter = bytesOf(ContentInfo{1, 1, 1, 1, 1, 1, 1});
+    shorter.pop_back(); // 27 bytes
+    writer.add("settings", "interface", longer);
+    writer.add("info", "content", shorter);
+    writer.add("settings", "banner", textBytes("ab"));
+    writer.add("000", "019", textBytes("read me"));
+    open();
+
+    LoadedContent loaded{};
+    loaded.content.hasImages = 5; // stale values are cleared
+    loadStoreDescriptors(store, loaded);
+    EXPECT_TRUE(allZero(loaded.interfaceInfo));
+    EXPECT_TRUE(allZero(loaded.content));
+    EXPECT_EQ(loaded.bannerFlag, 0);
+    EXPECT_EQ(loaded.readMeText, ""); // the Read Me flag stayed off
+
+    int32_t banner = 9;
+    EXPECT_FALSE(readFixedRecord(store, "settings", "banner", banner));
+    EXPECT_EQ(banner, 0);
+    EXPECT_FALSE(readFixedRecord(store, "settings", "missing", banner));
+}
+
+TEST_F(CatalogueTest, ItemsAndResourcesAreReadThroughTheAccessors) {
+    ItemInfo full{};
+    full.reserved = 42;
+    std::memset(full.caption, 'c', sizeof full.caption); // 81 bytes, no terminator
+    std::memset(full.link, 'l', sizeof full.link);
+    ItemInfo second{};
+    setFieldText(second.caption, std::string(80, 'k'));
+    setFieldText(second.link, "http://example.org/2");
+    OpeningItem opening{};
+    opening.delay = 5;
+    opening.videoRate = 0.5;
+    std::vector<uint8_t> big(3000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<uint8_t>(i * 7);
+
+    writer.add("100", "0", big);
+    writer.add("103", "0", bytesOf(full));
+    writer.add("109", "0", textBytes("thumb0"));
+    writer.add("100", "1", textBytes("wmpref:clip.wmv"));
+    writer.add("103", "1", bytesOf(second));
+    writer.add("103", "2", textBytes("too short"));
+    writer.add("000", "015", textBytes("banner"));
+    writer.add("000", "022", textBytes("preview"));
+    writer.add("000", "033", bytesOf(opening));
+    writer.add("000", "034", textBytes("opening"));
+    writer.add("000", "038", textBytes("no video"));
+    writer.add("000", "039", textBytes("no flash"));
+    open();
+
+    std::vector<uint8_t> data;
+    EXPECT_EQ(itemDataSize(store, 0), 3000u);
+    ASSERT_TRUE(readItemData(store, 0, data));
+    EXPECT_EQ(data, big); // deciphered head and plain tail
+    ASSERT_TRUE(readItemData(store, 1, data));
+    EXPECT_EQ(data, textBytes("wmpref:clip.wmv"));
+    EXPECT_FALSE(readItemData(store, 2, data));
+    EXPECT_TRUE(data.empty());
+
+    ItemInfo info{};
+    ASSERT_TRUE(readItemInfo(store, 0, info));
+    EXPECT_EQ(info.reserved, 42);
+    EXPECT_EQ(fieldText(info.caption), std::string(80, 'c')); // cut to its terminator
+    EXPECT_EQ(fieldText(info.link), std::string(162, 'l'));
+    ASSERT_TRUE(readItemInfo(store, 1, info));
+    EXPECT_EQ(fieldText(info.caption), std::string(80, 'k')); // 80 characters shown whole
+    EXPECT_EQ(fieldText(info.link), "http://example.org/2");
+    EXPECT_FALSE(readItemInfo(store, 2, info)); // wrong size
+    EXPECT_TRUE(allZero(info));
+    EXPECT_FALSE(readItemInfo(store, 3, info)); // missing
+
+    EXPECT_EQ(thumbnailSize(store, 0), 6u);
+    ASSERT_TRUE(readThumbnail(store, 0, data));
+    EXPECT_EQ(data, textBytes("thumb0"));
+    EXPECT_EQ(thumbnailSize(store, 1), 0u);
+    EXPECT_FALSE(readThumbnail(store, 1, data));
+
+    EXPECT_EQ(bannerPictureSize(store), 6u);
+    ASSERT_TRUE(readBannerPicture(store, data));
+    EXPECT_EQ(data, textBytes("banner"));
+    ASSERT_TRUE(readPreviewPicture(store, data));
+    EXPECT_EQ(data, textBytes("preview"));
+    OpeningItem readOpening{};
+    ASSERT_TRUE(readOpeningParameters(store, readOpening));
+    EXPECT_EQ(bytesOf(readOpening), bytesOf(opening));
+    EXPECT_EQ(openingDataSize(store), 7u);
+    ASSERT_TRUE(readOpeningData(store, data));
+    EXPECT_EQ(data, textBytes("opening"));
+    ASSERT_TRUE(readNotice(store, NoticeKind::VideoPlayerMissing, data));
+    EXPECT_EQ(data, textBytes("no video"));
+    EXPECT_EQ(noticeSize(store, NoticeKind::AnimationPlayerMissing), 8u);
+    ASSERT_TRUE(readNotice(store, NoticeKind::AnimationPlayerMissing, data));
+    EXPECT_EQ(data, textBytes("no flash"));
+}
+
+TEST_F(CatalogueTest, AudioTracksAreFoundByDecimalName) {
+    writer.add("104", "1", textBytes("second"));
+    writer.add("104", "0", textBytes("first"));
+    open();
+    EXPECT_EQ(audioTrackCount(store), 2u);
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(readAudioTrack(store, 0, data));
+    EXPECT_EQ(data, textBytes("first"));
+    EXPECT_EQ(audioTrackSize(store, 1), 6u);
+    EXPECT_FALSE(readAudioTrack(store, 2, data));
+}
+
+struct LocationCase {
+    const char* publisher;
+    const char* title;
+    bool usable;
+};
+
+TEST(RegistryLocation, EmptyOrNestedNamesAreUnusable) {
+    const LocationCase cases[] = {
+        {"Tidewater", "Ocean", true},  {"", "Ocean", false},           {"Tidewater", "", false},
+        {"  ", "Ocean", false},        {"Tidewater", " \t", false},    {"A\\B", "Ocean", false},
+        {"Tidewater", "..\\x", false}, {"Tidewater", " Ocean ", true},
+    };
+    for (const LocationCase& c : cases) {
+        ScreenSaverInfo info{};
+        setFieldText(info.publisher, c.publisher);
+        setFieldText(info.title, c.title);
+        RegistryLocation where = registryLocationFor(info);
+        EXPECT_EQ(where.usable, c.usable) << c.publisher << "/" << c.title;
+        EXPECT_EQ(where.keyPath().empty(), !c.usable);
+    }
+    // A title that fills its field to the brim stops at the field's end.
+    ScreenSaverInfo info{};
+    std::memset(info.title, 'T', sizeof info.title);
+    setFieldText(info.publisher, "P");
+    EXPECT_EQ(registryLocationFor(info).title, std::string(100, 'T'));
+}
+
+} // namespace

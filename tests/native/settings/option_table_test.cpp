@@ -1,0 +1,225 @@
+#include "engine/settings/option_table.h"
+#include "engine/store/catalogue_records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(OptionTable, IndexesTextsAndChoicesMatchTheTable) {
+    auto table = optionTable();
+    ASSERT_EQ(table.size(), static_cast<size_t>(kOptionCount));
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(static_cast<size_t>(table[i].id), i);
+
+    struct Row {
+        OptionId id;
+        const char* category;
+        const char* label;
+        size_t choices;
+        const char* first;
+        const char* last;
+    };
+    const Row rows[] = {
+        {OptionId::GeneralDelay, "General", "Delay between", 2, "Seconds", "Minutes"},
+        {OptionId::GeneralMute, "General", "Mute", 2, "Yes", "No"},
+        {OptionId::ImageSize, "Images", "Size", 8, "Original", "Tile to screen"},
+        {OptionId::ImageSharpen, "Images", "Sharpen", 8, "None", "Very Weak"},
+        {OptionId::ImageAlignment, "Images", "Alignment", 10, "Random", "Bottom Right"},
+        {OptionId::ImageBackgroundColour, "Images", "Custom Background Color", 0, "", ""},
+        {OptionId::CaptionLocation, "Captions", "Location", 7, "(None)", "Bottom Right"},
+        {OptionId::CaptionFontSize, "Captions", "Font Size", 16, "8", "72"},
+        {OptionId::CaptionFontStyle, "Captions", "Font Style", 4, "Regular", "Bold Italic"},
+        {OptionId::VideoSize, "Videos", "Size", 7, "Original", "1/2 Screen"},
+        {OptionId::VideoRate, "Videos", "Rate", 10, "Original", "1%"},
+        {OptionId::AudioDelay, "Background Audio", "Delay between", 2, "Seconds", "Minutes"},
+        {OptionId::MouseSensitivity, "Mouse", "Sensitivity", 4, "High",
+         "Ignore (allow interactive)"},
+        {OptionId::MouseButtonClicks, "Mouse", "Button Clicks", 2, "Dismiss screen saver",
+         "Ignore (allow interactive)"},
+    };
+    for (const Row& r : rows) {
+        const OptionDef& def = optionDef(r.id);
+        EXPECT_EQ(categoryName(def.category), r.category) << r.label;
+        EXPECT_EQ(def.label, r.label);
+        ASSERT_EQ(def.choices.size(), r.choices) << r.label;
+        if (r.choices) {
+            EXPECT_EQ(def.choices.front().text, r.first);
+            EXPECT_EQ(def.choices.back().text, r.last);
+        }
+    }
+    // Stored values that are not the position in the list.
+    EXPECT_EQ(optionDef(OptionId::GeneralMute).choices[0].value, 1);
+    EXPECT_EQ(optionDef(OptionId::VideoSize).choices[3].value, 4);
+    EXPECT_EQ(optionDef(OptionId::CaptionFontSize).choices[6].value, 16);
+    EXPECT_EQ(optionDef(OptionId::VideoRate).choices[8].rate, 0.05);
+    EXPECT_EQ(optionDef(OptionId::ImagePalette).help,
+              "Choose an Optimized or Uniform palette.  In 256-color mode, Optimized will look "
+              "better but there will be a brief color-flash between images.");
+}
+
+// The grid's rows as text: categories by name, options indented, "<end>" for
+// the unnamed closing category.
+std::vector<std::string> rowsOf(const ContentInfo& content, uint32_t items,
+                                const std::vector<int>& allowed, bool palette) {
+    AllowFlags allow{};
+    for (int i : allowed)
+        allow.allowed[i] = 1;
+    OptionContext c{&content, items, &allow, palette};
+    std::vector<std::string> out;
+    for (const OptionRow& r : visibleOptionRows(c)) {
+        if (r.closing)
+            out.push_back("<end>");
+        else if (r.isCategory)
+            out.push_back(std::string(categoryName(r.category)));
+        else
+            out.push_back("  " + std::string(optionDef(r.option).label));
+    }
+    return out;
+}
+
+std::vector<int> all() {
+    std::vector<int> v;
+    for (int i = 0; i < kOptionCount; ++i)
+        v.push_back(i);
+    return v;
+}
+
+struct VisibilityCase {
+    const char* what;
+    ContentInfo content;
+    uint32_t items;
+    std::vector<int> allowed;
+    bool palette;
+    std::vector<std::string> rows;
+};
+
+TEST(OptionTable, VisibleRowsFollowContentItemsAllowFlagsAndDepth) {
+    const ContentInfo images{1, 0, 0, 0, 0, 0, 0};
+    const ContentInfo everything{1, 1, 1, 1, 0, 0, 0};
+    const ContentInfo videosOnly{0, 1, 0, 0, 0, 0, 0};
+    const VisibilityCase cases[] = {
+        {"nothing allowed", everything, 10, {}, false, {"<end>"}},
+        {"images, true colour",
+         images,
+         3,
+         all(),
+         false,
+         {"General",
+          "  Delay between",
+          "  Order",
+          "Images",
+          "  Size",
+          "  Resample",
+          "  Alignment",
+          "  Sharpen",
+          "  Background Style",
+          "  Custom Background Color",
+          "Captions",
+          "  Location",
+          "  Font Name",
+          "  Font Size",
+          "  Font Style",
+          "  Font Color",
+          "  Font Shadow Color",
+          "Mouse",
+          "  Sensitivity",
+          "  Button Clicks",
+          "<end>"}},
+        {"256 colours swap palette and background",
+         images,
+         3,
+         {3, 7, 8, 9},
+         true,
+         {"Images", "  Size", "  Palette", "<end>"}},
+        {"only background allowed on 256 colours: empty category",
+         images,
+         3,
+         {7},
+         true,
+         {"Images", "<end>"}},
+        {"no still images: no Images or Captions",
+         videosOnly,
+         1,
+         all(),
+         false,
+         {"General", "  Delay between", "  Mute", "Videos", "  Size", "  Rate", "Mouse",
+          "  Sensitivity", "  Button Clicks", "<end>"}},
+        {"everything",
+         everything,
+         1,
+         {2, 16, 18, 19, 20},
+         false,
+         {"General", "  Mute", "Videos", "  Size", "Animations", "  Size", "Background Audio",
+          "  Delay between", "  Order", "<end>"}},
+        {"two items, only Order allowed: category without options",
+         images,
+         2,
+         {1},
+         false,
+         {"General", "<end>"}},
+        {"one item, only Order allowed", images, 1, {1}, false, {"<end>"}},
+        {"three items, only Order allowed", images, 3, {1}, false, {"General", "  Order", "<end>"}},
+        {"Mute needs videos or audio", images, 3, {2}, false, {"General", "<end>"}},
+        {"audio allowed but no audio", images, 3, {19, 20}, false, {"<end>"}},
+    };
+    for (const VisibilityCase& c : cases)
+        EXPECT_EQ(rowsOf(c.content, c.items, c.allowed, c.palette), c.rows) << c.what;
+}
+
+TEST(OptionTable, EnableRules) {
+    struct Case {
+        const char* what;
+        void (*set)(SaverSettings&);
+        std::vector<OptionId> disabled;
+    };
+    const std::vector<OptionId> fonts = {OptionId::CaptionFontName, OptionId::CaptionFontSize,
+                                         OptionId::CaptionFontStyle, OptionId::CaptionFontColour,
+                                         OptionId::CaptionShadowColour};
+    std::vector<OptionId> zeroDisabled = {OptionId::ImageResample};
+    zeroDisabled.insert(zeroDisabled.end(), fonts.begin(), fonts.end());
+    const Case cases[] = {
+        {"all zero: original size, no caption", [](SaverSettings&) {}, zeroDisabled},
+        {"fit to screen, caption, eyedrop",
+         [](SaverSettings& s) {
+             s.images.size = 1;
+             s.captions.location = 3;
+             s.images.backgroundStyle = 1;
+         },
+         {OptionId::ImageBackgroundColour}},
+        {"background style other than exactly 1",
+         [](SaverSettings& s) {
+             s.images.size = 2;
+             s.captions.location = 1;
+             s.images.backgroundStyle = 2;
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SaverSettings s{};
+        c.set(s);
+        std::vector<OptionId> disabled;
+        for (const OptionDef& def : optionTable())
+            if (!optionEnabled(def.id, s))
+                disabled.push_back(def.id);
+        EXPECT_EQ(disabled, c.disabled) << c.what;
+    }
+    // While the user edits, the grid's selections decide.
+    auto locationNone = [](OptionId id) { return id == OptionId::CaptionLocation ? 0 : 1; };
+    EXPECT_FALSE(optionEnabled(OptionId::CaptionFontColour, locationNone));
+    EXPECT_TRUE(optionEnabled(OptionId::ImageResample, locationNone));
+}
+
+TEST(OptionTable, FontStyleValuePacksBoldAndItalic) {
+    SaverSettings s{};
+    s.captions.bold = 1;
+    s.captions.italic = 7;
+    EXPECT_EQ(storedOptionValue(s, OptionId::CaptionFontStyle), 3);
+    EXPECT_EQ(optionDef(OptionId::CaptionFontStyle).choices[3].text, "Bold Italic");
+    s.display.mute = -5;
+    EXPECT_EQ(storedOptionValue(s, OptionId::GeneralMute), 1);
+}
+
+} // namespace

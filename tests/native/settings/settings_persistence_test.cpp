@@ -1,0 +1,159 @@
+#include "engine/settings/settings_persistence.h"
+#include "engine/store/catalogue_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+template <class T> std::vector<uint8_t> bytesOf(const T& value) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&value);
+    return std::vector<uint8_t>(p, p + sizeof value);
+}
+
+// The profile of one location, as the Win32 side would give it: entries of
+// section "Options" and "Runtime" under Software\<publisher>\<title>.
+struct Fixture {
+    Fixture() {
+        ui.optionsPage = 1;
+        where.publisher = "Tidewater";
+        where.title = "Ocean";
+        where.usable = true;
+        defaults.display = {10, 0, 1, 0};
+        setFieldText(defaults.captions.faceName, "Arial");
+        defaults.captions.location = 4;
+        defaults.videos.rate = 1.0;
+        defaults.effects.entries[3] = TransitionEffect{3, "Wipe Down", 5, 16, 1};
+    }
+    InterfaceInfo ui{};
+    RegistryLocation where;
+    SaverSettings defaults{};
+    MemoryProfile profile;
+};
+
+TEST(SettingsPersistence, UserValuesOverlayDefaults) {
+    Fixture f;
+    DisplaySettings userDisplay{3, 1, 0, 1};
+    MouseSettings userMouse{3, 1};
+    f.profile.writeBinary("Options", "Display", &userDisplay, sizeof userDisplay);
+    f.profile.writeBinary("Options", "Mouse", &userMouse, sizeof userMouse);
+    // Another layout's value: a Captions block of 100 bytes is ignored.
+    std::vector<uint8_t> shortCaptions(100, 0xEE);
+    f.profile.writeBinary("Options", "Captions", shortCaptions.data(), shortCaptions.size());
+    // Integers or text where a block belongs are ignored too.
+    f.profile.writeInt("Options", "Images", 7);
+
+    SaverSettings s = f.defaults;
+    EXPECT_EQ(loadUserSettings(f.ui, f.where, f.profile, s), 2);
+    EXPECT_EQ(bytesOf(s.display), bytesOf(userDisplay));
+    EXPECT_EQ(bytesOf(s.mouse), bytesOf(userMouse));
+    EXPECT_EQ(bytesOf(s.captions), bytesOf(f.defaults.captions));
+    EXPECT_EQ(bytesOf(s.images), bytesOf(f.defaults.images));
+    EXPECT_EQ(bytesOf(s.effects), bytesOf(f.defaults.effects));
+}
+
+TEST(SettingsPersistence, SaveWritesEveryBlockAtItsSizeAndReadsBack) {
+    Fixture f;
+    SaverSettings s = f.defaults;
+    s.videos.reserved[2] = 0x5A; // reserved bytes travel too
+    ASSERT_TRUE(saveUserSettings(f.ui, f.where, f.profile, s));
+    const std::pair<const char*, size_t> expected[] = {
+        {"Display", 16},   {"Images", 32},          {"Captions", 104}, {"Videos", 16},
+        {"Animations", 4}, {"BackgroundAudio", 12}, {"Mouse", 8},      {"Effects", 2856}};
+    EXPECT_EQ(f.profile.values.size(), std::size(expected));
+    for (auto [name, size] : expected) {
+        std::vector<uint8_t> stored;
+        ASSERT_TRUE(f.profile.getBinary("Options", name, stored)) << name;
+        EXPECT_EQ(stored.size(), size) << name;
+    }
+    SaverSettings back{};
+    EXPECT_EQ(loadUserSettings(f.ui, f.where, f.profile, back), 8);
+    EXPECT_EQ(bytesOf(back), bytesOf(s));
+}
+
+TEST(SettingsPersistence, OptionsFlagOffIgnoresOptionsButKeepsRuntime) {
+    Fixture f;
+    f.ui.optionsPage = 0;
+    DisplaySettings userDisplay{3, 1, 0, 1};
+    f.profile.writeBinary("Options", "Display", &userDisplay, sizeof userDisplay);
+    int writesBefore = f.profile.writes;
+
+    SaverSettings s = f.defaults;
+    EXPECT_EQ(loadUserSettings(f.ui, f.where, f.profile, s), 0);
+    EXPECT_EQ(bytesOf(s), bytesOf(f.defaults));
+    EXPECT_FALSE(saveUserSettings(f.ui, f.where, f.profile, s));
+    EXPECT_EQ(f.profile.writes, writesBefore);
+
+    EXPECT_TRUE(saveRuntimeState(f.where, f.profile, {5, 2}));
+    RuntimeState state = loadRuntimeState(f.where, f.profile);
+    EXPECT_EQ(state.nextItemIndex, 5);
+    EXPECT_EQ(state.nextAudioIndex, 2);
+}
+
+TEST(SettingsPersistence, RuntimeStateDefaultsToZeroAndUsesItsNames) {
+    Fixture f;
+    RuntimeState state = loadRuntimeState(f.where, f.profile);
+    EXPECT_EQ(state.nextItemIndex, 0);
+    EXPECT_EQ(state.nextAudioIndex, 0);
+    f.profile.writeString("Runtime", "NextIVA", "5"); // not an integer: ignored
+    f.profile.writeInt("Runtime", "NextAudio", 9);
+    state = loadRuntimeState(f.where, f.profile);
+    EXPECT_EQ(state.nextItemIndex, 0);
+    EXPECT_EQ(state.nextAudioIndex, 9);
+
+    ASSERT_TRUE(saveRuntimeState(f.where, f.profile, {5, 1}));
+    EXPECT_EQ(f.profile.getInt("Runtime", "NextIVA", -1), 5);
+    EXPECT_EQ(f.profile.getInt("Runtime", "NextAudio", -1), 1);
+}
+
+TEST(SettingsPersistence, UnusableLocationReadsAndWritesNothing) {
+    Fixture f;
+    f.where.usable = false;
+    DisplaySettings userDisplay{3, 1, 0, 1};
+    f.profile.writeBinary("Options", "Display", &userDisplay, sizeof userDisplay);
+    f.profile.writeInt("Runtime", "NextIVA", 4);
+    int writesBefore = f.profile.writes;
+
+    SaverSettings s = f.defaults;
+    EXPECT_EQ(loadUserSettings(f.ui, f.where, f.profile, s), 0);
+    EXPECT_EQ(bytesOf(s), bytesOf(f.defaults));
+    EXPECT_EQ(loadRuntimeState(f.where, f.profile).nextItemIndex, 0);
+    EXPECT_FALSE(saveUserSettings(f.ui, f.where, f.profile, s));
+    EXPECT_FALSE(saveRuntimeState(f.where, f.profile, {1, 1}));
+    EXPECT_EQ(f.profile.writes, writesBefore);
+}
+
+TEST(SettingsPersistence, TwoTitlesUnderOnePublisherKeepSeparateSettings) {
+    ScreenSaverInfo oceanInfo{}, forestInfo{};
+    setFieldText(oceanInfo.publisher, "Tidewater");
+    setFieldText(oceanInfo.title, "Ocean");
+    setFieldText(forestInfo.publisher, "Tidewater");
+    setFieldText(forestInfo.title, "Forest");
+    RegistryLocation ocean = registryLocationFor(oceanInfo);
+    RegistryLocation forest = registryLocationFor(forestInfo);
+    ASSERT_NE(ocean.keyPath(), forest.keyPath());
+    EXPECT_EQ(forest.keyPath(), "Software\\Tidewater\\Forest");
+
+    // One profile per key path, as the registry keeps them.
+    std::map<std::string, MemoryProfile> registry;
+    InterfaceInfo ui{};
+    ui.optionsPage = 1;
+    SaverSettings oceanSettings{}, forestSettings{};
+    oceanSettings.display.delay = 11;
+    forestSettings.display.delay = 22;
+    saveUserSettings(ui, ocean, registry[ocean.keyPath()], oceanSettings);
+    saveUserSettings(ui, forest, registry[forest.keyPath()], forestSettings);
+    saveRuntimeState(ocean, registry[ocean.keyPath()], {3, 0});
+
+    SaverSettings back{};
+    loadUserSettings(ui, ocean, registry[ocean.keyPath()], back);
+    EXPECT_EQ(back.display.delay, 11);
+    loadUserSettings(ui, forest, registry[forest.keyPath()], back);
+    EXPECT_EQ(back.display.delay, 22);
+    EXPECT_EQ(loadRuntimeState(forest, registry[forest.keyPath()]).nextItemIndex, 0);
+    EXPECT_EQ(loadRuntimeState(ocean, registry[ocean.keyPath()]).nextItemIndex, 3);
+}
+
+} // namespace
