@@ -1,0 +1,46 @@
+#pragma once
+// kestrel-pack's subcommands. Each command lives in its own file and registers
+// itself with a static CommandRegistration:
+//
+//   static const CommandRegistration kList{{"list", "list STORE", "...", runList}};
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class ContentStore;
+
+// Options that every command accepts; the defaults are the built-in keys.
+struct PackOptions {
+    std::string recordKey;
+    std::string keyPhrase;
+};
+
+using CommandFunction = int (*)(const PackOptions& options, const std::vector<std::string>& args);
+
+struct PackCommand {
+    const char* name;
+    const char* usage;    // arguments after the command name
+    const char* summary;  // one line
+    CommandFunction run;  // returns the exit code
+};
+
+class CommandRegistration {
+public:
+    explicit CommandRegistration(const PackCommand& command);
+};
+
+const std::vector<PackCommand>& registeredCommands();
+
+// A summary of the store's descriptor records printed by "list" after the
+// directory; a file that knows the records registers it.
+using ListSummary = void (*)(ContentStore& store, std::ostream& out);
+
+class ListSummaryRegistration {
+public:
+    explicit ListSummaryRegistration(ListSummary summary);
+};
+
+ListSummary registeredListSummary();
+
+// "kestrel-pack: <what>: <problem>" on the error stream; returns exit code 1.
+int reportError(const std::string& what, const std::string& problem);

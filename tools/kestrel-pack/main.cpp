@@ -1,0 +1,92 @@
+// kestrel-pack: writes and inspects content stores.
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/store/record_cipher.h"
+#include "tools/kestrel-pack/command.h"
+
+namespace {
+
+std::vector<PackCommand>& commandList() {
+    static std::vector<PackCommand> commands;
+    return commands;
+}
+
+ListSummary& listSummarySlot() {
+    static ListSummary summary = nullptr;
+    return summary;
+}
+
+void printUsage(std::ostream& out) {
+    out << "usage: kestrel-pack [--record-key KEY] [--key-phrase PHRASE] COMMAND ...\n\n"
+           "commands:\n";
+    for (const PackCommand& command : registeredCommands())
+        out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
+    out << "\noptions:\n"
+           "  --record-key KEY       key the records are enciphered with (default: the built-in key)\n"
+           "  --key-phrase PHRASE    key phrase used for an empty key (default: the built-in phrase)\n";
+}
+
+// Takes "--name VALUE" or "--name=VALUE" out of the arguments. False when the
+// option is given without a value.
+bool takeOption(std::vector<std::string>& args, std::string_view name, std::string& value) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == name) {
+            if (i + 1 >= args.size()) return false;
+            value = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i + 2));
+            --i;
+        } else if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+                   arg[name.size()] == '=') {
+            value = arg.substr(name.size() + 1);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            --i;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+CommandRegistration::CommandRegistration(const PackCommand& command) {
+    commandList().push_back(command);
+}
+
+const std::vector<PackCommand>& registeredCommands() { return commandList(); }
+
+ListSummaryRegistration::ListSummaryRegistration(ListSummary summary) {
+    listSummarySlot() = summary;
+}
+
+ListSummary registeredListSummary() { return listSummarySlot(); }
+
+int reportError(const std::string& what, const std::string& problem) {
+    std::cerr << "kestrel-pack: " << what << ": " << problem << "\n";
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    PackOptions options{std::string(defaultRecordKey()), std::string(defaultKeyPhrase())};
+    if (!takeOption(args, "--record-key", options.recordKey))
+        return reportError("--record-key", "needs a value");
+    if (!takeOption(args, "--key-phrase", options.keyPhrase))
+        return reportError("--key-phrase", "needs a value");
+
+    if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+        printUsage(args.empty() ? std::cerr : std::cout);
+        return args.empty() ? 2 : 0;
+    }
+    for (const PackCommand& command : registeredCommands()) {
+        if (args[0] == command.name)
+            return command.run(options, std::vector<std::string>(args.begin() + 1, args.end()));
+    }
+    reportError(args[0], "unknown command");
+    printUsage(std::cerr);
+    return 2;
+}
