@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <new>
+#include <numeric>
 
 RangeRandom::RangeRandom(RandomSource& source, int32_t low, int32_t high)
     : source_(source), low_(low), high_(low) {
@@ -152,20 +153,24 @@ void buildWipe(FrameBuilder& f, int64_t steps, bool horizontal, bool reverse) {
     }
 }
 
-// Cells drawn at random from a swap-removal pool of all cells in row order.
-void buildDissolve(FrameBuilder& f, int32_t cols, int32_t rows, RandomSource& random) {
-    const int32_t n = cols * rows;
+// Draws 0..n-1 at random, each once, from a swap-removal pool: with m the
+// last remaining slot, take slot min(m, random in [0, m]) and move slot m
+// into it.
+template <typename Emit>
+void drawFromPool(int32_t n, RandomSource& random, Emit emit) {
     std::vector<int32_t> pool(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        pool[static_cast<size_t>(i)] = i;
-    }
+    std::iota(pool.begin(), pool.end(), 0);
     RangeRandom rr(random, 0, n - 1);
     for (int32_t m = n - 1; m >= 0; --m) {
         const int32_t g = rr.nextIn(0, m);
-        const int32_t c = pool[static_cast<size_t>(g)];
-        f.cell(c % cols, c / cols);
+        emit(pool[static_cast<size_t>(g)]);
         pool[static_cast<size_t>(g)] = pool[static_cast<size_t>(m)];
     }
+}
+
+// Cells numbered in row order, drawn at random.
+void buildDissolve(FrameBuilder& f, int32_t cols, int32_t rows, RandomSource& random) {
+    drawFromPool(cols * rows, random, [&](int32_t c) { f.cell(c % cols, c / cols); });
 }
 
 // Cells in sweep order, each drawn from a look-ahead window of the cells not
@@ -218,23 +223,16 @@ void buildBlinds(FrameBuilder& f, int32_t strips, bool vertical) {
     }
 }
 
-// Strips 0..steps-1 drawn at random from a swap-removal pool.
+// Strips 0..steps-1 drawn at random.
 void buildRandomStrips(FrameBuilder& f, int32_t steps, bool columns, RandomSource& random) {
-    std::vector<int32_t> pool(static_cast<size_t>(steps));
-    for (int32_t i = 0; i < steps; ++i) {
-        pool[static_cast<size_t>(i)] = i;
-    }
-    RangeRandom rr(random, 0, steps - 1);
-    for (int32_t m = steps - 1; m >= 0; --m) {
-        const int32_t g = rr.nextIn(0, m);
-        const int64_t s = int64_t{pool[static_cast<size_t>(g)]} * f.b();
+    drawFromPool(steps, random, [&](int32_t strip) {
+        const int64_t s = int64_t{strip} * f.b();
         if (columns) {
             f.own(s, 0, s + f.b(), f.h());
         } else {
             f.own(0, s, f.w(), s + f.b());
         }
-        pool[static_cast<size_t>(g)] = pool[static_cast<size_t>(m)];
-    }
+    });
 }
 
 void buildSlide(FrameBuilder& f, TransitionType type, int32_t steps) {
