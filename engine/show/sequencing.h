@@ -40,7 +40,8 @@ enum class ShowActionKind : int32_t {
     // Read item `index` (its ItemInfo and data), decode a still image (taking
     // its effect from drawEffect()), post it; then reportItem().
     ShowItem,
-    // Wait on the stop event and "EffectDoneEvent"; then reportWait().
+    // Wait on the stop event and "EffectDoneEvent"; then reportWait(). Both
+    // event waits may be without time limit, since they include the stop event.
     WaitEffectDone,
     // Wait on the stop event and "VideoPlayNextEvent"; then reportWait().
     WaitVideoDone,
@@ -53,10 +54,10 @@ enum class ShowActionKind : int32_t {
 
 struct ShowAction {
     ShowActionKind kind = ShowActionKind::Nothing;
-    int32_t index = 0;     // ShowItem: the item to read
-    uint32_t waitMs = 0;   // Hold: how long
-    bool playOnce = true;  // ShowItem: the play-once flag posted with a video
-    bool loop = false;     // ShowItem: the loop flag posted with an animation
+    int32_t index = 0;    // ShowItem: the item to read
+    uint32_t waitMs = 0;  // Hold: how long
+    bool playOnce = true; // ShowItem: the play-once flag posted with a video
+    bool loop = false;    // ShowItem: the loop flag posted with an animation
 };
 
 enum class WaitResult : int32_t { Signalled, TimedOut, Stopped };
@@ -69,19 +70,19 @@ enum class ItemOutcome : int32_t {
 };
 
 enum class OpeningOutcome : int32_t {
-    Absent,  // no parameter record: there is no opening item
-    Retry,   // the data could not be read or decoded: try again next step
-    Image,   // WM_SHOW_IMAGE posted; held for the parameter record's delay
-    Video,   // WM_PLAY_VIDEO posted
+    Absent, // no parameter record: there is no opening item
+    Retry,  // the data could not be read or decoded: try again next step
+    Image,  // WM_SHOW_IMAGE posted; held for the parameter record's delay
+    Video,  // WM_PLAY_VIDEO posted
     Animation
 };
 
 struct ShowConfig {
     ShowOrder order = ShowOrder::Random;
-    int32_t delay = 0;      // General "Delay between" value
-    int32_t delayUnit = 0;  // 0 seconds, otherwise minutes
-    bool clicksIgnored = false;   // Mouse "Button Clicks" is "Ignore (allow interactive)"
-    bool hasStillImages = false;  // the content holds still images
+    int32_t delay = 0;           // General "Delay between" value
+    int32_t delayUnit = 0;       // 0 seconds, otherwise minutes
+    bool clicksIgnored = false;  // Mouse "Button Clicks" is "Ignore (allow interactive)"
+    bool hasStillImages = false; // the content holds still images
 };
 
 // Delay value x 1000 ms (unit 0) or x 60000 ms (any other unit), plus 100 ms.

@@ -61,8 +61,8 @@ public:
     // A rectangle inside the view copied to another place inside the view.
     void moved(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t dstX,
                int32_t dstY) {
-        tiles_.push_back({left, top, right, bottom, static_cast<int16_t>(dstX),
-                          static_cast<int16_t>(dstY)});
+        tiles_.push_back(
+            {left, top, right, bottom, static_cast<int16_t>(dstX), static_cast<int16_t>(dstY)});
     }
 
     void cell(int64_t x, int64_t y) { own(x * b_, y * b_, x * b_ + b_, y * b_ + b_); }
@@ -156,8 +156,7 @@ void buildWipe(FrameBuilder& f, int64_t steps, bool horizontal, bool reverse) {
 // Draws 0..n-1 at random, each once, from a swap-removal pool: with m the
 // last remaining slot, take slot min(m, random in [0, m]) and move slot m
 // into it.
-template <typename Emit>
-void drawFromPool(int32_t n, RandomSource& random, Emit emit) {
+template <typename Emit> void drawFromPool(int32_t n, RandomSource& random, Emit emit) {
     std::vector<int32_t> pool(static_cast<size_t>(n));
     std::iota(pool.begin(), pool.end(), 0);
     RangeRandom rr(random, 0, n - 1);
@@ -201,8 +200,8 @@ void buildRandomWipe(FrameBuilder& f, TransitionType type, int32_t cols, int32_t
     const int32_t lookAhead = byColumn ? rows * (cols / 16) : cols * (rows / 16);
     RangeRandom rr(random, 0, n - 1);
     for (int32_t k = 0; k < n; ++k) {
-        const int32_t t = rr.nextIn(k, static_cast<int32_t>(std::min<int64_t>(
-                                           int64_t{k} + lookAhead, n - 1)));
+        const int32_t t =
+            rr.nextIn(k, static_cast<int32_t>(std::min<int64_t>(int64_t{k} + lookAhead, n - 1)));
         const int32_t c = pool[static_cast<size_t>(t)];
         f.cell(c % cols, c / cols);
         pool[static_cast<size_t>(t)] = pool[static_cast<size_t>(k)];
@@ -301,8 +300,7 @@ void buildBox(FrameBuilder& f, int32_t steps, bool inward) {
 
 // Calls visit(x, y) for every cell of a cols x rows grid, ring by ring,
 // clockwise from the top-left corner inward.
-template <typename Visit>
-void walkSpiral(int32_t cols, int32_t rows, Visit visit) {
+template <typename Visit> void walkSpiral(int32_t cols, int32_t rows, Visit visit) {
     for (int32_t r = 0; 2 * r < cols && 2 * r < rows; ++r) {
         const int32_t right = cols - 1 - r;
         const int32_t bottom = rows - 1 - r;
@@ -378,8 +376,8 @@ void buildSpiral(FrameBuilder& f, int32_t steps, bool outward, std::vector<BlitT
     }
 }
 
-void buildTiles(FrameBuilder& f, TransitionType type, const Shape& shape,
-                RandomSource& random, std::vector<BlitTile>& tiles) {
+void buildTiles(FrameBuilder& f, TransitionType type, const Shape& shape, RandomSource& random,
+                std::vector<BlitTile>& tiles) {
     const auto steps = static_cast<int32_t>(shape.steps);
     const int32_t cols = f.w() / f.b() + 1;
     const int32_t rows = f.h() / f.b() + 1;

@@ -161,9 +161,9 @@ TEST(ShowSequencer, SequentialOrderTable) {
     const Case cases[] = {
         {0, images(3), {0, 1, 2, 0, 1, 2, 0}},
         {2, images(3), {2, 0, 1, 2}},
-        {7, images(3), {0, 1, 2, 0}},  // persisted from a larger store
-        {3, images(3), {0, 1, 2}},     // one past the end
-        {-4, images(3), {0, 1, 2}},    // damaged value
+        {7, images(3), {0, 1, 2, 0}}, // persisted from a larger store
+        {3, images(3), {0, 1, 2}},    // one past the end
+        {-4, images(3), {0, 1, 2}},   // damaged value
         {0, {O::Image, O::Skipped, O::Image, O::Skipped}, {0, 2, 0, 2, 0}},
         {1, {O::Skipped, O::Skipped, O::Image}, {2, 2, 2}},
         {0, {O::Video, O::Animation, O::Image}, {0, 1, 2, 0, 1}},
@@ -260,8 +260,12 @@ TEST(ShowSequencer, HoldTimeIsTheDelayPlusATenthOfASecond) {
         uint32_t ms;
     };
     const Case cases[] = {
-        {0, 0, 100},     {5, 0, 5100},      {1, 1, 60100},
-        {60, 1, 3600100}, {-5, 0, 100},      {2, 7, 120100},
+        {0, 0, 100},
+        {5, 0, 5100},
+        {1, 1, 60100},
+        {60, 1, 3600100},
+        {-5, 0, 100},
+        {2, 7, 120100},
         {0x7FFFFFFF, 1, 0xFFFFFFFEu}, // never the infinite wait
     };
     for (const Case& c : cases) {

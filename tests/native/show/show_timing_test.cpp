@@ -16,15 +16,15 @@ TEST(TransitionPacing, PriorityPreviewAndBlockSize) {
     };
     const Case cases[] = {
         {8, 10, 0, false, {8, 10, 1, 20}},
-        {2, 10, 0, false, {2, 10, 2, 20}},  // "Low" with a stored block of exactly 2
-        {2, 10, 0, true, {1, 20, 2, 20}},   // decided by the stored size, not the quarter
+        {2, 10, 0, false, {2, 10, 2, 20}}, // "Low" with a stored block of exactly 2
+        {2, 10, 0, true, {1, 20, 2, 20}},  // decided by the stored size, not the quarter
         {8, 0, 1, false, {8, 0, 4, 0}},
         {8, 5, 2, false, {8, 5, 16, 0}},
-        {9, 5, 2, true, {2, 10, 16, 0}},    // a quarter, doubled delay
-        {3, 5, 1, true, {1, 10, 4, 0}},     // a quarter of 3 is 0, used as 1
+        {9, 5, 2, true, {2, 10, 16, 0}}, // a quarter, doubled delay
+        {3, 5, 1, true, {1, 10, 4, 0}},  // a quarter of 3 is 0, used as 1
         {0, 5, 1, false, {1, 5, 4, 0}},
-        {-8, -5, 1, true, {1, 0, 4, 0}},    // damaged values: no negative sleep
-        {8, 5, 7, false, {8, 5, 4, 0}},     // an unknown priority paces as "Normal"
+        {-8, -5, 1, true, {1, 0, 4, 0}}, // damaged values: no negative sleep
+        {8, 5, 7, false, {8, 5, 4, 0}},  // an unknown priority paces as "Normal"
     };
     for (const Case& c : cases) {
         TransitionEffect effect{};
@@ -53,9 +53,9 @@ TEST(CaptionFont, HeightWeightAndFaceName) {
     const std::string longName(40, 'x');
     EXPECT_EQ(std::string(captionFont(10, false, false, longName, false).faceName.data()),
               std::string(31, 'x'));
-    EXPECT_EQ(std::string(captionFont(10, false, false, std::string("Ab\0cd", 5), false)
-                              .faceName.data()),
-              "Ab");
+    EXPECT_EQ(
+        std::string(captionFont(10, false, false, std::string("Ab\0cd", 5), false).faceName.data()),
+        "Ab");
 }
 
 TEST(CaptionText, OneSpaceEachSide) {
@@ -71,8 +71,8 @@ TEST(CaptionPlacement, SixLocations) {
     };
     // A 200 x 100 view and a 50 x 20 caption, plus one wider than the view.
     const Case cases[] = {
-        {1, 50, {4, 1, 54, 21}},     {2, 50, {76, 1, 126, 21}},   {3, 50, {146, 1, 196, 21}},
-        {4, 50, {4, 80, 54, 100}},   {5, 50, {76, 80, 126, 100}}, {6, 50, {146, 80, 196, 100}},
+        {1, 50, {4, 1, 54, 21}},       {2, 50, {76, 1, 126, 21}},   {3, 50, {146, 1, 196, 21}},
+        {4, 50, {4, 80, 54, 100}},     {5, 50, {76, 80, 126, 100}}, {6, 50, {146, 80, 196, 100}},
         {5, 255, {-26, 80, 229, 100}}, // cut at both edges when centred
         {6, 255, {-59, 80, 196, 100}}, // cut at the left edge when placed right
     };

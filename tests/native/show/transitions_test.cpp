@@ -16,7 +16,7 @@ struct View {
 
 // Square, wide, tall, one pixel wide or high, and sizes that are not
 // multiples of the block sizes below.
-const View kViews[] = {{1, 1},  {1, 9},   {9, 1},   {2, 3},   {16, 16}, {17, 9},  {9, 17},
+const View kViews[] = {{1, 1},   {1, 9},   {9, 1},   {2, 3},   {16, 16}, {17, 9},  {9, 17},
                        {33, 20}, {20, 33}, {64, 48}, {100, 1}, {1, 100}, {37, 53}, {120, 41}};
 // 0 is used as 1; 200 is larger than every view above.
 const int32_t kBlocks[] = {0, 1, 2, 3, 4, 5, 7, 8, 16, 40, 200};
@@ -29,14 +29,34 @@ const TransitionType kRandomCellTypes[] = {
 std::pair<int64_t, int64_t> expectedShape(int type, int32_t w, int32_t h, int32_t b) {
     const int64_t cols = w / b + 1, rows = h / b + 1;
     switch (type) {
-    case 0: return {1, 1};
-    case 1: case 2: case 12: case 14: case 15: return {cols, 1};
-    case 3: case 4: case 13: case 16: case 17: return {rows, 1};
-    case 5: case 8: case 9: return {rows, cols};
-    case 6: case 7: return {cols, rows};
-    case 10: return {b, cols};
-    case 11: return {b, rows};
-    case 18: case 19: return {h / b / 2 + 1, 4};
+    case 0:
+        return {1, 1};
+    case 1:
+    case 2:
+    case 12:
+    case 14:
+    case 15:
+        return {cols, 1};
+    case 3:
+    case 4:
+    case 13:
+    case 16:
+    case 17:
+        return {rows, 1};
+    case 5:
+    case 8:
+    case 9:
+        return {rows, cols};
+    case 6:
+    case 7:
+        return {cols, rows};
+    case 10:
+        return {b, cols};
+    case 11:
+        return {b, rows};
+    case 18:
+    case 19:
+        return {h / b / 2 + 1, 4};
     default: {
         // Spiral: (C x R) / 8 frames of eight blocks, but never none for a
         // view that has pixels.
@@ -107,8 +127,8 @@ TEST(Transitions, EveryTypeEndsWithTheWholePictureAndStaysInside) {
         for (const View& v : kViews) {
             for (int32_t block : kBlocks) {
                 const int32_t b = std::max(block, 1);
-                SCOPED_TRACE(testing::Message() << "type " << type << " view " << v.w << "x"
-                                                << v.h << " b " << block);
+                SCOPED_TRACE(testing::Message()
+                             << "type " << type << " view " << v.w << "x" << v.h << " b " << block);
                 const TransitionFrames f = buildTransition(type, v.w, v.h, block, random);
                 const auto [steps, perStep] = expectedShape(type, v.w, v.h, b);
                 ASSERT_EQ(f.steps, steps);
@@ -234,13 +254,11 @@ TEST(Transitions, SpiralRunsClockwiseFromTheTopLeftInward) {
     LcgRandom random;
     const TransitionFrames f = buildTransition(20, 8, 8, 2, random);
     ASSERT_EQ(f.steps, 2);
-    EXPECT_EQ(frame(f, 0), (std::vector<BlitTile>{at(0, 0, 2, 2), at(2, 0, 4, 2),
-                                                  at(4, 0, 6, 2), at(6, 0, 8, 2),
-                                                  at(6, 2, 8, 4), at(6, 4, 8, 6),
+    EXPECT_EQ(frame(f, 0), (std::vector<BlitTile>{at(0, 0, 2, 2), at(2, 0, 4, 2), at(4, 0, 6, 2),
+                                                  at(6, 0, 8, 2), at(6, 2, 8, 4), at(6, 4, 8, 6),
                                                   at(6, 6, 8, 8), at(4, 6, 6, 8)}));
-    EXPECT_EQ(frame(f, 1), (std::vector<BlitTile>{at(2, 6, 4, 8), at(0, 6, 2, 8),
-                                                  at(0, 4, 2, 6), at(0, 2, 2, 4),
-                                                  at(2, 2, 4, 4), at(4, 2, 6, 4),
+    EXPECT_EQ(frame(f, 1), (std::vector<BlitTile>{at(2, 6, 4, 8), at(0, 6, 2, 8), at(0, 4, 2, 6),
+                                                  at(0, 2, 2, 4), at(2, 2, 4, 4), at(4, 2, 6, 4),
                                                   at(4, 4, 6, 6), at(2, 4, 4, 6)}));
     // SpiralOut is the same list backwards.
     const TransitionFrames out = buildTransition(21, 8, 8, 2, random);
@@ -264,7 +282,8 @@ TEST(Transitions, SpiralEndsWithTheCentreRectangle) {
 TEST(Transitions, BlockSizeZeroIsUsedAsOne) {
     LcgRandom a(5), b(5);
     for (int type = 0; type < kTransitionTypeCount; ++type) {
-        EXPECT_EQ(buildTransition(type, 13, 9, 0, a).tiles, buildTransition(type, 13, 9, 1, b).tiles)
+        EXPECT_EQ(buildTransition(type, 13, 9, 0, a).tiles,
+                  buildTransition(type, 13, 9, 1, b).tiles)
             << "type " << type;
     }
 }
