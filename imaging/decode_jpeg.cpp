@@ -6,6 +6,7 @@
 #include "imaging/decoders.h"
 
 #include <climits>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -40,15 +41,24 @@ void progressMonitor(j_common_ptr cinfo) {
     }
 }
 
-// Picks the smallest DCT scale whose output still covers the target.
+// Picks the smallest DCT scale whose output still covers the size the image
+// will be fitted to in the hint's box.
 void chooseScale(jpeg_decompress_struct& cinfo, DecodeHint hint) {
-    if (hint.targetWidth == 0 || hint.targetHeight == 0) {
+    if (hint.boxWidth == 0 || hint.boxHeight == 0) {
         return;
     }
+    const double w = cinfo.image_width;
+    const double h = cinfo.image_height;
+    double fitW = hint.boxWidth;
+    double fitH = std::trunc(hint.boxWidth / w * h);
+    if (fitH > hint.boxHeight) {
+        fitH = hint.boxHeight;
+        fitW = std::trunc(hint.boxHeight / h * w);
+    }
     for (unsigned denom : {8u, 4u, 2u}) {
-        uint64_t w = (cinfo.image_width + denom - 1) / denom;
-        uint64_t h = (cinfo.image_height + denom - 1) / denom;
-        if (w >= hint.targetWidth && h >= hint.targetHeight) {
+        double scaledW = std::ceil(w / denom);
+        double scaledH = std::ceil(h / denom);
+        if (scaledW >= fitW && scaledH >= fitH) {
             cinfo.scale_num = 1;
             cinfo.scale_denom = denom;
             return;

@@ -7,7 +7,7 @@
 // so the Win32 drawing code hands bits() and the colour table to GDI as they are.
 //
 // Decoders produce 8 bits per pixel for palette images (GIF, palette PNG,
-// 1/4/8-bit BMP) and 24 bits for everything else. Alpha is composited onto
+// 1/4/8-bit BMP) and greyscale JPEG (grey table), 24 bits for everything else. Alpha is composited onto
 // black: a fully transparent pixel becomes black, a half transparent one half
 // as bright. GIF transparency likewise shows black, as does any part of the
 // logical screen the first frame does not cover.
@@ -45,13 +45,15 @@ static_assert(sizeof(RgbQuad) == 4);
 
 using ColorTable = std::array<RgbQuad, 256>;
 
-// Optional decoding hint: the size the caller will scale the picture to. A JPEG
-// much larger than that is decoded at a reduced DCT scale (1/2, 1/4 or 1/8),
-// never below the target on either side. sourceWidth()/sourceHeight() still
-// report the size stored in the file. Zero means no hint (full size).
+// Optional decoding hint: the picture will be shown no larger than the
+// largest size with the image's aspect ratio that fits boxWidth x boxHeight.
+// A JPEG much larger than that is decoded at a reduced DCT scale (1/2, 1/4 or
+// 1/8), never below that fitted size on either side; an image that fits the
+// box is always decoded whole. sourceWidth()/sourceHeight() still report the
+// size stored in the file. Zero means no hint (full size).
 struct DecodeHint {
-    uint32_t targetWidth = 0;
-    uint32_t targetHeight = 0;
+    uint32_t boxWidth = 0;
+    uint32_t boxHeight = 0;
 };
 
 enum class ResampleMode : int {

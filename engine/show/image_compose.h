@@ -38,11 +38,11 @@ struct ComposeResult {
     bool optimizedPaletteBuilt = false;
 };
 
-// Decoding hint for an image that will be composed with these parameters: a
+// Decoding hint for an image that will be composed with these parameters. A
 // reduced-scale JPEG decode is allowed only where the picture shown is the
-// same (never for "Original", "Tile", or without resampling). sourceW/H is
-// the image's true size when already known, else 0 (then no hint is given).
-DecodeHint composeDecodeHint(const ComposeParams& params, uint32_t sourceW, uint32_t sourceH);
+// same: interpolating resampling, and never "Tile to screen" (an image that
+// fits the view under "Original" is decoded whole by the hint's rule).
+DecodeHint composeDecodeHint(const ComposeParams& params);
 
 // Composes image (changed in place: resampled, sharpened, colour-reduced) into
 // a new view-sized picture. The image's true size (sourceWidth/Height) drives

@@ -1,0 +1,197 @@
+#include "engine/show/image_compose.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kResampleNone = 0;
+constexpr int32_t kResampleNearest = 1;
+constexpr int32_t kResampleInterpolate = 2;
+constexpr unsigned kOptimizedColors = 216;
+
+ColorTable buildHalftone() {
+    ColorTable t{};
+    auto set = [&t](int i, uint8_t r, uint8_t g, uint8_t b) { t[i] = {b, g, r, 0}; };
+    // The first ten static colours.
+    static const uint8_t kLow[10][3] = {{0x00, 0x00, 0x00}, {0x80, 0x00, 0x00}, {0x00, 0x80, 0x00},
+                                        {0x80, 0x80, 0x00}, {0x00, 0x00, 0x80}, {0x80, 0x00, 0x80},
+                                        {0x00, 0x80, 0x80}, {0xC0, 0xC0, 0xC0}, {0xC0, 0xDC, 0xC0},
+                                        {0xA6, 0xCA, 0xF0}};
+    // The last ten static colours.
+    static const uint8_t kHigh[10][3] = {{0xFF, 0xFB, 0xF0}, {0xA0, 0xA0, 0xA4}, {0x80, 0x80, 0x80},
+                                         {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0xFF, 0xFF, 0x00},
+                                         {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0xFF},
+                                         {0xFF, 0xFF, 0xFF}};
+    for (int i = 0; i < 10; ++i) {
+        set(i, kLow[i][0], kLow[i][1], kLow[i][2]);
+        set(246 + i, kHigh[i][0], kHigh[i][1], kHigh[i][2]);
+    }
+    int index = 10;
+    for (int r = 0; r < 6; ++r) {
+        for (int g = 0; g < 6; ++g) {
+            for (int b = 0; b < 6; ++b) {
+                set(index++, static_cast<uint8_t>(r * 0x33), static_cast<uint8_t>(g * 0x33),
+                    static_cast<uint8_t>(b * 0x33));
+            }
+        }
+    }
+    // Twenty greys: four between each pair of neighbouring cube greys.
+    for (int step = 0; step < 5; ++step) {
+        for (int k = 1; k <= 4; ++k) {
+            uint8_t v = static_cast<uint8_t>(step * 0x33 + (k * 0x33 + 2) / 5);
+            set(index++, v, v, v);
+        }
+    }
+    return t;
+}
+
+void fill(Image& picture, RgbQuad color) {
+    for (uint32_t y = 0; y < picture.height(); ++y) {
+        uint8_t* row = picture.row(y);
+        for (uint32_t x = 0; x < picture.width(); ++x) {
+            row[3 * x] = color.blue;
+            row[3 * x + 1] = color.green;
+            row[3 * x + 2] = color.red;
+        }
+    }
+}
+
+// Copies source pixels sx[0..count) of row src into dst (24-bit).
+void copyRow(const Image& src, const uint8_t* srcRow, const uint32_t* sx, uint32_t count,
+             uint8_t* dst) {
+    if (src.bitsPerPixel() == 8) {
+        const ColorTable& table = src.colorTable();
+        for (uint32_t i = 0; i < count; ++i) {
+            const RgbQuad& c = table[srcRow[sx[i]]];
+            dst[3 * i] = c.blue;
+            dst[3 * i + 1] = c.green;
+            dst[3 * i + 2] = c.red;
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        std::memcpy(dst + 3 * i, srcRow + 3 * static_cast<size_t>(sx[i]), 3);
+    }
+}
+
+} // namespace
+
+const ColorTable& halftoneColorTable() {
+    static const ColorTable table = buildHalftone();
+    return table;
+}
+
+void drawStretched(const Image& src, Image& dst, int32_t x, int32_t y, uint32_t w, uint32_t h) {
+    if (!src.isValid() || !dst.isValid() || dst.bitsPerPixel() != 24 || w == 0 || h == 0) {
+        return;
+    }
+    const int64_t left = std::max<int64_t>(x, 0);
+    const int64_t top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(int64_t{x} + w, dst.width());
+    const int64_t bottom = std::min<int64_t>(int64_t{y} + h, dst.height());
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    std::vector<uint32_t> columns(static_cast<size_t>(right - left));
+    for (int64_t dx = left; dx < right; ++dx) {
+        columns[dx - left] = static_cast<uint32_t>((dx - x) * src.width() / w);
+    }
+    for (int64_t dy = top; dy < bottom; ++dy) {
+        uint32_t sy = static_cast<uint32_t>((dy - y) * src.height() / h);
+        copyRow(src, src.row(sy), columns.data(), static_cast<uint32_t>(columns.size()),
+                dst.row(static_cast<uint32_t>(dy)) + 3 * left);
+    }
+}
+
+void tileImage(const Image& src, Image& dst) {
+    if (!src.isValid() || !dst.isValid() || dst.bitsPerPixel() != 24) {
+        return;
+    }
+    std::vector<uint32_t> columns(dst.width());
+    for (uint32_t dx = 0; dx < dst.width(); ++dx) {
+        columns[dx] = dx % src.width();
+    }
+    for (uint32_t dy = 0; dy < dst.height(); ++dy) {
+        copyRow(src, src.row(dy % src.height()), columns.data(), dst.width(), dst.row(dy));
+    }
+}
+
+DecodeHint composeDecodeHint(const ComposeParams& params) {
+    if (params.resample != kResampleInterpolate || params.size == kSizeTile) {
+        return {};
+    }
+    return {params.viewWidth, params.viewHeight};
+}
+
+bool composeImage(Image& image, const ComposeParams& params, const RandomSource& random,
+                  ComposeResult& result) {
+    result = ComposeResult{};
+    if (!result.picture.create(params.viewWidth, params.viewHeight, 24)) {
+        return false;
+    }
+    // A palette display keeps its background black.
+    const uint32_t bg = params.paletteDisplay ? 0 : params.background;
+    fill(result.picture, {static_cast<uint8_t>(bg >> 16), static_cast<uint8_t>(bg >> 8),
+                          static_cast<uint8_t>(bg), 0});
+    if (!image.isValid()) {
+        return true;
+    }
+    const uint32_t viewW = params.viewWidth;
+    const uint32_t viewH = params.viewHeight;
+    // The Size rules use the size stored in the file, also when the decoder
+    // delivered a reduced-scale picture.
+    const ImageSize target =
+        targetSize(params.size, image.sourceWidth(), image.sourceHeight(), viewW, viewH);
+    const ImagePlacement at = alignImage(params.alignment, target.width, target.height, viewW,
+                                         viewH, random);
+    result.position = at;
+    result.drawnSize = target;
+    if (target.width == 0 || target.height == 0) {
+        return true;
+    }
+    const bool tile = params.size == kSizeTile;
+    if (!tile && (image.width() != target.width || image.height() != target.height)) {
+        if (params.resample == kResampleNearest) {
+            image.resample(target.width, target.height, ResampleMode::Nearest);
+        } else if (params.resample == kResampleInterpolate) {
+            image.resample(target.width, target.height, ResampleMode::Interpolate);
+        }
+        // "None" (and a failed resample) leaves the stretching to the drawing.
+    }
+    SharpenKernel kernel;
+    if (sharpenKernel(params.sharpen, kernel)) {
+        image.filter(kernel.weights, kernel.divisor, 0);
+    }
+    if (params.paletteDisplay) {
+        if (params.uniformPalette || params.preview) {
+            result.palette = halftoneColorTable();
+            if (image.bitsPerPixel() > 8) {
+                image.reduceTo8Bits(result.palette, true);
+            }
+        } else if (image.bitsPerPixel() > 8) {
+            std::vector<RgbQuad> colors;
+            if (octreeQuantize(image, kOptimizedColors, colors)) {
+                ColorTable table{};
+                std::copy(colors.begin(), colors.end(), table.begin());
+                if (image.reduceTo8Bits(table, true)) {
+                    result.palette = table;
+                    result.optimizedPaletteBuilt = true;
+                }
+            }
+        }
+    } else if (params.eyedrop) {
+        // y is drawn before x.
+        uint32_t ry = random ? random() : 0;
+        uint32_t rx = random ? random() : 0;
+        RgbQuad c = image.pixelColor(rx % image.width(), ry % image.height());
+        fill(result.picture, c);
+    }
+    if (tile) {
+        tileImage(image, result.picture);
+    } else {
+        drawStretched(image, result.picture, at.x, at.y, target.width, target.height);
+    }
+    return true;
+}

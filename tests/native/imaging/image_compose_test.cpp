@@ -1,0 +1,213 @@
+#include "engine/show/image_compose.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+// A w x h image of one colour (0xRRGGBB), or with a distinct colour per pixel.
+Image solid(uint32_t w, uint32_t h, uint32_t colour) {
+    Image image;
+    image.create(w, h, 24);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = image.row(y) + 3 * x;
+            p[0] = static_cast<uint8_t>(colour);
+            p[1] = static_cast<uint8_t>(colour >> 8);
+            p[2] = static_cast<uint8_t>(colour >> 16);
+        }
+    }
+    return image;
+}
+
+uint32_t at(const Image& image, uint32_t x, uint32_t y) {
+    RgbQuad c = image.pixelColor(x, y);
+    return (uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue;
+}
+
+RandomSource fixed(std::vector<uint32_t> values) {
+    auto state = std::make_shared<std::pair<std::vector<uint32_t>, size_t>>(std::move(values), 0);
+    return [state] { return state->first[state->second++ % state->first.size()]; };
+}
+
+TEST(ComposeImage, PlacementTable) {
+    struct Case {
+        const char* name;
+        uint32_t imageW, imageH;
+        int32_t size, alignment;
+        ImagePlacement position;
+        ImageSize drawn;
+    };
+    // View 80 x 60, background blue.
+    const Case cases[] = {
+        {"original small centred", 20, 10, 0, 5, {30, 25}, {20, 10}},
+        {"original too wide behaves as fit", 160, 40, 0, 5, {0, 20}, {80, 20}},
+        {"fit enlarges to two edges", 20, 10, 1, 1, {0, 0}, {80, 40}},
+        {"fit bottom right", 10, 20, 1, 9, {50, 0}, {30, 60}},
+        {"half size bottom middle", 40, 30, 6, 8, {20, 30}, {40, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image = solid(c.imageW, c.imageH, 0xFF8000);
+        ComposeParams params;
+        params.viewWidth = 80;
+        params.viewHeight = 60;
+        params.size = c.size;
+        params.alignment = c.alignment;
+        params.background = 0x00FF0000; // 0x00BBGGRR: blue
+        ComposeResult result;
+        ASSERT_TRUE(composeImage(image, params, nullptr, result));
+        EXPECT_EQ(result.position, c.position);
+        EXPECT_EQ(result.drawnSize, c.drawn);
+        EXPECT_EQ(image.width(), c.drawn.width); // resampled to the target
+        const Image& pic = result.picture;
+        ASSERT_EQ(pic.width(), 80u);
+        ASSERT_EQ(pic.height(), 60u);
+        for (uint32_t y = 0; y < 60; ++y) {
+            for (uint32_t x = 0; x < 80; ++x) {
+                bool inside = static_cast<int32_t>(x) >= c.position.x &&
+                              x < c.position.x + c.drawn.width &&
+                              static_cast<int32_t>(y) >= c.position.y &&
+                              y < c.position.y + c.drawn.height;
+                ASSERT_EQ(at(pic, x, y), inside ? 0xFF8000u : 0x0000FFu) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(ComposeImage, TileCutsAtTheEdgesWithoutResampling) {
+    Image image;
+    image.create(3, 2, 24);
+    for (uint32_t y = 0; y < 2; ++y) {
+        for (uint32_t x = 0; x < 3; ++x) {
+            image.row(y)[3 * x] = static_cast<uint8_t>(10 * x + y);
+        }
+    }
+    ComposeParams params;
+    params.viewWidth = 7;
+    params.viewHeight = 5;
+    params.size = kSizeTile;
+    params.sharpen = 0;
+    ComposeResult result;
+    ASSERT_TRUE(composeImage(image, params, nullptr, result));
+    EXPECT_EQ(image.width(), 3u);
+    for (uint32_t y = 0; y < 5; ++y) {
+        for (uint32_t x = 0; x < 7; ++x) {
+            EXPECT_EQ(result.picture.pixelColor(x, y).blue, 10 * (x % 3) + (y % 2));
+        }
+    }
+}
+
+TEST(ComposeImage, EyedropTakesAColourOfTheResampledImage) {
+    // Left half red, right half green; y is drawn first, then x.
+    Image image = solid(4, 4, 0xFF0000);
+    for (uint32_t y = 0; y < 4; ++y) {
+        for (uint32_t x = 2; x < 4; ++x) {
+            image.row(y)[3 * x + 1] = 255;
+            image.row(y)[3 * x + 2] = 0;
+        }
+    }
+    ComposeParams params;
+    params.viewWidth = 40;
+    params.viewHeight = 20;
+    params.size = kSizeFit; // 20 x 20 at x = 10
+    params.eyedrop = true;
+    params.background = 0x00FFFFFF;
+    ComposeResult result;
+    // The eyedrop reads (x = 15 % 20, y = 3 % 20) of the 20 x 20 image: green.
+    ASSERT_TRUE(composeImage(image, params, fixed({3, 15}), result));
+    EXPECT_EQ(at(result.picture, 0, 0), 0x00FF00u);
+    EXPECT_EQ(at(result.picture, 39, 19), 0x00FF00u);
+    EXPECT_EQ(at(result.picture, 10, 0), 0xFF0000u);
+}
+
+TEST(ComposeImage, PaletteDisplayReducesAndKeepsBlack) {
+    for (bool uniform : {true, false}) {
+        SCOPED_TRACE(uniform ? "halftone" : "optimized");
+        Image image;
+        image.create(16, 16, 24);
+        for (uint32_t y = 0; y < 16; ++y) {
+            for (uint32_t x = 0; x < 16; ++x) {
+                uint8_t* p = image.row(y) + 3 * x;
+                p[0] = static_cast<uint8_t>(x * 16);
+                p[1] = static_cast<uint8_t>(y * 16);
+                p[2] = 200;
+            }
+        }
+        ComposeParams params;
+        params.viewWidth = 32;
+        params.viewHeight = 16;
+        params.size = kSizeOriginal;
+        params.paletteDisplay = true;
+        params.uniformPalette = uniform;
+        params.eyedrop = true;             // ignored on a palette display
+        params.background = 0x00FFFFFF;    // ignored too: black
+        ComposeResult result;
+        ASSERT_TRUE(composeImage(image, params, fixed({1}), result));
+        EXPECT_EQ(image.bitsPerPixel(), 8u);
+        EXPECT_EQ(result.optimizedPaletteBuilt, !uniform);
+        std::set<uint32_t> table;
+        for (const RgbQuad& c : result.palette) {
+            table.insert((uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue);
+        }
+        EXPECT_EQ(at(result.picture, 0, 0), 0u);
+        for (uint32_t y = 0; y < 16; ++y) {
+            for (uint32_t x = 8; x < 24; ++x) {
+                ASSERT_TRUE(table.count(at(result.picture, x, y))) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(ComposeImage, NoImageGivesTheBackground) {
+    Image none;
+    ComposeParams params;
+    params.viewWidth = 4;
+    params.viewHeight = 4;
+    params.background = 0x00332211;
+    ComposeResult result;
+    ASSERT_TRUE(composeImage(none, params, nullptr, result));
+    EXPECT_EQ(at(result.picture, 3, 3), 0x112233u);
+    params.viewWidth = 0;
+    EXPECT_FALSE(composeImage(none, params, nullptr, result));
+}
+
+TEST(ComposeImage, DecodeHintOnlyWhereThePictureIsTheSame) {
+    ComposeParams params;
+    params.viewWidth = 1920;
+    params.viewHeight = 1080;
+    struct Case {
+        int32_t size, resample;
+        bool hinted;
+    };
+    const Case cases[] = {{1, 2, true},  {0, 2, true},  {6, 2, true},
+                          {7, 2, false}, {1, 1, false}, {1, 0, false}};
+    for (const Case& c : cases) {
+        params.size = c.size;
+        params.resample = c.resample;
+        DecodeHint hint = composeDecodeHint(params);
+        EXPECT_EQ(hint.boxWidth != 0, c.hinted) << c.size << " " << c.resample;
+    }
+}
+
+TEST(HalftoneTable, CubeAndSystemColours) {
+    const ColorTable& t = halftoneColorTable();
+    std::set<uint32_t> colours;
+    for (const RgbQuad& c : t) {
+        colours.insert((uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue);
+    }
+    for (int r = 0; r < 6; ++r) {
+        for (int g = 0; g < 6; ++g) {
+            for (int b = 0; b < 6; ++b) {
+                EXPECT_TRUE(colours.count(static_cast<uint32_t>((r * 0x33) << 16 | (g * 0x33) << 8 | b * 0x33)));
+            }
+        }
+    }
+    EXPECT_EQ(t[0], (RgbQuad{0, 0, 0, 0}));
+    EXPECT_EQ(t[255], (RgbQuad{255, 255, 255, 0}));
+    EXPECT_EQ(t[7], (RgbQuad{0xC0, 0xC0, 0xC0, 0}));
+}
+
+} // namespace
