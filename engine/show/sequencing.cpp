@@ -10,6 +10,17 @@ uint32_t holdMilliseconds(int32_t delay, int32_t unit) {
     return static_cast<uint32_t>(std::min<int64_t>(ms, 0xFFFFFFFEll));
 }
 
+ShowConfig showConfig(const DisplaySettings& display, const MouseSettings& mouse,
+                      bool hasStillImages) {
+    ShowConfig config;
+    config.order = display.order == 0 ? ShowOrder::Random : ShowOrder::Sequential;
+    config.delay = display.delay;
+    config.delayUnit = display.delayUnit;
+    config.clicksIgnored = mouse.buttonClicks == 1;
+    config.hasStillImages = hasStillImages;
+    return config;
+}
+
 ShowSequencer::ShowSequencer(const ShowConfig& config, std::span<const TransitionEffect> effects,
                              int32_t nextItemIndex, RandomSource& random)
     : config_(config), effectList_(effects.begin(), effects.end()), random_(random),

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/settings/saver_settings.h"
 #include "engine/show/random_source.h"
 #include "engine/show/shuffle_bag.h"
 #include "engine/show/transition_effect.h"
@@ -84,6 +85,10 @@ struct ShowConfig {
     bool clicksIgnored = false;  // Mouse "Button Clicks" is "Ignore (allow interactive)"
     bool hasStillImages = false; // the content holds still images
 };
+
+// The worker's view of the General and Mouse settings.
+ShowConfig showConfig(const DisplaySettings& display, const MouseSettings& mouse,
+                      bool hasStillImages);
 
 // Delay value x 1000 ms (unit 0) or x 60000 ms (any other unit), plus 100 ms.
 // Negative delays count as 0 and the result never reaches the infinite wait.

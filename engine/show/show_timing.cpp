@@ -40,6 +40,11 @@ CaptionFont captionFont(int32_t size, bool bold, bool italic, std::string_view f
     return font;
 }
 
+CaptionFont captionFont(const CaptionSettings& captions, bool preview) {
+    return captionFont(captions.size, captions.bold != 0, captions.italic != 0,
+                       std::string_view(captions.faceName, sizeof captions.faceName), preview);
+}
+
 std::string captionText(std::string_view caption) {
     std::string text;
     text.reserve(caption.size() + 2);

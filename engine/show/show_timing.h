@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/settings/saver_settings.h"
 #include "engine/show/transition_effect.h"
 
 enum class TransitionPriority : int32_t { Low = 0, Normal = 1, High = 2 };
@@ -34,6 +35,9 @@ struct CaptionFont {
 
 CaptionFont captionFont(int32_t size, bool bold, bool italic, std::string_view faceName,
                         bool preview);
+
+// The same from the Captions settings.
+CaptionFont captionFont(const CaptionSettings& captions, bool preview);
 
 // The caption as drawn: one space before and after.
 std::string captionText(std::string_view caption);

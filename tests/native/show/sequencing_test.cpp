@@ -385,4 +385,17 @@ TEST(ShowSequencer, NoEffectWhenNoneIsEnabledOrNoStillImages) {
     EXPECT_EQ(videos.drawEffect(), nullptr);
 }
 
+TEST(ShowSequencer, ConfigFromTheSettingsBlocks) {
+    const ShowConfig random = showConfig({5, 1, 0, 0}, {3, 1}, true);
+    EXPECT_EQ(random.order, ShowOrder::Random);
+    EXPECT_EQ(random.delay, 5);
+    EXPECT_EQ(random.delayUnit, 1);
+    EXPECT_TRUE(random.clicksIgnored);
+    EXPECT_TRUE(random.hasStillImages);
+    const ShowConfig sequential = showConfig({0, 0, 1, 1}, {0, 0}, false);
+    EXPECT_EQ(sequential.order, ShowOrder::Sequential);
+    EXPECT_FALSE(sequential.clicksIgnored);
+    EXPECT_FALSE(sequential.hasStillImages);
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -56,6 +58,18 @@ TEST(CaptionFont, HeightWeightAndFaceName) {
     EXPECT_EQ(
         std::string(captionFont(10, false, false, std::string("Ab\0cd", 5), false).faceName.data()),
         "Ab");
+}
+
+TEST(CaptionFont, FromTheCaptionSettings) {
+    CaptionSettings captions{};
+    captions.size = 30;
+    captions.bold = 1;
+    std::fill(std::begin(captions.faceName), std::end(captions.faceName), 'y'); // no NUL at all
+    const CaptionFont font = captionFont(captions, true);
+    EXPECT_EQ(font.height, -15);
+    EXPECT_EQ(font.weight, 700);
+    EXPECT_FALSE(font.italic);
+    EXPECT_EQ(std::string(font.faceName.data()), std::string(31, 'y'));
 }
 
 TEST(CaptionText, OneSpaceEachSide) {
