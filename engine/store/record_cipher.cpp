@@ -36,26 +36,26 @@ void RecordCipher::setKey(std::string_view key) {
     if (c_ == 0) c_ = kSeedC;
 }
 
-bool RecordCipher::clockBit() {
-    if (a_ & 1) {
-        a_ = (a_ ^ (maskA_ >> 1)) | fillA_;
-        if (b_ & 1) {
-            b_ = (b_ ^ (maskB_ >> 1)) | fillB_;
-            outB_ = true;
-        } else {
-            b_ = (b_ >> 1) & keepB_;
-            outB_ = false;
-        }
-    } else {
-        a_ = (a_ >> 1) & keepA_;
-        if (c_ & 1) {
-            c_ = (c_ ^ (maskC_ >> 1)) | fillC_;
-            outC_ = true;
-        } else {
-            c_ = (c_ >> 1) & keepC_;
-            outC_ = false;
-        }
+namespace {
+
+// Steps one register: an odd register takes the feedback and the fill (it is
+// not shifted), an even one shifts right under its keep mask. Returns whether
+// the register was odd, which is its output bit.
+bool stepRegister(uint32_t& reg, uint32_t mask, uint32_t fill, uint32_t keep) {
+    if (reg & 1) {
+        reg = (reg ^ (mask >> 1)) | fill;
+        return true;
     }
+    reg = (reg >> 1) & keep;
+    return false;
+}
+
+}  // namespace
+
+bool RecordCipher::clockBit() {
+    // A decides which of B and C moves; the output mixes their last outputs.
+    if (stepRegister(a_, maskA_, fillA_, keepA_)) outB_ = stepRegister(b_, maskB_, fillB_, keepB_);
+    else outC_ = stepRegister(c_, maskC_, fillC_, keepC_);
     return outB_ != outC_;
 }
 

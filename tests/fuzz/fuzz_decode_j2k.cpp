@@ -1,0 +1,17 @@
+// Decodes arbitrary bytes as J2K; a decoded image is also scaled down, so
+// the pixel operations see whatever the decoder produced.
+#include "imaging/image.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Image image;
+    if (image.decode(data, size, kFormatJ2k)) {
+        image.resample(7, 5, ResampleMode::Interpolate);
+    }
+    // Format code 0 recognises JP2 files as well.
+    Image any;
+    any.decode(data, size, kFormatAny);
+    return 0;
+}
