@@ -87,7 +87,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodeHint hint, Image& image)
         image.clear();
         return false;
     }
-    jpeg_create_decompress(&cinfo);
+    jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
     progress.progress_monitor = progressMonitor;
     cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int32_t kResampleNone = 0;
 constexpr int32_t kResampleNearest = 1;
 constexpr int32_t kResampleInterpolate = 2;
 constexpr unsigned kOptimizedColors = 216;
@@ -125,7 +124,7 @@ DecodeHint composeDecodeHint(const ComposeParams& params) {
     return {params.viewWidth, params.viewHeight};
 }
 
-bool composeImage(Image& image, const ComposeParams& params, const RandomSource& random,
+bool composeImage(Image& image, const ComposeParams& params, RandomSource* random,
                   ComposeResult& result) {
     result = ComposeResult{};
     if (!result.picture.create(params.viewWidth, params.viewHeight, 24)) {
@@ -183,8 +182,8 @@ bool composeImage(Image& image, const ComposeParams& params, const RandomSource&
         }
     } else if (params.eyedrop) {
         // y is drawn before x.
-        uint32_t ry = random ? random() : 0;
-        uint32_t rx = random ? random() : 0;
+        uint32_t ry = random != nullptr ? static_cast<uint32_t>(random->next()) : 0;
+        uint32_t rx = random != nullptr ? static_cast<uint32_t>(random->next()) : 0;
         RgbQuad c = image.pixelColor(rx % image.width(), ry % image.height());
         fill(result.picture, c);
     }

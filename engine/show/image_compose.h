@@ -46,9 +46,10 @@ DecodeHint composeDecodeHint(const ComposeParams& params);
 
 // Composes image (changed in place: resampled, sharpened, colour-reduced) into
 // a new view-sized picture. The image's true size (sourceWidth/Height) drives
-// the Size rules. random supplies the Random alignment and the eyedrop.
+// the Size rules. random supplies the Random alignment and the eyedrop
+// (none: both draws are 0).
 // Returns false when the picture cannot be made (invalid view size or image).
-bool composeImage(Image& image, const ComposeParams& params, const RandomSource& random,
+bool composeImage(Image& image, const ComposeParams& params, RandomSource* random,
                   ComposeResult& result);
 
 // The 256-colour halftone table. The screen's halftone palette holds the 20

@@ -60,7 +60,7 @@ ImageSize targetSize(int32_t size, uint32_t imageW, uint32_t imageH, uint32_t vi
 }
 
 ImagePlacement alignImage(int32_t alignment, uint32_t w, uint32_t h, uint32_t viewW,
-                          uint32_t viewH, const RandomSource& random) {
+                          uint32_t viewH, RandomSource* random) {
     int64_t spareW = static_cast<int64_t>(viewW) - w;
     int64_t spareH = static_cast<int64_t>(viewH) - h;
     if (alignment == 0) {
@@ -68,11 +68,11 @@ ImagePlacement alignImage(int32_t alignment, uint32_t w, uint32_t h, uint32_t vi
         // places the image at the edge.
         int64_t x = 0;
         int64_t y = 0;
-        uint32_t rx = random ? random() : 0;
+        uint32_t rx = random != nullptr ? static_cast<uint32_t>(random->next()) : 0;
         if (spareW > 0) {
             x = rx % static_cast<uint64_t>(spareW);
         }
-        uint32_t ry = random ? random() : 0;
+        uint32_t ry = random != nullptr ? static_cast<uint32_t>(random->next()) : 0;
         if (spareH > 0) {
             y = ry % static_cast<uint64_t>(spareH);
         }

@@ -5,7 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+
+#include "engine/show/random_source.h"
 
 // The format code of image data by its first bytes: 1 BMP, 2 GIF, 3 JPEG,
 // 4 PNG, 5 JPEG 2000 codestream; 0 when not recognised (and always for 10
@@ -40,16 +41,12 @@ inline constexpr int32_t kSizeTile = 7;
 ImageSize targetSize(int32_t size, uint32_t imageW, uint32_t imageH, uint32_t viewW,
                      uint32_t viewH);
 
-// Source of random numbers for the Random alignment and the eyedrop (the C
-// library's rand() in the program, a fixed sequence in tests).
-using RandomSource = std::function<uint32_t()>;
-
 // The top-left corner for Alignment 0..9 of a target of w x h in a view of
 // viewW x viewH. Random (0) draws x first, then y. A target larger than the
 // view gives negative offsets for the centred and far-side choices and 0 for
 // Random. Unknown values behave as "Center Middle".
 ImagePlacement alignImage(int32_t alignment, uint32_t w, uint32_t h, uint32_t viewW,
-                          uint32_t viewH, const RandomSource& random);
+                          uint32_t viewH, RandomSource* random);
 
 // The 5x5 sharpening kernel of level 1..7 (centre weight c, its four direct
 // neighbours -10, divisor c - 40). Level 0 or out of range: false.

@@ -1,4 +1,5 @@
 #include "engine/show/image_compose.h"
+#include "tests/native/show/test_random.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,6 @@ Image solid(uint32_t w, uint32_t h, uint32_t colour) {
 uint32_t at(const Image& image, uint32_t x, uint32_t y) {
     RgbQuad c = image.pixelColor(x, y);
     return (uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue;
-}
-
-RandomSource fixed(std::vector<uint32_t> values) {
-    auto state = std::make_shared<std::pair<std::vector<uint32_t>, size_t>>(std::move(values), 0);
-    return [state] { return state->first[state->second++ % state->first.size()]; };
 }
 
 TEST(ComposeImage, PlacementTable) {
@@ -117,7 +113,8 @@ TEST(ComposeImage, EyedropTakesAColourOfTheResampledImage) {
     params.background = 0x00FFFFFF;
     ComposeResult result;
     // The eyedrop reads (x = 15 % 20, y = 3 % 20) of the 20 x 20 image: green.
-    ASSERT_TRUE(composeImage(image, params, fixed({3, 15}), result));
+    ScriptedRandom random({3, 15});
+    ASSERT_TRUE(composeImage(image, params, &random, result));
     EXPECT_EQ(at(result.picture, 0, 0), 0x00FF00u);
     EXPECT_EQ(at(result.picture, 39, 19), 0x00FF00u);
     EXPECT_EQ(at(result.picture, 10, 0), 0xFF0000u);
@@ -145,7 +142,8 @@ TEST(ComposeImage, PaletteDisplayReducesAndKeepsBlack) {
         params.eyedrop = true;             // ignored on a palette display
         params.background = 0x00FFFFFF;    // ignored too: black
         ComposeResult result;
-        ASSERT_TRUE(composeImage(image, params, fixed({1}), result));
+        ScriptedRandom random({1});
+        ASSERT_TRUE(composeImage(image, params, &random, result));
         EXPECT_EQ(image.bitsPerPixel(), 8u);
         EXPECT_EQ(result.optimizedPaletteBuilt, !uniform);
         std::set<uint32_t> table;

@@ -1,4 +1,5 @@
 #include "engine/show/image_layout.h"
+#include "tests/native/show/test_random.h"
 
 #include <gtest/gtest.h>
 
@@ -117,16 +118,11 @@ TEST(AlignImage, EveryAlignment) {
 }
 
 TEST(AlignImage, RandomDrawsXThenY) {
-    std::vector<uint32_t> sequence = {1234, 777};
-    size_t next = 0;
-    RandomSource random = [&] { return sequence[next++]; };
-    EXPECT_EQ(alignImage(0, 300, 200, 800, 600, random), (ImagePlacement{1234 % 500, 777 % 400}));
-    EXPECT_EQ(next, 2u);
+    ScriptedRandom random({1234, 777, 99, 50, 3});
+    EXPECT_EQ(alignImage(0, 300, 200, 800, 600, &random), (ImagePlacement{1234 % 500, 777 % 400}));
     // As wide as the view: x = 0, and both numbers are still drawn.
-    sequence = {99, 50};
-    next = 0;
-    EXPECT_EQ(alignImage(0, 800, 200, 800, 600, random), (ImagePlacement{0, 50}));
-    EXPECT_EQ(next, 2u);
+    EXPECT_EQ(alignImage(0, 800, 200, 800, 600, &random), (ImagePlacement{0, 50}));
+    EXPECT_EQ(random.next(), 3);
 }
 
 TEST(SharpenKernel, Levels) {
