@@ -37,6 +37,7 @@ struct ManifestOpening {
 struct Manifest {
     std::filesystem::path source; // the manifest file or the picture folder, for messages
     ScreenSaverInfo info{};
+    ContentInfo content{}; // follows from the items, audio and opening item
     InterfaceInfo interfaceInfo{};
     SaverSettings settings{};
     AllowFlags allow{};

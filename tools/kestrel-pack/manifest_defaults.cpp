@@ -4,10 +4,28 @@ namespace {
 
 // Transition kinds by number.
 enum Kind : int32_t {
-    kCut, kWipeRight, kWipeLeft, kWipeDown, kWipeUp, kDissolve, kRandomWipeRight,
-    kRandomWipeLeft, kRandomWipeDown, kRandomWipeUp, kVerticalBlinds, kHorizontalBlinds,
-    kRandomColumns, kRandomRows, kSlideFromLeft, kSlideFromRight, kSlideFromTop,
-    kSlideFromBottom, kBoxIn, kBoxOut, kSpiralIn, kSpiralOut,
+    kCut,
+    kWipeRight,
+    kWipeLeft,
+    kWipeDown,
+    kWipeUp,
+    kDissolve,
+    kRandomWipeRight,
+    kRandomWipeLeft,
+    kRandomWipeDown,
+    kRandomWipeUp,
+    kVerticalBlinds,
+    kHorizontalBlinds,
+    kRandomColumns,
+    kRandomRows,
+    kSlideFromLeft,
+    kSlideFromRight,
+    kSlideFromTop,
+    kSlideFromBottom,
+    kBoxIn,
+    kBoxOut,
+    kSpiralIn,
+    kSpiralOut,
 };
 
 struct EffectSpec {

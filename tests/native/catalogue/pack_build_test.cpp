@@ -1,0 +1,357 @@
+#include "engine/store/catalogue.h"
+#include "engine/store/content_store.h"
+#include "engine/store/store_writer.h"
+#include "tools/kestrel-pack/manifest.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+template <class T> std::vector<uint8_t> bytesOf(const T& value) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&value);
+    return std::vector<uint8_t>(p, p + sizeof value);
+}
+
+std::vector<uint8_t> fileBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// A w x h 24-bit bitmap of one colour.
+void writeBitmap(const fs::path& p, uint32_t w, uint32_t h, uint8_t shade) {
+    uint32_t row = (w * 3 + 3) / 4 * 4;
+    uint32_t dataSize = row * h;
+    std::vector<uint8_t> b(54 + dataSize, shade);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    std::fill(b.begin(), b.begin() + 54, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54 + dataSize);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, dataSize);
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+class PackBuildTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) /
+              (std::string("pack_") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "pics");
+        writeBitmap(dir / "pics/one.bmp", 4, 3, 0x20);
+        writeBitmap(dir / "pics/two.bmp", 2, 2, 0x40);
+        writeBitmap(dir / "pics/thumb.bmp", 1, 1, 0x60);
+        writeBitmap(dir / "pics/banner.bmp", 8, 1, 0x80);
+        writeFile(dir / "readme.rtf", "{\\rtf1 Hello}");
+        writeFile(dir / "track0.mp3", "ID3 first track");
+        writeFile(dir / "track1.ogg", "OggS second track");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    json fullManifest() const {
+        return json::parse(R"({
+          "title": "Ocean", "publisher": "Tidewater Media", "certificate": "Cert 1",
+          "pages": {"largeThumbnails": true},
+          "about": {"title": "About Ocean", "notice": "Line one\nLine two",
+                    "webSite": "http://example.org/"},
+          "banner": "pics/banner.bmp", "readMe": "readme.rtf", "preview": "pics/two.bmp",
+          "notices": {"videoPlayerMissing": "pics/one.bmp", "animationPlayerMissing": "pics/two.bmp"},
+          "opening": {"image": "pics/one.bmp", "delay": 3, "videoRate": 0.5},
+          "defaults": {"display": {"delay": 7, "delayUnit": 1, "order": 1, "mute": true},
+                       "captions": {"location": 2, "faceName": "Verdana", "size": 18, "bold": 1,
+                                    "colour": "#FF8000", "shadowColour": 255},
+                       "videos": {"size": 7, "rate": 1.5},
+                       "mouse": {"sensitivity": 3}},
+          "allow": [0, 3, 22],
+          "items": [
+            {"image": "pics/one.bmp", "caption": "Caf\u00e9 \u201cone\u201d", "link": "http://example.org/1",
+             "thumbnail": "pics/thumb.bmp"},
+            {"video": "clips\\sea.wmv", "caption": "Sea", "thumbnail": "pics/thumb.bmp"},
+            {"animation": "movies/intro.swf", "thumbnail": "pics/thumb.bmp"}
+          ],
+          "audio": ["track0.mp3", "track1.ogg"]
+        })");
+    }
+
+    bool build(const json& manifest, std::string& error) {
+        writeFile(dir / "show.json", manifest.dump());
+        Manifest m;
+        return loadManifest(dir / "show.json", m, error) &&
+               buildStores(m, dir / "show.ibx", dir / "show.mbx", std::string(defaultRecordKey()),
+                           std::string(defaultKeyPhrase()), error);
+    }
+
+    fs::path dir;
+};
+
+TEST_F(PackBuildTest, ManifestRoundTripsThroughTheEngineReaders) {
+    std::string error;
+    ASSERT_TRUE(build(fullManifest(), error)) << error;
+
+    ContentStore store;
+    ASSERT_TRUE(store.openPath((dir / "show.ibx").string(), true));
+    LoadedContent c{};
+    loadStoreDescriptors(store, c);
+    EXPECT_EQ(fieldText(c.info.title), "Ocean");
+    EXPECT_EQ(fieldText(c.info.publisher), "Tidewater Media");
+    EXPECT_EQ(fieldText(c.info.certificate), "Cert 1");
+    EXPECT_EQ(c.location.keyPath(), "Software\\Tidewater Media\\Ocean");
+    EXPECT_EQ(bytesOf(c.content), bytesOf(ContentInfo{1, 1, 1, 1, 1, 0, 0}));
+    EXPECT_EQ(c.interfaceInfo.readMePage, 1);
+    EXPECT_EQ(c.interfaceInfo.optionsPage, 1);
+    EXPECT_EQ(c.interfaceInfo.transitionsPage, 1);
+    EXPECT_EQ(c.interfaceInfo.wallpaperPage, 1); // every item has a thumbnail
+    EXPECT_EQ(c.interfaceInfo.largeThumbnails, 1);
+    EXPECT_EQ(fieldText(c.interfaceInfo.aboutNotice), "Line one\nLine two");
+    EXPECT_EQ(c.interfaceInfo.webSiteButton, 1);
+    EXPECT_EQ(c.bannerFlag, 1);
+    EXPECT_EQ(c.readMeText, "{\\rtf1 Hello}");
+    EXPECT_EQ(c.itemCount, 3u);
+    EXPECT_EQ(bytesOf(c.settings.display), bytesOf(DisplaySettings{7, 1, 1, 1}));
+    EXPECT_EQ(c.settings.captions.location, 2);
+    EXPECT_EQ(fieldText(c.settings.captions.faceName), "Verdana");
+    EXPECT_EQ(c.settings.captions.colour, 0x000080FFu); // 0x00BBGGRR
+    EXPECT_EQ(c.settings.captions.shadowColour, 255u);
+    EXPECT_EQ(c.settings.videos.rate, 1.5);
+    EXPECT_EQ(c.settings.mouse.sensitivity, 3);
+    EXPECT_EQ(c.settings.mouse.buttonClicks, 0);
+    // Blocks the manifest leaves out carry the tool's author defaults.
+    EXPECT_EQ(bytesOf(c.settings.images), bytesOf(defaultAuthorSettings().images));
+    EXPECT_EQ(bytesOf(c.settings.effects), bytesOf(defaultEffectList()));
+    for (int i = 0; i < kOptionCount; ++i)
+        EXPECT_EQ(c.allow.allowed[i], i == 0 || i == 3 || i == 22 ? 1 : 0) << i;
+
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(readItemData(store, 0, data));
+    EXPECT_EQ(data, fileBytes(dir / "pics/one.bmp"));
+    ItemInfo info{};
+    ASSERT_TRUE(readItemInfo(store, 0, info));
+    EXPECT_EQ(fieldText(info.caption), "Caf\xE9 \x93one\x94"); // Windows-1252
+    EXPECT_EQ(fieldText(info.link), "http://example.org/1");
+    std::string path;
+    ASSERT_TRUE(readItemData(store, 1, data));
+    EXPECT_EQ(classifyItemData(data.data(), data.size(), &path), ItemForm::VideoReference);
+    EXPECT_EQ(path, "clips\\sea.wmv");
+    ASSERT_TRUE(readItemData(store, 2, data));
+    EXPECT_EQ(classifyItemData(data.data(), data.size(), &path), ItemForm::AnimationReference);
+    EXPECT_EQ(path, "movies/intro.swf");
+    ASSERT_TRUE(readThumbnail(store, 2, data));
+    EXPECT_EQ(data, fileBytes(dir / "pics/thumb.bmp"));
+
+    ASSERT_TRUE(readBannerPicture(store, data));
+    EXPECT_EQ(data, fileBytes(dir / "pics/banner.bmp"));
+    ASSERT_TRUE(readPreviewPicture(store, data));
+    EXPECT_EQ(data, fileBytes(dir / "pics/two.bmp"));
+    OpeningItem opening{};
+    ASSERT_TRUE(readOpeningParameters(store, opening));
+    EXPECT_EQ(opening.delay, 3);
+    EXPECT_EQ(opening.videoRate, 0.5);
+    ASSERT_TRUE(readOpeningData(store, data));
+    EXPECT_EQ(data, fileBytes(dir / "pics/one.bmp"));
+    ASSERT_TRUE(readNotice(store, NoticeKind::AnimationPlayerMissing, data));
+    EXPECT_EQ(data, fileBytes(dir / "pics/two.bmp"));
+
+    ContentStore audio;
+    ASSERT_TRUE(audio.openPath((dir / "show.mbx").string(), true));
+    EXPECT_EQ(audioTrackCount(audio), 2u);
+    ASSERT_TRUE(readAudioTrack(audio, 1, data));
+    EXPECT_EQ(data, fileBytes(dir / "track1.ogg"));
+}
+
+TEST_F(PackBuildTest, RecordsAreWrittenInCatalogueAndIndexOrder) {
+    json m = fullManifest();
+    m.erase("audio");
+    std::string error;
+    ASSERT_TRUE(build(m, error)) << error;
+    EXPECT_FALSE(fs::exists(dir / "show.mbx")); // no music, no audio store
+
+    ContentStore store;
+    ASSERT_TRUE(store.openPath((dir / "show.ibx").string(), true));
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < storeEntryCount(store.handle()); ++i) {
+        const StoreDirectoryEntry* e = storeEntryAt(store.handle(), i);
+        names.push_back(std::string(e->group) + "/" + e->name);
+    }
+    const std::vector<std::string> expected = {"info/screensaver",
+                                               "info/content",
+                                               "settings/interface",
+                                               "settings/default.display",
+                                               "settings/default.images",
+                                               "settings/default.captions",
+                                               "settings/default.videos",
+                                               "settings/default.animations",
+                                               "settings/default.audio",
+                                               "settings/default.mouse",
+                                               "settings/banner",
+                                               "settings/allow",
+                                               "settings/default.effects",
+                                               "000/015",
+                                               "000/019",
+                                               "000/022",
+                                               "000/033",
+                                               "000/034",
+                                               "000/038",
+                                               "000/039",
+                                               "100/0",
+                                               "103/0",
+                                               "109/0",
+                                               "100/1",
+                                               "103/1",
+                                               "109/1",
+                                               "100/2",
+                                               "103/2",
+                                               "109/2"};
+    EXPECT_EQ(names, expected);
+}
+
+struct ErrorCase {
+    const char* what;
+    void (*change)(json&);
+    const char* message; // expected part of the error
+};
+
+TEST_F(PackBuildTest, ErrorsNameTheFileAndProblemAndLeaveNoStore) {
+    const ErrorCase cases[] = {
+        {"missing picture",
+         [](json& m) {
+             m["items"][1] = {{"image", "pics/none.bmp"}};
+         },
+         "items[1]: "},
+        {"not a picture", [](json& m) { m["items"][0]["image"] = "readme.rtf"; },
+         "not a BMP, GIF, JPEG, PNG or JPEG 2000 picture"},
+        {"caption of 81", [](json& m) { m["items"][2]["caption"] = std::string(81, 'c'); },
+         "items[2].caption: longer than 80 characters"},
+        {"link of 163", [](json& m) { m["items"][0]["link"] = std::string(163, 'l'); },
+         "items[0].link: longer than 162 characters"},
+        {"unknown field", [](json& m) { m["defaults"]["display"]["dealy"] = 3; },
+         "defaults.display.dealy: unknown field"},
+        {"choice outside the list", [](json& m) { m["defaults"]["videos"]["size"] = 3; },
+         "defaults.videos.size: must be one of"},
+        {"wrong type", [](json& m) { m["defaults"]["display"]["delay"] = "ten"; },
+         "defaults.display.delay: must be a whole number"},
+        {"delay out of range", [](json& m) { m["opening"]["delay"] = 61; },
+         "opening.delay: must be from 0 to 60"},
+        {"reference climbing out",
+         [](json& m) {
+             m["items"][1] = {{"video", "..\\x.wmv"}};
+         },
+         "items[1].video: must be a relative path"},
+        {"absolute reference",
+         [](json& m) {
+             m["items"][1] = {{"animation", "C:\\x.swf"}};
+         },
+         "items[1].animation: must be a relative path"},
+        {"two kinds of media", [](json& m) { m["items"][0]["video"] = "a.wmv"; },
+         "items[0]: needs exactly one of"},
+        {"empty title", [](json& m) { m["title"] = ""; }, "title: must not be empty"},
+        {"no publisher", [](json& m) { m.erase("publisher"); }, "publisher: is missing"},
+        {"character outside the code page", [](json& m) { m["items"][0]["caption"] = "\u4e2d"; },
+         "items[0].caption: holds a character outside"},
+        {"missing Read Me", [](json& m) { m["readMe"] = "none.rtf"; }, "missing Read Me"},
+        {"Read Me not RTF", [](json& m) { m["readMe"] = "track0.mp3"; },
+         "not a Rich Text Format document"},
+        {"missing audio track", [](json& m) { m["audio"][1] = "none.mp3"; }, "audio[1]: "},
+        {"too many effects",
+         [](json& m) {
+             m["effects"] = json::array();
+             for (int i = 0; i < 52; ++i)
+                 m["effects"].push_back({{"type", 0}, {"name", "E" + std::to_string(i)}});
+         },
+         "effects: holds more than 51 effects"},
+        {"effect type",
+         [](json& m) {
+             m["effects"] = {{{"type", 22}, {"name", "X"}}};
+         },
+         "effects[0].type: must be from 0 to 21"},
+    };
+    writeFile(dir / "show.ibx", "previous store");
+    for (const ErrorCase& c : cases) {
+        json m = fullManifest();
+        c.change(m);
+        std::string error;
+        EXPECT_FALSE(build(m, error)) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(dir.string()), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(fileBytes(dir / "show.ibx"),
+                  std::vector<uint8_t>(
+                      {'p', 'r', 'e', 'v', 'i', 'o', 'u', 's', ' ', 's', 't', 'o', 'r', 'e'}))
+            << c.what;
+        EXPECT_FALSE(fs::exists(dir / "show.mbx")) << c.what;
+    }
+    std::string error;
+    writeFile(dir / "bad.json", "{\"title\": ");
+    Manifest m;
+    EXPECT_FALSE(loadManifest(dir / "bad.json", m, error));
+    EXPECT_NE(error.find("bad.json: not valid JSON"), std::string::npos) << error;
+}
+
+TEST_F(PackBuildTest, QuickBuildTakesThePicturesOfAFolderInNameOrder) {
+    writeFile(dir / "pics/notes.txt", "not a picture");
+    Manifest m;
+    std::string error;
+    ASSERT_TRUE(quickManifest(dir / "pics", "Shore", "Me", m, error)) << error;
+    ASSERT_TRUE(buildStores(m, dir / "quick.ibx", dir / "quick.mbx",
+                            std::string(defaultRecordKey()), std::string(defaultKeyPhrase()),
+                            error))
+        << error;
+    ContentStore store;
+    ASSERT_TRUE(store.openPath((dir / "quick.ibx").string(), true));
+    LoadedContent c{};
+    loadStoreDescriptors(store, c);
+    EXPECT_EQ(c.itemCount, 4u); // banner, one, thumb, two
+    EXPECT_EQ(c.location.keyPath(), "Software\\Me\\Shore");
+    EXPECT_EQ(c.content.hasImages, 1);
+    EXPECT_EQ(c.interfaceInfo.wallpaperPage, 0); // no thumbnails to choose by
+    ItemInfo info{};
+    ASSERT_TRUE(readItemInfo(store, 1, info));
+    EXPECT_EQ(fieldText(info.caption), "one");
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(readItemData(store, 3, data));
+    EXPECT_EQ(data, fileBytes(dir / "pics/two.bmp"));
+
+    EXPECT_FALSE(quickManifest(dir / "missing", "Shore", "Me", m, error));
+    EXPECT_NE(error.find("missing"), std::string::npos);
+    EXPECT_FALSE(quickManifest(dir / "pics", "", "Me", m, error));
+}
+
+TEST(DefaultEffects, FiftyOneNamedEffectsUseEveryTransitionKind) {
+    EffectList list = defaultEffectList();
+    std::set<int32_t> types;
+    std::set<std::string> names;
+    for (const TransitionEffect& e : list.entries) {
+        types.insert(e.type);
+        names.insert(fieldText(e.name));
+        EXPECT_GE(e.blockSize, 1);
+        EXPECT_LE(e.stepDelay, 50);
+        EXPECT_EQ(e.enabled, 1);
+    }
+    EXPECT_EQ(types.size(), static_cast<size_t>(kTransitionTypeCount));
+    EXPECT_EQ(names.size(), static_cast<size_t>(kEffectCount)); // unique, none empty
+    EXPECT_EQ(names.count(""), 0u);
+    EXPECT_EQ(names.count("Wipe Right"), 1u);
+    EXPECT_EQ(names.count("Spiral In"), 1u);
+}
+
+} // namespace
