@@ -112,6 +112,10 @@ const char* onOff(int32_t flag) {
 }
 
 void printDescriptorSummary(ContentStore& store, std::ostream& out) {
+    if (recordSize(store, records::kInfoGroup, records::kScreenSaverName) == 0) {
+        out << "descriptors: none (an audio store, or a store without info/screensaver)\n";
+        return;
+    }
     LoadedContent c{};
     loadStoreDescriptors(store, c);
     const ContentInfo& k = c.content;
