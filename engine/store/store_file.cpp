@@ -106,6 +106,7 @@ struct StoreHandle {
 namespace {
 
 void buildIndex(StoreHandle& store) {
+    store.names.reserve(store.directory.size());
     for (uint32_t i = 0; i < store.directory.size(); ++i) {
         const StoreDirectoryEntry& entry = store.directory[i];
         if (entry.deleted != 0) continue;
