@@ -112,15 +112,26 @@ bool resampleInterpolate(Image& image, uint32_t w, uint32_t h) {
         return false;
     }
     const uint32_t srcW = image.width();
-    const uint32_t srcH = image.height();
     const std::vector<Contribution> cx = contributions(srcW, w);
-    const std::vector<Contribution> cy = contributions(srcH, h);
-    // Horizontal pass over every input row into 16-bit samples (value << 8).
+    const std::vector<Contribution> cy = contributions(image.height(), h);
+    // Input rows are scaled horizontally into 16-bit samples (value << 8) as
+    // the vertical pass first needs them, kept in a ring just large enough
+    // for one output row's window (the windows only move down).
     const size_t tmpStride = static_cast<size_t>(w) * 3;
-    std::vector<uint16_t> tmp(tmpStride * srcH);
-    for (uint32_t y = 0; y < srcH; ++y) {
+    size_t ringSize = 1;
+    for (const Contribution& c : cy) {
+        ringSize = std::max(ringSize, c.weights.size());
+    }
+    std::vector<uint16_t> ring(tmpStride * ringSize);
+    std::vector<int64_t> ringRow(ringSize, -1);
+    auto horizontal = [&](uint32_t y) -> const uint16_t* {
+        size_t slot = y % ringSize;
+        uint16_t* t = ring.data() + slot * tmpStride;
+        if (ringRow[slot] == y) {
+            return t;
+        }
+        ringRow[slot] = y;
         const uint8_t* src = image.row(y);
-        uint16_t* t = tmp.data() + y * tmpStride;
         for (uint32_t x = 0; x < w; ++x) {
             const Contribution& c = cx[x];
             int32_t b = 0, g = 0, r = 0;
@@ -137,14 +148,15 @@ bool resampleInterpolate(Image& image, uint32_t w, uint32_t h) {
             t[3 * x + 1] = static_cast<uint16_t>((g + kHalf) >> kShift);
             t[3 * x + 2] = static_cast<uint16_t>((r + kHalf) >> kShift);
         }
-    }
+        return t;
+    };
     // Vertical pass.
     std::vector<int32_t> acc(tmpStride);
     for (uint32_t y = 0; y < h; ++y) {
         const Contribution& c = cy[y];
         std::fill(acc.begin(), acc.end(), 0);
         for (size_t k = 0; k < c.weights.size(); ++k) {
-            const uint16_t* t = tmp.data() + (c.first + k) * tmpStride;
+            const uint16_t* t = horizontal(c.first + static_cast<uint32_t>(k));
             const int32_t weight = c.weights[k];
             for (size_t i = 0; i < tmpStride; ++i) {
                 acc[i] += weight * t[i];
@@ -196,26 +208,50 @@ bool Image::filter(std::span<const int32_t, 25> kernel, int32_t divisor, int32_t
     const int64_t w = width_;
     const int64_t h = height_;
     std::vector<uint8_t> out(bits_.size());
-    // Column offsets of each tap with the edge repeated, per x.
     std::vector<const uint8_t*> rows(taps.size());
+    auto store = [&](uint8_t* dst, int64_t b, int64_t g, int64_t r) {
+        dst[0] = static_cast<uint8_t>(std::clamp<int64_t>(b / divisor + offset, 0, 255));
+        dst[1] = static_cast<uint8_t>(std::clamp<int64_t>(g / divisor + offset, 0, 255));
+        dst[2] = static_cast<uint8_t>(std::clamp<int64_t>(r / divisor + offset, 0, 255));
+    };
+    // One pixel with the edges repeated.
+    auto edgePixel = [&](int64_t x, uint8_t* dst) {
+        int64_t b = 0, g = 0, r = 0;
+        for (size_t t = 0; t < taps.size(); ++t) {
+            int64_t sx = std::clamp<int64_t>(x + taps[t].dx, 0, w - 1);
+            const uint8_t* p = rows[t] + 3 * sx;
+            b += int64_t{taps[t].weight} * p[0];
+            g += int64_t{taps[t].weight} * p[1];
+            r += int64_t{taps[t].weight} * p[2];
+        }
+        store(dst + 3 * x, b, g, r);
+    };
     for (int64_t y = 0; y < h; ++y) {
         for (size_t t = 0; t < taps.size(); ++t) {
             int64_t sy = std::clamp<int64_t>(y + taps[t].dy, 0, h - 1);
+            // Pointing at the tap's column for x = 0; only dereferenced
+            // where x + dx lies inside the row.
             rows[t] = row(static_cast<uint32_t>(sy));
         }
         uint8_t* dst = out.data() + (height_ - 1 - y) * stride_;
-        for (int64_t x = 0; x < w; ++x) {
+        const int64_t inner = 2;
+        for (int64_t x = 0; x < std::min(inner, w); ++x) {
+            edgePixel(x, dst);
+        }
+        // Away from the left and right edges no tap needs clamping.
+        for (int64_t x = inner; x < w - 2; ++x) {
             int64_t b = 0, g = 0, r = 0;
             for (size_t t = 0; t < taps.size(); ++t) {
-                int64_t sx = std::clamp<int64_t>(x + taps[t].dx, 0, w - 1);
-                const uint8_t* p = rows[t] + 3 * sx;
-                b += int64_t{taps[t].weight} * p[0];
-                g += int64_t{taps[t].weight} * p[1];
-                r += int64_t{taps[t].weight} * p[2];
+                const uint8_t* p = rows[t] + 3 * (x + taps[t].dx);
+                const int64_t weight = taps[t].weight;
+                b += weight * p[0];
+                g += weight * p[1];
+                r += weight * p[2];
             }
-            dst[3 * x] = static_cast<uint8_t>(std::clamp<int64_t>(b / divisor + offset, 0, 255));
-            dst[3 * x + 1] = static_cast<uint8_t>(std::clamp<int64_t>(g / divisor + offset, 0, 255));
-            dst[3 * x + 2] = static_cast<uint8_t>(std::clamp<int64_t>(r / divisor + offset, 0, 255));
+            store(dst + 3 * x, b, g, r);
+        }
+        for (int64_t x = std::max(inner, w - 2); x < w; ++x) {
+            edgePixel(x, dst);
         }
     }
     bits_ = std::move(out);
