@@ -65,32 +65,38 @@ uint32_t recordSize(ContentStore& store, const char* group, const char* name) {
     return store.sizeOf(group, name, size) ? size : 0;
 }
 
-bool readWholeRecord(ContentStore& store, const char* group, const char* name,
-                     std::vector<uint8_t>& data) {
+namespace {
+
+// Reads a record of a known size into data; data is empty unless it succeeds.
+template <class Read> bool readSized(uint32_t size, std::vector<uint8_t>& data, Read read) {
     data.clear();
-    uint32_t size = recordSize(store, group, name);
     if (size == 0)
         return false;
     data.resize(size);
-    if (!store.readRecord(group, name, data.data(), size)) {
+    if (!read(data.data(), size)) {
         data.clear();
         return false;
     }
     return true;
 }
 
+} // namespace
+
+bool readWholeRecord(ContentStore& store, const char* group, const char* name,
+                     std::vector<uint8_t>& data) {
+    return readSized(recordSize(store, group, name), data, [&](void* buffer, uint32_t size) {
+        return store.readRecord(group, name, buffer, size);
+    });
+}
+
 bool readWholeRecordAt(ContentStore& store, const char* group, uint32_t index,
                        std::vector<uint8_t>& data) {
-    data.clear();
     uint32_t size = 0;
-    if (!store.sizeAt(group, index, size) || size == 0)
-        return false;
-    data.resize(size);
-    if (!store.readRecordAt(group, index, data.data(), size)) {
-        data.clear();
-        return false;
-    }
-    return true;
+    if (!store.sizeAt(group, index, size))
+        size = 0;
+    return readSized(size, data, [&](void* buffer, uint32_t length) {
+        return store.readRecordAt(group, index, buffer, length);
+    });
 }
 
 namespace {

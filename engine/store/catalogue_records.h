@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little,
               "catalogue records are little-endian memory images");
@@ -164,6 +165,12 @@ template <size_t N> bool setFieldText(char (&field)[N], std::string_view text) {
     for (size_t i = 0; i < N; ++i)
         field[i] = i < n ? text[i] : '\0';
     return n == text.size();
+}
+
+// The bytes of a fixed-layout record, as a store holds them.
+template <class Record> std::vector<uint8_t> recordBytes(const Record& record) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&record);
+    return std::vector<uint8_t>(p, p + sizeof record);
 }
 
 // What an item's data (record 100/n) holds.

@@ -11,11 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class T> std::vector<uint8_t> bytesOf(const T& value) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&value);
-    return std::vector<uint8_t>(p, p + sizeof value);
-}
-
 class RecordBuilder {
 public:
     RecordBuilder(StoreWriter& writer, std::string& error) : writer_(writer), error_(error) {}
@@ -32,7 +27,7 @@ public:
     }
 
     template <class T> bool addFixed(const char* group, const std::string& name, const T& value) {
-        return add(group, name, bytesOf(value));
+        return add(group, name, recordBytes(value));
     }
 
     // The whole file, which must exist and hold something.

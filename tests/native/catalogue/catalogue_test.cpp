@@ -11,17 +11,12 @@
 
 namespace {
 
-template <class T> std::vector<uint8_t> bytesOf(const T& value) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&value);
-    return std::vector<uint8_t>(p, p + sizeof value);
-}
-
 std::vector<uint8_t> textBytes(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
 template <class T> bool allZero(const T& value) {
-    for (uint8_t b : bytesOf(value))
+    for (uint8_t b : recordBytes(value))
         if (b != 0)
             return false;
     return true;
@@ -80,16 +75,16 @@ TEST_F(CatalogueTest, DescriptorsLoadInFull) {
     effects.entries[50] = TransitionEffect{20, "Spiral In", 10, 32, 1};
     int32_t banner = 1;
 
-    writer.add("info", "screensaver", bytesOf(info));
-    writer.add("info", "content", bytesOf(content));
-    writer.add("settings", "interface", bytesOf(ui));
-    writer.add("settings", "default.display", bytesOf(display));
-    writer.add("settings", "default.captions", bytesOf(captions));
-    writer.add("settings", "default.videos", bytesOf(videos));
-    writer.add("settings", "default.mouse", bytesOf(mouse));
-    writer.add("settings", "banner", bytesOf(banner));
-    writer.add("settings", "allow", bytesOf(allow));
-    writer.add("settings", "default.effects", bytesOf(effects));
+    writer.add("info", "screensaver", recordBytes(info));
+    writer.add("info", "content", recordBytes(content));
+    writer.add("settings", "interface", recordBytes(ui));
+    writer.add("settings", "default.display", recordBytes(display));
+    writer.add("settings", "default.captions", recordBytes(captions));
+    writer.add("settings", "default.videos", recordBytes(videos));
+    writer.add("settings", "default.mouse", recordBytes(mouse));
+    writer.add("settings", "banner", recordBytes(banner));
+    writer.add("settings", "allow", recordBytes(allow));
+    writer.add("settings", "default.effects", recordBytes(effects));
     // Read Me text runs to its first zero; longer than the ciphered head.
     std::string readMe = "{\\rtf1 " + std::string(1500, 'x') + "}";
     std::vector<uint8_t> readMeBytes = textBytes(readMe + std::string(1, '\0') + "tail");
@@ -100,19 +95,19 @@ TEST_F(CatalogueTest, DescriptorsLoadInFull) {
 
     LoadedContent loaded{};
     loadStoreDescriptors(store, loaded);
-    EXPECT_EQ(bytesOf(loaded.info), bytesOf(info));
-    EXPECT_EQ(bytesOf(loaded.content), bytesOf(content));
-    EXPECT_EQ(bytesOf(loaded.interfaceInfo), bytesOf(ui));
-    EXPECT_EQ(bytesOf(loaded.settings.display), bytesOf(display));
-    EXPECT_EQ(bytesOf(loaded.settings.captions), bytesOf(captions));
+    EXPECT_EQ(recordBytes(loaded.info), recordBytes(info));
+    EXPECT_EQ(recordBytes(loaded.content), recordBytes(content));
+    EXPECT_EQ(recordBytes(loaded.interfaceInfo), recordBytes(ui));
+    EXPECT_EQ(recordBytes(loaded.settings.display), recordBytes(display));
+    EXPECT_EQ(recordBytes(loaded.settings.captions), recordBytes(captions));
     EXPECT_EQ(loaded.settings.videos.rate, 1.5);
-    EXPECT_EQ(bytesOf(loaded.settings.mouse), bytesOf(mouse));
-    EXPECT_EQ(bytesOf(loaded.settings.effects), bytesOf(effects));
+    EXPECT_EQ(recordBytes(loaded.settings.mouse), recordBytes(mouse));
+    EXPECT_EQ(recordBytes(loaded.settings.effects), recordBytes(effects));
     EXPECT_TRUE(allZero(loaded.settings.images)); // records that are missing stay zero
     EXPECT_TRUE(allZero(loaded.settings.animations));
     EXPECT_TRUE(allZero(loaded.settings.audio));
     EXPECT_EQ(loaded.bannerFlag, 1);
-    EXPECT_EQ(bytesOf(loaded.allow), bytesOf(allow));
+    EXPECT_EQ(recordBytes(loaded.allow), recordBytes(allow));
     EXPECT_EQ(loaded.itemCount, 3u);
     EXPECT_EQ(loaded.readMeText, readMe);
     EXPECT_TRUE(loaded.location.usable);
@@ -138,9 +133,9 @@ TEST_F(CatalogueTest, EmptyStoreLeavesEverythingZero) {
 TEST_F(CatalogueTest, FixedRecordsOfAnotherSizeLeaveTheImageZero) {
     InterfaceInfo ui{};
     ui.readMePage = ui.optionsPage = ui.transitionsPage = ui.wallpaperPage = 1;
-    std::vector<uint8_t> longer = bytesOf(ui);
+    std::vector<uint8_t> longer = recordBytes(ui);
     longer.push_back(0); // 725 bytes
-    std::vector<uint8_t> shorter = bytesOf(ContentInfo{1, 1, 1, 1, 1, 1, 1});
+    std::vector<uint8_t> shorter = recordBytes(ContentInfo{1, 1, 1, 1, 1, 1, 1});
     shorter.pop_back(); // 27 bytes
     writer.add("settings", "interface", longer);
     writer.add("info", "content", shorter);
@@ -178,14 +173,14 @@ TEST_F(CatalogueTest, ItemsAndResourcesAreReadThroughTheAccessors) {
         big[i] = static_cast<uint8_t>(i * 7);
 
     writer.add("100", "0", big);
-    writer.add("103", "0", bytesOf(full));
+    writer.add("103", "0", recordBytes(full));
     writer.add("109", "0", textBytes("thumb0"));
     writer.add("100", "1", textBytes("wmpref:clip.wmv"));
-    writer.add("103", "1", bytesOf(second));
+    writer.add("103", "1", recordBytes(second));
     writer.add("103", "2", textBytes("too short"));
     writer.add("000", "015", textBytes("banner"));
     writer.add("000", "022", textBytes("preview"));
-    writer.add("000", "033", bytesOf(opening));
+    writer.add("000", "033", recordBytes(opening));
     writer.add("000", "034", textBytes("opening"));
     writer.add("000", "038", textBytes("no video"));
     writer.add("000", "039", textBytes("no flash"));
@@ -225,7 +220,7 @@ TEST_F(CatalogueTest, ItemsAndResourcesAreReadThroughTheAccessors) {
     EXPECT_EQ(data, textBytes("preview"));
     OpeningItem readOpening{};
     ASSERT_TRUE(readOpeningParameters(store, readOpening));
-    EXPECT_EQ(bytesOf(readOpening), bytesOf(opening));
+    EXPECT_EQ(recordBytes(readOpening), recordBytes(opening));
     EXPECT_EQ(openingDataSize(store), 7u);
     ASSERT_TRUE(readOpeningData(store, data));
     EXPECT_EQ(data, textBytes("opening"));

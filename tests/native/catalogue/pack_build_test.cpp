@@ -14,11 +14,6 @@ using json = nlohmann::json;
 
 namespace {
 
-template <class T> std::vector<uint8_t> bytesOf(const T& value) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&value);
-    return std::vector<uint8_t>(p, p + sizeof value);
-}
-
 std::vector<uint8_t> fileBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -118,7 +113,7 @@ TEST_F(PackBuildTest, ManifestRoundTripsThroughTheEngineReaders) {
     EXPECT_EQ(fieldText(c.info.publisher), "Tidewater Media");
     EXPECT_EQ(fieldText(c.info.certificate), "Cert 1");
     EXPECT_EQ(c.location.keyPath(), "Software\\Tidewater Media\\Ocean");
-    EXPECT_EQ(bytesOf(c.content), bytesOf(ContentInfo{1, 1, 1, 1, 1, 0, 0}));
+    EXPECT_EQ(recordBytes(c.content), recordBytes(ContentInfo{1, 1, 1, 1, 1, 0, 0}));
     EXPECT_EQ(c.interfaceInfo.readMePage, 1);
     EXPECT_EQ(c.interfaceInfo.optionsPage, 1);
     EXPECT_EQ(c.interfaceInfo.transitionsPage, 1);
@@ -129,7 +124,7 @@ TEST_F(PackBuildTest, ManifestRoundTripsThroughTheEngineReaders) {
     EXPECT_EQ(c.bannerFlag, 1);
     EXPECT_EQ(c.readMeText, "{\\rtf1 Hello}");
     EXPECT_EQ(c.itemCount, 3u);
-    EXPECT_EQ(bytesOf(c.settings.display), bytesOf(DisplaySettings{7, 1, 1, 1}));
+    EXPECT_EQ(recordBytes(c.settings.display), recordBytes(DisplaySettings{7, 1, 1, 1}));
     EXPECT_EQ(c.settings.captions.location, 2);
     EXPECT_EQ(fieldText(c.settings.captions.faceName), "Verdana");
     EXPECT_EQ(c.settings.captions.colour, 0x000080FFu); // 0x00BBGGRR
@@ -138,8 +133,8 @@ TEST_F(PackBuildTest, ManifestRoundTripsThroughTheEngineReaders) {
     EXPECT_EQ(c.settings.mouse.sensitivity, 3);
     EXPECT_EQ(c.settings.mouse.buttonClicks, 0);
     // Blocks the manifest leaves out carry the tool's author defaults.
-    EXPECT_EQ(bytesOf(c.settings.images), bytesOf(defaultAuthorSettings().images));
-    EXPECT_EQ(bytesOf(c.settings.effects), bytesOf(defaultEffectList()));
+    EXPECT_EQ(recordBytes(c.settings.images), recordBytes(defaultAuthorSettings().images));
+    EXPECT_EQ(recordBytes(c.settings.effects), recordBytes(defaultEffectList()));
     for (int i = 0; i < kOptionCount; ++i)
         EXPECT_EQ(c.allow.allowed[i], i == 0 || i == 3 || i == 22 ? 1 : 0) << i;
 

@@ -8,11 +8,6 @@
 
 namespace {
 
-template <class T> std::vector<uint8_t> bytesOf(const T& value) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&value);
-    return std::vector<uint8_t>(p, p + sizeof value);
-}
-
 // The profile of one location, as the Win32 side would give it: entries of
 // section "Options" and "Runtime" under Software\<publisher>\<title>.
 struct Fixture {
@@ -47,11 +42,11 @@ TEST(SettingsPersistence, UserValuesOverlayDefaults) {
 
     SaverSettings s = f.defaults;
     EXPECT_EQ(loadUserSettings(f.ui, f.where, f.profile, s), 2);
-    EXPECT_EQ(bytesOf(s.display), bytesOf(userDisplay));
-    EXPECT_EQ(bytesOf(s.mouse), bytesOf(userMouse));
-    EXPECT_EQ(bytesOf(s.captions), bytesOf(f.defaults.captions));
-    EXPECT_EQ(bytesOf(s.images), bytesOf(f.defaults.images));
-    EXPECT_EQ(bytesOf(s.effects), bytesOf(f.defaults.effects));
+    EXPECT_EQ(recordBytes(s.display), recordBytes(userDisplay));
+    EXPECT_EQ(recordBytes(s.mouse), recordBytes(userMouse));
+    EXPECT_EQ(recordBytes(s.captions), recordBytes(f.defaults.captions));
+    EXPECT_EQ(recordBytes(s.images), recordBytes(f.defaults.images));
+    EXPECT_EQ(recordBytes(s.effects), recordBytes(f.defaults.effects));
 }
 
 TEST(SettingsPersistence, SaveWritesEveryBlockAtItsSizeAndReadsBack) {
@@ -70,7 +65,7 @@ TEST(SettingsPersistence, SaveWritesEveryBlockAtItsSizeAndReadsBack) {
     }
     SaverSettings back{};
     EXPECT_EQ(loadUserSettings(f.ui, f.where, f.profile, back), 8);
-    EXPECT_EQ(bytesOf(back), bytesOf(s));
+    EXPECT_EQ(recordBytes(back), recordBytes(s));
 }
 
 TEST(SettingsPersistence, OptionsFlagOffIgnoresOptionsButKeepsRuntime) {
@@ -82,7 +77,7 @@ TEST(SettingsPersistence, OptionsFlagOffIgnoresOptionsButKeepsRuntime) {
 
     SaverSettings s = f.defaults;
     EXPECT_EQ(loadUserSettings(f.ui, f.where, f.profile, s), 0);
-    EXPECT_EQ(bytesOf(s), bytesOf(f.defaults));
+    EXPECT_EQ(recordBytes(s), recordBytes(f.defaults));
     EXPECT_FALSE(saveUserSettings(f.ui, f.where, f.profile, s));
     EXPECT_EQ(f.profile.writes, writesBefore);
 
@@ -118,7 +113,7 @@ TEST(SettingsPersistence, UnusableLocationReadsAndWritesNothing) {
 
     SaverSettings s = f.defaults;
     EXPECT_EQ(loadUserSettings(f.ui, f.where, f.profile, s), 0);
-    EXPECT_EQ(bytesOf(s), bytesOf(f.defaults));
+    EXPECT_EQ(recordBytes(s), recordBytes(f.defaults));
     EXPECT_EQ(loadRuntimeState(f.where, f.profile).nextItemIndex, 0);
     EXPECT_FALSE(saveUserSettings(f.ui, f.where, f.profile, s));
     EXPECT_FALSE(saveRuntimeState(f.where, f.profile, {1, 1}));
