@@ -2,7 +2,9 @@
 // rules, lookups, buffer rules and damaged files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -296,6 +298,70 @@ TEST_F(StoreFileTest, RecordSizePastTheEndWithLargeBuffer) {
     std::vector<uint8_t> buffer(8192, 0xAB);
     EXPECT_FALSE(storeReadByName(store.get(), "info", "screensaver", buffer.data(), 8192));
     EXPECT_EQ(storeLastError(), StoreError::ReadFailed);
+}
+
+}  // namespace
+
+namespace {
+
+// The lookup index must give exactly what a linear scan of the directory
+// gives: first live match in directory order, names ignoring case, deleted
+// entries invisible. Random stores with many clashing names, fixed seeds.
+struct ScanRecord {
+    std::string group, name;
+    bool deleted;
+    std::string data;
+};
+
+std::string lowerText(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+const ScanRecord* scanByName(const std::vector<ScanRecord>& records, const std::string& group,
+                             const std::string& name) {
+    for (const ScanRecord& r : records)
+        if (!r.deleted && lowerText(r.group) == lowerText(group) && lowerText(r.name) == lowerText(name)) return &r;
+    return nullptr;
+}
+
+std::vector<const ScanRecord*> scanGroup(const std::vector<ScanRecord>& records, const std::string& group) {
+    std::vector<const ScanRecord*> live;
+    for (const ScanRecord& r : records)
+        if (!r.deleted && lowerText(r.group) == lowerText(group)) live.push_back(&r);
+    return live;
+}
+
+TEST_F(StoreFileTest, IndexEqualsLinearScan) {
+    const char* groups[] = {"100", "info", "INFO", "Info", "103"};
+    const char* names[] = {"0", "1", "2", "a", "A", "content"};
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<ScanRecord> records;
+        StoreWriter writer = plainWriter();
+        for (int i = 0; i < 40; ++i) {
+            ScanRecord r{groups[random() % 5], names[random() % 6], random() % 3 == 0,
+                         "record " + std::to_string(i)};
+            writer.add(r.group, r.name, bytesOf(r.data), r.deleted);
+            records.push_back(r);
+        }
+        Store store = open(writer.image());
+        ASSERT_TRUE(store);
+        for (const char* group : groups) {
+            const std::vector<const ScanRecord*> live = scanGroup(records, group);
+            uint32_t count = 0;
+            ASSERT_TRUE(storeCountGroup(store.get(), group, &count));
+            EXPECT_EQ(count, live.size()) << seed << " " << group;
+            for (uint32_t i = 0; i <= live.size(); ++i)
+                EXPECT_EQ(readIndex(store.get(), group, i), i < live.size() ? live[i]->data : "<error 11>")
+                    << seed << " " << group << " " << i;
+            for (const char* name : names) {
+                const ScanRecord* found = scanByName(records, group, name);
+                EXPECT_EQ(readName(store.get(), group, name), found ? found->data : "<error 11>")
+                    << seed << " " << group << "/" << name;
+            }
+        }
+    }
 }
 
 }  // namespace
