@@ -1,6 +1,6 @@
 // JPEG through libjpeg(-turbo): baseline and progressive, greyscale (8-bit
 // grey table), colour (24-bit, decoded straight into BGR rows), CMYK and YCCK
-// (plain or Adobe's inverted form). libjpeg reports fatal errors by calling
+// (read as Adobe's inverted ink). libjpeg reports fatal errors by calling
 // error_exit, which here jumps back to the decoder instead of ending the
 // process; its warnings are dropped.
 #include "imaging/decoders.h"
@@ -102,7 +102,6 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodeHint hint, Image& image)
         return false;
     }
     bool cmyk = false;
-    bool inverted = false;
     switch (cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
         cinfo.out_color_space = JCS_GRAYSCALE;
@@ -111,9 +110,9 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodeHint hint, Image& image)
     case JCS_YCCK:
         cinfo.out_color_space = JCS_CMYK;
         cmyk = true;
-        // Adobe's writers store CMYK inverted (0 = full ink) and mark the
-        // file with their APP14 segment.
-        inverted = cinfo.saw_Adobe_marker != 0;
+        // Adobe's writers store CMYK inverted (0 = full ink), and practically
+        // every CMYK JPEG comes from them; files without their APP14 marker
+        // are read the same way, as other readers do.
         break;
     default:
         cinfo.out_color_space = JCS_EXT_BGR;
@@ -141,14 +140,8 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodeHint hint, Image& image)
         if (cmyk) {
             const uint8_t* s = cmykRow.data();
             for (uint32_t x = 0; x < cinfo.output_width; ++x, s += 4) {
-                uint32_t c = s[0], m = s[1], yl = s[2], k = s[3];
-                if (!inverted) {
-                    c = 255 - c;
-                    m = 255 - m;
-                    yl = 255 - yl;
-                    k = 255 - k;
-                }
-                // Now 255 means no ink: each channel is (1 - ink) * (1 - black).
+                const uint32_t c = s[0], m = s[1], yl = s[2], k = s[3];
+                // 255 means no ink: each channel is (1 - ink) * (1 - black).
                 dst[3 * x] = static_cast<uint8_t>((yl * k + 127) / 255);
                 dst[3 * x + 1] = static_cast<uint8_t>((m * k + 127) / 255);
                 dst[3 * x + 2] = static_cast<uint8_t>((c * k + 127) / 255);

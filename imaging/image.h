@@ -141,6 +141,9 @@ private:
     ColorTable palette_{};
 };
 
+// The image as a baseline JPEG file (4:2:0, quality 1..100).
+bool encodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out);
+
 // Octree colour quantization of the image's pixels, 8 bits per channel: at most
 // maxColors colours (1..256) that represent the image. Returns false for an
 // invalid image or maxColors out of range.

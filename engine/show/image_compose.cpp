@@ -194,3 +194,31 @@ bool composeImage(Image& image, const ComposeParams& params, RandomSource* rando
     }
     return true;
 }
+
+bool makeThumbnail(const uint8_t* data, size_t size, uint32_t areaW, uint32_t areaH,
+                   std::vector<uint8_t>& jpeg) {
+    jpeg.clear();
+    Image image;
+    if (!image.decode(data, size, detectImageFormat(data, size), {areaW, areaH})) {
+        return false;
+    }
+    ImageSize fit = fitRect(image.sourceWidth(), image.sourceHeight(), areaW, areaH);
+    if (fit.width == 0 || fit.height == 0) {
+        return false;
+    }
+    if ((image.width() != fit.width || image.height() != fit.height) &&
+        !image.resample(fit.width, fit.height, ResampleMode::Interpolate)) {
+        return false;
+    }
+    return encodeJpeg(image, 90, jpeg);
+}
+
+PicturePlacement placePicture(uint32_t w, uint32_t h, uint32_t areaW, uint32_t areaH, bool fit) {
+    if (!fit) {
+        return {{0, 0}, {areaW, areaH}};
+    }
+    ImageSize size = fitRect(w, h, areaW, areaH);
+    return {{static_cast<int32_t>((areaW - size.width) / 2),
+             static_cast<int32_t>((areaH - size.height) / 2)},
+            size};
+}

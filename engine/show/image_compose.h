@@ -7,7 +7,9 @@
 #include "engine/show/image_layout.h"
 #include "imaging/image.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct ComposeParams {
     uint32_t viewWidth = 640;
@@ -66,3 +68,19 @@ void drawStretched(const Image& src, Image& dst, int32_t x, int32_t y, uint32_t 
 // Fills dst with copies of src at its own size from the top-left corner; the
 // last row and column are cut at the edges. src 8 or 24-bit, dst 24-bit.
 void tileImage(const Image& src, Image& dst);
+
+// The thumbnail of a picture held as image file bytes: decoded, scaled with
+// interpolation to its fitted size in areaW x areaH (the cell's picture area,
+// e.g. 63 x 44 or 92 x 83) and encoded as a JPEG. False when the data cannot
+// be decoded.
+bool makeThumbnail(const uint8_t* data, size_t size, uint32_t areaW, uint32_t areaH,
+                   std::vector<uint8_t>& jpeg);
+
+// Where a picture of w x h goes in an area of areaW x areaH: fitted with its
+// aspect ratio and centred (halves rounded down) when fit is set, else the
+// whole area.
+struct PicturePlacement {
+    ImagePlacement position;
+    ImageSize size;
+};
+PicturePlacement placePicture(uint32_t w, uint32_t h, uint32_t areaW, uint32_t areaH, bool fit);

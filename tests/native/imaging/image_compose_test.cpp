@@ -190,6 +190,38 @@ TEST(ComposeImage, DecodeHintOnlyWhereThePictureIsTheSame) {
     }
 }
 
+TEST(Thumbnail, FittedIntoTheCellAndEncodedAsJpeg) {
+    Image source = solid(200, 100, 0x2080C0);
+    std::vector<uint8_t> bmp = source.encodeBmp();
+    struct Case {
+        uint32_t areaW, areaH;
+        ImageSize size;
+    };
+    for (const Case& c : {Case{63, 44, {63, 31}}, Case{92, 83, {92, 46}}}) {
+        std::vector<uint8_t> jpeg;
+        ASSERT_TRUE(makeThumbnail(bmp.data(), bmp.size(), c.areaW, c.areaH, jpeg));
+        ASSERT_EQ(detectImageFormat(jpeg.data(), jpeg.size()), kFormatJpeg);
+        Image thumb;
+        ASSERT_TRUE(thumb.decode(jpeg.data(), jpeg.size(), kFormatJpeg));
+        EXPECT_EQ((ImageSize{thumb.width(), thumb.height()}), c.size);
+        RgbQuad mid = thumb.pixelColor(10, 10);
+        EXPECT_NEAR(mid.red, 0x20, 3);
+        EXPECT_NEAR(mid.green, 0x80, 3);
+        EXPECT_NEAR(mid.blue, 0xC0, 3);
+    }
+    std::vector<uint8_t> jpeg;
+    const uint8_t junk[16] = {};
+    EXPECT_FALSE(makeThumbnail(junk, sizeof junk, 63, 44, jpeg));
+}
+
+TEST(PlacePicture, FitCentresStretchFills) {
+    EXPECT_EQ(placePicture(200, 100, 100, 100, true).position, (ImagePlacement{0, 25}));
+    EXPECT_EQ(placePicture(200, 100, 100, 100, true).size, (ImageSize{100, 50}));
+    EXPECT_EQ(placePicture(100, 200, 101, 100, true).position, (ImagePlacement{25, 0}));
+    EXPECT_EQ(placePicture(200, 100, 100, 100, false).size, (ImageSize{100, 100}));
+    EXPECT_EQ(placePicture(200, 100, 100, 100, false).position, (ImagePlacement{0, 0}));
+}
+
 TEST(HalftoneTable, CubeAndSystemColours) {
     const ColorTable& t = halftoneColorTable();
     std::set<uint32_t> colours;

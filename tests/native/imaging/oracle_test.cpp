@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -279,6 +282,71 @@ TEST_F(OracleTest, JpegFlavours) {
         std::string out = dir_.path(std::string(c.name) + ".jpg");
         ASSERT_TRUE(run(expand(c.command, out)));
         EXPECT_LE(compare(out, "-alpha off", c.decodedBpp), c.tolerance);
+    }
+}
+
+// A CMYK-family JPEG written with libjpeg directly (ImageMagick writes only
+// plain Adobe CMYK): the ink values come from the source picture's colours.
+bool writeInkJpeg(const std::string& path, const std::vector<uint8_t>& rgb, J_COLOR_SPACE space,
+                  bool adobe) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = kWidth;
+    cinfo.image_height = kHeight;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, space);
+    jpeg_set_quality(&cinfo, 98, TRUE);
+    cinfo.write_Adobe_marker = adobe ? TRUE : FALSE;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> line(kWidth * 4);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* p = &rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
+            uint8_t k = static_cast<uint8_t>(255 - std::max({p[0], p[1], p[2]}) / 2);
+            // Adobe's files hold inverted ink (255 = none).
+            uint8_t ink[4] = {static_cast<uint8_t>(255 - p[0]), static_cast<uint8_t>(255 - p[1]),
+                              static_cast<uint8_t>(255 - p[2]), k};
+            for (int i = 0; i < 4; ++i) {
+                line[x * 4 + i] = adobe ? static_cast<uint8_t>(255 - ink[i]) : ink[i];
+            }
+        }
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(file) == 0;
+}
+
+TEST_F(OracleTest, JpegInkColourSpaces) {
+    uint32_t w = 0, h = 0;
+    std::vector<uint8_t> rgb = referenceRgb(src_, "-alpha off", w, h);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(kWidth) * kHeight * 3);
+    struct Case {
+        const char* name;
+        J_COLOR_SPACE space;
+        bool adobe;
+    };
+    const Case cases[] = {
+        {"ycck_adobe", JCS_YCCK, true},
+        {"cmyk_adobe", JCS_CMYK, true},
+        // Without the marker the ink is still read inverted, as ImageMagick does.
+        {"cmyk_no_adobe_marker", JCS_CMYK, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = dir_.path(std::string(c.name) + ".jpg");
+        ASSERT_TRUE(writeInkJpeg(out, rgb, c.space, c.adobe));
+        EXPECT_LE(compare(out, "-alpha off", 24), 3);
     }
 }
 

@@ -1,0 +1,71 @@
+// JPEG encoding through libjpeg (thumbnails). Errors jump back here as in the
+// decoder; nothing is printed.
+#include "imaging/image.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void errorExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void outputMessage(j_common_ptr) {}
+
+} // namespace
+
+bool encodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out) {
+    out.clear();
+    if (!image.isValid() || quality < 1 || quality > 100) {
+        return false;
+    }
+    // Everything with a destructor lives outside the jump's reach.
+    std::vector<uint8_t> line(static_cast<size_t>(image.width()) * 3);
+    jpeg_compress_struct cinfo{};
+    ErrorManager err{};
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = errorExit;
+    err.base.output_message = outputMessage;
+    if (setjmp(err.jump) != 0) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        return false;
+    }
+    jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
+    jpeg_mem_dest(&cinfo, &buffer, &length);
+    cinfo.image_width = image.width();
+    cinfo.image_height = image.height();
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const uint32_t y = cinfo.next_scanline;
+        for (uint32_t x = 0; x < image.width(); ++x) {
+            RgbQuad c = image.pixelColor(x, y);
+            line[3 * x] = c.red;
+            line[3 * x + 1] = c.green;
+            line[3 * x + 2] = c.blue;
+        }
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    out.assign(buffer, buffer + length);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return true;
+}
