@@ -149,3 +149,9 @@ inline void* blockData(SaverSettings& s, const SettingsBlockInfo& block) {
 inline const void* blockData(const SaverSettings& s, const SettingsBlockInfo& block) {
     return reinterpret_cast<const unsigned char*>(&s) + block.offset;
 }
+
+// Puts a zero in the last byte of every text field (the caption face name and
+// the effect names). Blocks come from content stores and the registry, and a
+// field filled to the brim would otherwise run into the next field for any
+// reader that expects the terminator.
+void terminateTextFields(SaverSettings& settings);

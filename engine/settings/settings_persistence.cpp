@@ -42,6 +42,7 @@ int loadUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Pro
         std::memcpy(blockData(settings, b), stored.data(), b.size);
         ++taken;
     }
+    terminateTextFields(settings);
     return taken;
 }
 

@@ -41,6 +41,15 @@ void loadStoreDescriptors(ContentStore& store, LoadedContent& loaded) {
     readFixedRecord(store, kSettingsGroup, kAllowName, loaded.allow);
     readBlock(kSettingsBlocks[std::size(kSettingsBlocks) - 1]);
 
+    // Every text field ends inside its record, whatever the store holds.
+    terminateTextFields(loaded.settings);
+    terminateField(loaded.info.title);
+    terminateField(loaded.info.publisher);
+    terminateField(loaded.info.certificate);
+    terminateField(loaded.interfaceInfo.aboutTitle);
+    terminateField(loaded.interfaceInfo.aboutNotice);
+    terminateField(loaded.interfaceInfo.webSiteAddress);
+
     loaded.itemCount = 0;
     if (!store.countGroup(kItemDataGroup, loaded.itemCount))
         loaded.itemCount = 0;

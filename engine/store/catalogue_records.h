@@ -158,6 +158,11 @@ template <size_t N> std::string fieldText(const char (&field)[N]) {
     return std::string(field, n);
 }
 
+// Ends a fixed text field inside itself: its last byte becomes zero.
+template <size_t N> void terminateField(char (&field)[N]) {
+    field[N - 1] = '\0';
+}
+
 // Copies text into a fixed field, cut to N - 1 characters, and zero-fills the
 // rest. Returns false when the text had to be cut.
 template <size_t N> bool setFieldText(char (&field)[N], std::string_view text) {

@@ -157,6 +157,34 @@ TEST_F(CatalogueTest, FixedRecordsOfAnotherSizeLeaveTheImageZero) {
     EXPECT_FALSE(readFixedRecord(store, "settings", "missing", banner));
 }
 
+TEST_F(CatalogueTest, TextFieldsFilledToTheBrimEndInsideTheirField) {
+    ScreenSaverInfo info{};
+    std::memset(&info, 'x', sizeof info);
+    InterfaceInfo ui{};
+    std::memset(&ui, 'y', sizeof ui);
+    CaptionSettings captions{};
+    std::memset(captions.faceName, 'f', sizeof captions.faceName);
+    EffectList effects{};
+    std::memset(&effects, 'e', sizeof effects);
+    writer.add("info", "screensaver", recordBytes(info));
+    writer.add("settings", "interface", recordBytes(ui));
+    writer.add("settings", "default.captions", recordBytes(captions));
+    writer.add("settings", "default.effects", recordBytes(effects));
+    open();
+
+    LoadedContent loaded{};
+    loadStoreDescriptors(store, loaded);
+    EXPECT_EQ(fieldText(loaded.info.title), std::string(99, 'x'));
+    EXPECT_EQ(fieldText(loaded.info.publisher), std::string(99, 'x'));
+    EXPECT_EQ(fieldText(loaded.info.certificate), std::string(49, 'x'));
+    EXPECT_EQ(fieldText(loaded.interfaceInfo.aboutTitle), std::string(99, 'y'));
+    EXPECT_EQ(fieldText(loaded.interfaceInfo.aboutNotice), std::string(299, 'y'));
+    EXPECT_EQ(fieldText(loaded.interfaceInfo.webSiteAddress), std::string(299, 'y'));
+    EXPECT_EQ(fieldText(loaded.settings.captions.faceName), std::string(79, 'f'));
+    for (const TransitionEffect& e : loaded.settings.effects.entries)
+        EXPECT_EQ(fieldText(e.name), std::string(39, 'e'));
+}
+
 TEST_F(CatalogueTest, ItemsAndResourcesAreReadThroughTheAccessors) {
     ItemInfo full{};
     full.reserved = 42;

@@ -49,6 +49,16 @@ TEST(SettingsPersistence, UserValuesOverlayDefaults) {
     EXPECT_EQ(recordBytes(s.effects), recordBytes(f.defaults.effects));
 }
 
+TEST(SettingsPersistence, UserTextFieldsEndInsideTheirField) {
+    Fixture f;
+    CaptionSettings captions{};
+    std::memset(captions.faceName, 'f', sizeof captions.faceName);
+    f.profile.writeBinary("Options", "Captions", &captions, sizeof captions);
+    SaverSettings s = f.defaults;
+    EXPECT_EQ(loadUserSettings(f.ui, f.where, f.profile, s), 1);
+    EXPECT_EQ(fieldText(s.captions.faceName), std::string(79, 'f'));
+}
+
 TEST(SettingsPersistence, SaveWritesEveryBlockAtItsSizeAndReadsBack) {
     Fixture f;
     SaverSettings s = f.defaults;
