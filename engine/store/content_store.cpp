@@ -8,7 +8,8 @@ std::string storePathForModule(std::string_view longModulePath, StoreKind kind) 
     const size_t slash = longModulePath.find_last_of("\\/:");
     const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
     size_t dot = longModulePath.rfind('.');
-    if (dot == std::string_view::npos || dot < nameStart) dot = longModulePath.size();
+    if (dot == std::string_view::npos || dot < nameStart)
+        dot = longModulePath.size();
     std::string path(longModulePath.substr(0, dot));
     path += kind == StoreKind::Content ? ".ibx" : ".mbx";
     return path;
@@ -20,7 +21,9 @@ ContentStore::ContentStore()
 ContentStore::ContentStore(std::string recordKey, std::string keyPhrase)
     : cipher_(std::move(keyPhrase)), recordKey_(std::move(recordKey)) {}
 
-ContentStore::~ContentStore() { close(); }
+ContentStore::~ContentStore() {
+    close();
+}
 
 bool ContentStore::open(std::string_view longModulePath, StoreKind which, bool readOnly) {
     return openPath(storePathForModule(longModulePath, which), readOnly);
@@ -54,14 +57,16 @@ bool ContentStore::sizeAt(const char* group, uint32_t index, uint32_t& size) con
 
 bool ContentStore::readRecord(const char* group, const char* name, void* buffer,
                               uint32_t bufferSize) {
-    if (!storeReadByName(handle_, group, name, buffer, bufferSize)) return false;
+    if (!storeReadByName(handle_, group, name, buffer, bufferSize))
+        return false;
     decipher(buffer, bufferSize);
     return true;
 }
 
 bool ContentStore::readRecordAt(const char* group, uint32_t index, void* buffer,
                                 uint32_t bufferSize) {
-    if (!storeReadByIndex(handle_, group, index, buffer, bufferSize)) return false;
+    if (!storeReadByIndex(handle_, group, index, buffer, bufferSize))
+        return false;
     decipher(buffer, bufferSize);
     return true;
 }

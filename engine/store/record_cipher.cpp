@@ -5,8 +5,12 @@
 
 #include "engine/store/content_keys.h"
 
-std::string_view defaultRecordKey() { return KESTREL_RECORD_KEY_TEXT; }
-std::string_view defaultKeyPhrase() { return KESTREL_KEY_PHRASE_TEXT; }
+std::string_view defaultRecordKey() {
+    return KESTREL_RECORD_KEY_TEXT;
+}
+std::string_view defaultKeyPhrase() {
+    return KESTREL_KEY_PHRASE_TEXT;
+}
 
 RecordCipher::RecordCipher() : RecordCipher(std::string(defaultKeyPhrase())) {}
 
@@ -18,7 +22,8 @@ void RecordCipher::setKey(std::string_view key) {
     std::string text(key.empty() ? std::string_view(keyPhrase_) : key);
     // A short key repeats itself up to twelve characters. An empty key with an
     // empty phrase leaves nothing to repeat: the registers then take their seeds.
-    for (size_t i = 0; !text.empty() && text.size() < kKeyLength; ++i) text.push_back(text[i]);
+    for (size_t i = 0; !text.empty() && text.size() < kKeyLength; ++i)
+        text.push_back(text[i]);
     text.resize(kKeyLength, '\0');
 
     // Characters are signed bytes, sign-extended before they are ORed in.
@@ -31,9 +36,12 @@ void RecordCipher::setKey(std::string_view key) {
         c_ = (c_ << 8) | part(i + 8);
     }
     // A zero register would stay zero under the plain shift.
-    if (a_ == 0) a_ = kSeedA;
-    if (b_ == 0) b_ = kSeedB;
-    if (c_ == 0) c_ = kSeedC;
+    if (a_ == 0)
+        a_ = kSeedA;
+    if (b_ == 0)
+        b_ = kSeedB;
+    if (c_ == 0)
+        c_ = kSeedC;
 }
 
 namespace {
@@ -50,12 +58,14 @@ bool stepRegister(uint32_t& reg, uint32_t mask, uint32_t fill, uint32_t keep) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool RecordCipher::clockBit() {
     // A decides which of B and C moves; the output mixes their last outputs.
-    if (stepRegister(a_, maskA_, fillA_, keepA_)) outB_ = stepRegister(b_, maskB_, fillB_, keepB_);
-    else outC_ = stepRegister(c_, maskC_, fillC_, keepC_);
+    if (stepRegister(a_, maskA_, fillA_, keepA_))
+        outB_ = stepRegister(b_, maskB_, fillB_, keepB_);
+    else
+        outC_ = stepRegister(c_, maskC_, fillC_, keepC_);
     return outB_ != outC_;
 }
 
@@ -63,7 +73,8 @@ void RecordCipher::cipherByte(uint8_t& byte) {
     outB_ = (b_ & 1) != 0;
     outC_ = (c_ & 1) != 0;
     unsigned bits = 0;
-    for (int i = 0; i < 8; ++i) bits = (bits << 1) | (clockBit() ? 1U : 0U);
+    for (int i = 0; i < 8; ++i)
+        bits = (bits << 1) | (clockBit() ? 1U : 0U);
     byte = static_cast<uint8_t>(byte ^ bits);
 }
 
@@ -79,7 +90,6 @@ void RecordCipher::process(std::string_view key, const void* source, int64_t cou
     }
 }
 
-void cipherRecordHead(RecordCipher& cipher, std::string_view recordKey, void* data,
-                      uint32_t size) {
+void cipherRecordHead(RecordCipher& cipher, std::string_view recordKey, void* data, uint32_t size) {
     cipher.process(recordKey, data, std::min(size, kCipheredRecordHead), data);
 }

@@ -53,5 +53,4 @@ private:
 
 // Enciphers (or deciphers) a record's first min(size, 1024) bytes in place,
 // as stores hold them.
-void cipherRecordHead(RecordCipher& cipher, std::string_view recordKey, void* data,
-                      uint32_t size);
+void cipherRecordHead(RecordCipher& cipher, std::string_view recordKey, void* data, uint32_t size);

@@ -22,7 +22,9 @@ bool fail(StoreError code) {
     return false;
 }
 
-void clearError() { lastError.store(StoreError::None, std::memory_order_relaxed); }
+void clearError() {
+    lastError.store(StoreError::None, std::memory_order_relaxed);
+}
 
 // Takes the pending test fault if it is this step.
 bool faultAt(StoreCommitFault step) {
@@ -30,27 +32,31 @@ bool faultAt(StoreCommitFault step) {
     return commitFault.compare_exchange_strong(expected, StoreCommitFault::None);
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The text of a fixed name field, up to its terminating zero (or the whole
 // field when a damaged file has none).
 std::string_view fieldText(const char (&field)[kStoreNameField]) {
     const void* zero = std::memchr(field, 0, kStoreNameField);
-    const size_t length =
-        zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - field) : kStoreNameField;
+    const size_t length = zero != nullptr
+                              ? static_cast<size_t>(static_cast<const char*>(zero) - field)
+                              : kStoreNameField;
     return {field, length};
 }
 
 std::string lowered(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = lowerAscii(c);
+    for (char& c : out)
+        c = lowerAscii(c);
     return out;
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAscii(x) == lowerAscii(y);
+           });
 }
 
 std::string nameKey(std::string_view group, std::string_view name) {
@@ -70,11 +76,11 @@ bool removeFile(const std::string& path) {
     return std::filesystem::remove(path, ec);
 }
 
-}  // namespace
+} // namespace
 
 struct StoreHandle {
     std::string path;
-    std::string workPath;  // update mode only
+    std::string workPath; // update mode only
     std::fstream file;
     uint64_t fileSize = 0;
     bool readOnly = true;
@@ -109,7 +115,8 @@ void buildIndex(StoreHandle& store) {
     store.names.reserve(store.directory.size());
     for (uint32_t i = 0; i < store.directory.size(); ++i) {
         const StoreDirectoryEntry& entry = store.directory[i];
-        if (entry.deleted != 0) continue;
+        if (entry.deleted != 0)
+            continue;
         store.groups[lowered(fieldText(entry.group))].push_back(i);
         store.names.try_emplace(nameKey(fieldText(entry.group), fieldText(entry.name)), i);
     }
@@ -119,18 +126,22 @@ bool openFile(StoreHandle& store, const std::string& filePath) {
     const auto mode = store.readOnly ? std::ios::in | std::ios::binary
                                      : std::ios::in | std::ios::out | std::ios::binary;
     store.file.open(filePath, mode);
-    if (!store.file.is_open()) return fail(StoreError::CannotOpen);
+    if (!store.file.is_open())
+        return fail(StoreError::CannotOpen);
     store.file.seekg(0, std::ios::end);
     const std::streamoff end = store.file.tellg();
-    if (end < 0) return fail(StoreError::SeekFailed);
+    if (end < 0)
+        return fail(StoreError::SeekFailed);
     store.fileSize = static_cast<uint64_t>(end);
     return true;
 }
 
 bool readDirectory(StoreHandle& store) {
     StoreHeader header{};
-    if (!store.seek(0)) return fail(StoreError::SeekFailed);
-    if (!store.read(&header, sizeof header)) return fail(StoreError::ReadFailed);
+    if (!store.seek(0))
+        return fail(StoreError::SeekFailed);
+    if (!store.read(&header, sizeof header))
+        return fail(StoreError::ReadFailed);
     if (!equalIgnoringCase(std::string_view(header.magic, 5), std::string_view(kStoreMagic, 5)) ||
         (header.formatWord >> 16) != kStoreEntrySize)
         return fail(StoreError::NotAStore);
@@ -138,9 +149,12 @@ bool readDirectory(StoreHandle& store) {
     // The count and the entries must lie inside the file before anything is
     // allocated for them.
     uint32_t count = 0;
-    if (!store.fits(header.directoryOffset, sizeof count)) return fail(StoreError::ReadFailed);
-    if (!store.seek(header.directoryOffset)) return fail(StoreError::SeekFailed);
-    if (!store.read(&count, sizeof count)) return fail(StoreError::ReadFailed);
+    if (!store.fits(header.directoryOffset, sizeof count))
+        return fail(StoreError::ReadFailed);
+    if (!store.seek(header.directoryOffset))
+        return fail(StoreError::SeekFailed);
+    if (!store.read(&count, sizeof count))
+        return fail(StoreError::ReadFailed);
     const uint64_t bytes = uint64_t{count} * kStoreEntrySize;
     if (!store.fits(uint64_t{header.directoryOffset} + sizeof count, bytes))
         return fail(StoreError::ReadFailed);
@@ -149,7 +163,8 @@ bool readDirectory(StoreHandle& store) {
     } catch (const std::bad_alloc&) {
         return fail(StoreError::OutOfMemory);
     }
-    if (!store.read(store.directory.data(), bytes)) return fail(StoreError::ReadFailed);
+    if (!store.read(store.directory.data(), bytes))
+        return fail(StoreError::ReadFailed);
     try {
         buildIndex(store);
     } catch (const std::bad_alloc&) {
@@ -167,23 +182,29 @@ const StoreDirectoryEntry* findByName(const StoreHandle& store, const char* grou
 const StoreDirectoryEntry* findByIndex(const StoreHandle& store, const char* group,
                                        uint32_t index) {
     const std::vector<uint32_t>* live = store.liveEntries(group);
-    if (live == nullptr || index >= live->size()) return nullptr;
+    if (live == nullptr || index >= live->size())
+        return nullptr;
     return &store.directory[(*live)[index]];
 }
 
 bool readRecord(StoreHandle& store, const StoreDirectoryEntry& entry, void* buffer,
                 uint32_t bufferSize) {
     RecordHeader header{};
-    if (!store.fits(entry.offset, sizeof header)) return fail(StoreError::ReadFailed);
-    if (!store.seek(entry.offset)) return fail(StoreError::SeekFailed);
-    if (!store.read(&header, sizeof header)) return fail(StoreError::ReadFailed);
+    if (!store.fits(entry.offset, sizeof header))
+        return fail(StoreError::ReadFailed);
+    if (!store.seek(entry.offset))
+        return fail(StoreError::SeekFailed);
+    if (!store.read(&header, sizeof header))
+        return fail(StoreError::ReadFailed);
     if (!equalIgnoringCase(fieldText(header.group), fieldText(entry.group)) ||
         !equalIgnoringCase(fieldText(header.name), fieldText(entry.name)))
         return fail(StoreError::NotFound);
-    if (header.size > bufferSize) return fail(StoreError::BufferTooSmall);
+    if (header.size > bufferSize)
+        return fail(StoreError::BufferTooSmall);
     if (!store.fits(uint64_t{entry.offset} + sizeof header, header.size))
         return fail(StoreError::ReadFailed);
-    if (!store.read(buffer, header.size)) return fail(StoreError::ReadFailed);
+    if (!store.read(buffer, header.size))
+        return fail(StoreError::ReadFailed);
     return true;
 }
 
@@ -191,15 +212,20 @@ bool readRecord(StoreHandle& store, const StoreDirectoryEntry& entry, void* buff
 // returns its directory entry with the new offset.
 bool copyRecord(StoreHandle& store, std::ofstream& out, const StoreDirectoryEntry& entry,
                 std::vector<char>& chunk, StoreDirectoryEntry& moved) {
-    if (faultAt(StoreCommitFault::CopyRecord)) return fail(StoreError::WriteFailed);
+    if (faultAt(StoreCommitFault::CopyRecord))
+        return fail(StoreError::WriteFailed);
     RecordHeader header{};
-    if (!store.fits(entry.offset, sizeof header)) return fail(StoreError::ReadFailed);
-    if (!store.seek(entry.offset)) return fail(StoreError::SeekFailed);
-    if (!store.read(&header, sizeof header)) return fail(StoreError::ReadFailed);
+    if (!store.fits(entry.offset, sizeof header))
+        return fail(StoreError::ReadFailed);
+    if (!store.seek(entry.offset))
+        return fail(StoreError::SeekFailed);
+    if (!store.read(&header, sizeof header))
+        return fail(StoreError::ReadFailed);
     if (!store.fits(uint64_t{entry.offset} + sizeof header, header.size))
         return fail(StoreError::ReadFailed);
     const std::streamoff at = out.tellp();
-    if (at < 0) return fail(StoreError::SeekFailed);
+    if (at < 0)
+        return fail(StoreError::SeekFailed);
     if (static_cast<uint64_t>(at) + sizeof header + header.size >
         std::numeric_limits<uint32_t>::max())
         return fail(StoreError::WriteFailed);
@@ -209,8 +235,10 @@ bool copyRecord(StoreHandle& store, std::ofstream& out, const StoreDirectoryEntr
         return fail(StoreError::WriteFailed);
     for (uint64_t left = header.size; left > 0;) {
         const auto part = static_cast<std::streamsize>(std::min<uint64_t>(left, chunk.size()));
-        if (!store.read(chunk.data(), static_cast<uint64_t>(part))) return fail(StoreError::ReadFailed);
-        if (!out.write(chunk.data(), part)) return fail(StoreError::WriteFailed);
+        if (!store.read(chunk.data(), static_cast<uint64_t>(part)))
+            return fail(StoreError::ReadFailed);
+        if (!out.write(chunk.data(), part))
+            return fail(StoreError::WriteFailed);
         left -= static_cast<uint64_t>(part);
     }
     return true;
@@ -219,9 +247,11 @@ bool copyRecord(StoreHandle& store, std::ofstream& out, const StoreDirectoryEntr
 // Writes the compacted store to newPath. Leaves nothing to clean up but the
 // file itself.
 bool writeCompacted(StoreHandle& store, const std::string& newPath) {
-    if (faultAt(StoreCommitFault::CreateFile)) return fail(StoreError::CannotCreate);
+    if (faultAt(StoreCommitFault::CreateFile))
+        return fail(StoreError::CannotCreate);
     std::ofstream out(newPath, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) return fail(StoreError::CannotCreate);
+    if (!out.is_open())
+        return fail(StoreError::CannotCreate);
     StoreHeader header{};
     std::memcpy(header.magic, kStoreMagic, sizeof kStoreMagic);
     header.formatWord = kStoreFormatWord;
@@ -238,27 +268,33 @@ bool writeCompacted(StoreHandle& store, const std::string& newPath) {
         return fail(StoreError::OutOfMemory);
     }
     for (const StoreDirectoryEntry& entry : store.directory) {
-        if (entry.deleted != 0) continue;
+        if (entry.deleted != 0)
+            continue;
         StoreDirectoryEntry moved{};
-        if (!copyRecord(store, out, entry, chunk, moved)) return false;
+        if (!copyRecord(store, out, entry, chunk, moved))
+            return false;
         live.push_back(moved);
     }
 
-    if (faultAt(StoreCommitFault::WriteDirectory)) return fail(StoreError::WriteFailed);
+    if (faultAt(StoreCommitFault::WriteDirectory))
+        return fail(StoreError::WriteFailed);
     const std::streamoff at = out.tellp();
-    if (at < 0) return fail(StoreError::SeekFailed);
+    if (at < 0)
+        return fail(StoreError::SeekFailed);
     header.directoryOffset = static_cast<uint32_t>(at);
     const auto count = static_cast<uint32_t>(live.size());
     if (!out.write(reinterpret_cast<const char*>(&count), sizeof count) ||
         !out.write(reinterpret_cast<const char*>(live.data()),
                    static_cast<std::streamsize>(live.size() * sizeof(StoreDirectoryEntry))))
         return fail(StoreError::WriteFailed);
-    if (!out.seekp(0)) return fail(StoreError::SeekFailed);
+    if (!out.seekp(0))
+        return fail(StoreError::SeekFailed);
     if (!out.write(reinterpret_cast<const char*>(&header), sizeof header))
         return fail(StoreError::WriteFailed);
     out.flush();
     out.close();
-    if (out.fail()) return fail(StoreError::WriteFailed);
+    if (out.fail())
+        return fail(StoreError::WriteFailed);
     return true;
 }
 
@@ -270,8 +306,10 @@ bool commit(StoreHandle& store) {
     }
     // Only a complete file replaces the store; rename replaces atomically.
     std::error_code ec;
-    if (faultAt(StoreCommitFault::Replace)) ec = std::make_error_code(std::errc::io_error);
-    else std::filesystem::rename(newPath, store.path, ec);
+    if (faultAt(StoreCommitFault::Replace))
+        ec = std::make_error_code(std::errc::io_error);
+    else
+        std::filesystem::rename(newPath, store.path, ec);
     if (ec) {
         removeFile(newPath);
         return fail(StoreError::CannotCreate);
@@ -281,7 +319,7 @@ bool commit(StoreHandle& store) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 StoreHandle* storeOpen(const char* path, bool readOnly) {
     clearError();
@@ -316,7 +354,8 @@ StoreHandle* storeOpen(const char* path, bool readOnly) {
     }
     if (!ok) {
         store->file.close();
-        if (!store->workPath.empty()) removeFile(store->workPath);
+        if (!store->workPath.empty())
+            removeFile(store->workPath);
         delete store;
         return nullptr;
     }
@@ -325,7 +364,8 @@ StoreHandle* storeOpen(const char* path, bool readOnly) {
 
 bool storeClose(StoreHandle* handle, bool discard) {
     clearError();
-    if (handle == nullptr) return fail(StoreError::BadArgument);
+    if (handle == nullptr)
+        return fail(StoreError::BadArgument);
     bool ok = true;
     if (!handle->readOnly) {
         if (discard) {
@@ -358,7 +398,8 @@ bool storeSizeByName(const StoreHandle* handle, const char* group, const char* n
     if (handle == nullptr || size == nullptr || !validName(group) || !validName(name))
         return fail(StoreError::BadArgument);
     const StoreDirectoryEntry* entry = findByName(*handle, group, name);
-    if (entry == nullptr) return fail(StoreError::NotFound);
+    if (entry == nullptr)
+        return fail(StoreError::NotFound);
     *size = entry->size;
     return true;
 }
@@ -369,7 +410,8 @@ bool storeSizeByIndex(const StoreHandle* handle, const char* group, uint32_t ind
     if (handle == nullptr || size == nullptr || !validName(group))
         return fail(StoreError::BadArgument);
     const StoreDirectoryEntry* entry = findByIndex(*handle, group, index);
-    if (entry == nullptr) return fail(StoreError::NotFound);
+    if (entry == nullptr)
+        return fail(StoreError::NotFound);
     *size = entry->size;
     return true;
 }
@@ -381,7 +423,8 @@ bool storeReadByName(StoreHandle* handle, const char* group, const char* name, v
         !validName(name))
         return fail(StoreError::BadArgument);
     const StoreDirectoryEntry* entry = findByName(*handle, group, name);
-    if (entry == nullptr) return fail(StoreError::NotFound);
+    if (entry == nullptr)
+        return fail(StoreError::NotFound);
     return readRecord(*handle, *entry, buffer, bufferSize);
 }
 
@@ -391,19 +434,25 @@ bool storeReadByIndex(StoreHandle* handle, const char* group, uint32_t index, vo
     if (handle == nullptr || buffer == nullptr || bufferSize == 0 || !validName(group))
         return fail(StoreError::BadArgument);
     const StoreDirectoryEntry* entry = findByIndex(*handle, group, index);
-    if (entry == nullptr) return fail(StoreError::NotFound);
+    if (entry == nullptr)
+        return fail(StoreError::NotFound);
     return readRecord(*handle, *entry, buffer, bufferSize);
 }
 
-StoreError storeLastError() { return lastError.load(std::memory_order_relaxed); }
+StoreError storeLastError() {
+    return lastError.load(std::memory_order_relaxed);
+}
 
 uint32_t storeEntryCount(const StoreHandle* handle) {
     return handle == nullptr ? 0 : static_cast<uint32_t>(handle->directory.size());
 }
 
 const StoreDirectoryEntry* storeEntryAt(const StoreHandle* handle, uint32_t index) {
-    if (handle == nullptr || index >= handle->directory.size()) return nullptr;
+    if (handle == nullptr || index >= handle->directory.size())
+        return nullptr;
     return &handle->directory[index];
 }
 
-void storeSetCommitFault(StoreCommitFault fault) { commitFault.store(fault); }
+void storeSetCommitFault(StoreCommitFault fault) {
+    commitFault.store(fault);
+}

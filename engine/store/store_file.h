@@ -29,28 +29,28 @@ static_assert(std::endian::native == std::endian::little,
 // callers test the boolean results.
 enum class StoreError : int32_t {
     None = 0,
-    BadArgument = 1,     // missing pointer, zero-length buffer, group or name of 41+ characters
-    BufferTooSmall = 3,  // the caller's buffer is smaller than the record
+    BadArgument = 1,    // missing pointer, zero-length buffer, group or name of 41+ characters
+    BufferTooSmall = 3, // the caller's buffer is smaller than the record
     OutOfMemory = 4,
-    NotAStore = 5,       // header check failed
-    CannotOpen = 6,      // file cannot be opened, or the working copy cannot be made
-    CannotCreate = 7,    // the rewritten store cannot be created (commit)
-    ReadFailed = 8,      // read failed, short read, or a directory or record outside the file
+    NotAStore = 5,    // header check failed
+    CannotOpen = 6,   // file cannot be opened, or the working copy cannot be made
+    CannotCreate = 7, // the rewritten store cannot be created (commit)
+    ReadFailed = 8,   // read failed, short read, or a directory or record outside the file
     WriteFailed = 9,
     SeekFailed = 10,
     NotFound = 11,
 };
 
 inline constexpr char kStoreMagic[5] = {'m', 's', 't', 'o', 'r'};
-inline constexpr uint32_t kStoreFormatWord = 0x00600061;  // high half: directory-entry size
+inline constexpr uint32_t kStoreFormatWord = 0x00600061; // high half: directory-entry size
 inline constexpr uint32_t kStoreEntrySize = 96;
-inline constexpr size_t kStoreNameField = 41;  // 40 characters and the terminating zero
+inline constexpr size_t kStoreNameField = 41; // 40 characters and the terminating zero
 inline constexpr size_t kStoreMaxNameLength = 40;
 
 struct StoreHeader {
-    char magic[8];             // "mstor" and three zero bytes; compared ignoring case
-    uint32_t formatWord;       // high 16 bits must be 96
-    uint32_t directoryOffset;  // from the start of the file
+    char magic[8];            // "mstor" and three zero bytes; compared ignoring case
+    uint32_t formatWord;      // high 16 bits must be 96
+    uint32_t directoryOffset; // from the start of the file
 };
 static_assert(sizeof(StoreHeader) == 16);
 static_assert(offsetof(StoreHeader, formatWord) == 8);
@@ -60,7 +60,7 @@ struct RecordHeader {
     char group[kStoreNameField];
     char name[kStoreNameField];
     uint8_t reserved[2];
-    uint32_t size;  // bytes of data following the header
+    uint32_t size; // bytes of data following the header
 };
 static_assert(sizeof(RecordHeader) == 88);
 static_assert(offsetof(RecordHeader, name) == 41);
@@ -71,9 +71,9 @@ struct StoreDirectoryEntry {
     char group[kStoreNameField];
     char name[kStoreNameField];
     uint8_t reserved[2];
-    uint32_t offset;   // of the record's RecordHeader from the start of the file
-    uint32_t size;     // of the record's data
-    uint32_t deleted;  // non-zero: the record is deleted
+    uint32_t offset;  // of the record's RecordHeader from the start of the file
+    uint32_t size;    // of the record's data
+    uint32_t deleted; // non-zero: the record is deleted
 };
 static_assert(sizeof(StoreDirectoryEntry) == kStoreEntrySize);
 static_assert(offsetof(StoreDirectoryEntry, name) == 41);
@@ -104,8 +104,7 @@ bool storeClose(StoreHandle* handle, bool discard);
 bool storeCountGroup(const StoreHandle* handle, const char* group, uint32_t* count);
 bool storeSizeByName(const StoreHandle* handle, const char* group, const char* name,
                      uint32_t* size);
-bool storeSizeByIndex(const StoreHandle* handle, const char* group, uint32_t index,
-                      uint32_t* size);
+bool storeSizeByIndex(const StoreHandle* handle, const char* group, uint32_t index, uint32_t* size);
 
 // Reads a record's data into the buffer. The buffer must hold the record's
 // size (from its header); a smaller buffer gives BufferTooSmall and is left

@@ -36,14 +36,16 @@ bool emit(const std::vector<StoreRecord>& records, bool encipher, RecordCipher& 
         entry.size = static_cast<uint32_t>(records[i].data.size());
         entry.deleted = records[i].deleted ? 1 : 0;
         offset += sizeof(RecordHeader) + records[i].data.size();
-        if (offset > std::numeric_limits<uint32_t>::max()) return false;
+        if (offset > std::numeric_limits<uint32_t>::max())
+            return false;
     }
 
     StoreHeader header{};
     std::memcpy(header.magic, kStoreMagic, sizeof kStoreMagic);
     header.formatWord = kStoreFormatWord;
     header.directoryOffset = static_cast<uint32_t>(offset);
-    if (!sink(&header, sizeof header)) return false;
+    if (!sink(&header, sizeof header))
+        return false;
 
     std::vector<uint8_t> head;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -52,7 +54,8 @@ bool emit(const std::vector<StoreRecord>& records, bool encipher, RecordCipher& 
         copyName(recordHeader.group, records[i].group);
         copyName(recordHeader.name, records[i].name);
         recordHeader.size = directory[i].size;
-        if (!sink(&recordHeader, sizeof recordHeader)) return false;
+        if (!sink(&recordHeader, sizeof recordHeader))
+            return false;
         const size_t headSize = encipher ? std::min<size_t>(data.size(), kCipheredRecordHead) : 0;
         head.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(headSize));
         cipherRecordHead(cipher, recordKey, head.data(), static_cast<uint32_t>(headSize));
@@ -64,7 +67,7 @@ bool emit(const std::vector<StoreRecord>& records, bool encipher, RecordCipher& 
            sink(directory.data(), directory.size() * sizeof(StoreDirectoryEntry));
 }
 
-}  // namespace
+} // namespace
 
 StoreWriter::StoreWriter()
     : StoreWriter(std::string(defaultRecordKey()), std::string(defaultKeyPhrase())) {}
@@ -74,7 +77,8 @@ StoreWriter::StoreWriter(std::string recordKey, std::string keyPhrase)
 
 bool StoreWriter::add(std::string group, std::string name, std::vector<uint8_t> data,
                       bool deleted) {
-    if (!validName(group) || !validName(name)) return false;
+    if (!validName(group) || !validName(name))
+        return false;
     records_.push_back({std::move(group), std::move(name), std::move(data), deleted});
     return true;
 }
@@ -87,36 +91,39 @@ std::vector<uint8_t> StoreWriter::image() const {
         bytes.insert(bytes.end(), b, b + n);
         return true;
     });
-    if (!ok) bytes.clear();
+    if (!ok)
+        bytes.clear();
     return bytes;
 }
 
 bool StoreWriter::write(const std::string& path, std::string* error) const {
     auto failWith = [&](const std::string& message) {
-        if (error != nullptr) *error = message;
+        if (error != nullptr)
+            *error = message;
         return false;
     };
     // Written beside the target so that the final rename stays on one volume.
     const std::string partPath = path + ".part";
     {
         std::ofstream out(partPath, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!out.is_open()) return failWith("cannot create " + partPath);
+        if (!out.is_open())
+            return failWith("cannot create " + partPath);
         RecordCipher cipher(keyPhrase_);
         bool written = true;
-        const bool ok =
-            emit(records_, encipher_, cipher, recordKey_, [&](const void* p, size_t n) {
-                written = static_cast<bool>(
-                    out.write(static_cast<const char*>(p), static_cast<std::streamsize>(n)));
-                return written;
-            });
+        const bool ok = emit(records_, encipher_, cipher, recordKey_, [&](const void* p, size_t n) {
+            written = static_cast<bool>(
+                out.write(static_cast<const char*>(p), static_cast<std::streamsize>(n)));
+            return written;
+        });
         out.flush();
         out.close();
         if (!ok || out.fail()) {
             std::error_code ec;
             std::filesystem::remove(partPath, ec);
-            return failWith(written && !out.fail()
-                                ? std::string("the store would exceed 4 GiB, the limit of its offsets")
-                                : "cannot write " + partPath);
+            return failWith(
+                written && !out.fail()
+                    ? std::string("the store would exceed 4 GiB, the limit of its offsets")
+                    : "cannot write " + partPath);
         }
     }
     std::error_code ec;

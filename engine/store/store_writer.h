@@ -12,8 +12,8 @@
 struct StoreRecord {
     std::string group;
     std::string name;
-    std::vector<uint8_t> data;  // plain bytes
-    bool deleted = false;       // written with its entry marked deleted
+    std::vector<uint8_t> data; // plain bytes
+    bool deleted = false;      // written with its entry marked deleted
 };
 
 class StoreWriter {
@@ -27,8 +27,7 @@ public:
 
     // Adds a record after the ones added before. False (nothing added) when
     // the group or name is empty or longer than 40 characters.
-    bool add(std::string group, std::string name, std::vector<uint8_t> data,
-             bool deleted = false);
+    bool add(std::string group, std::string name, std::vector<uint8_t> data, bool deleted = false);
     const std::vector<StoreRecord>& records() const { return records_; }
     size_t size() const { return records_.size(); }
 

@@ -31,7 +31,8 @@ std::string fieldText(const char (&field)[kStoreNameField]) {
 
 void readEverything(const std::string& path) {
     ContentStore store;
-    if (!store.openPath(path, true)) return;
+    if (!store.openPath(path, true))
+        return;
     StoreHandle* handle = store.handle();
     std::vector<uint8_t> buffer(4096);
     const uint32_t entries = storeEntryCount(handle);
@@ -57,7 +58,7 @@ void readEverything(const std::string& path) {
     store.readRecord("info", "content", buffer.data(), 28);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = scratchPath();
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     readEverything(path);
     if (StoreHandle* update = storeOpen(path.c_str(), false)) {
-        if (storeClose(update, false)) readEverything(path);
+        if (storeClose(update, false))
+            readEverything(path);
     }
     std::error_code ec;
     std::filesystem::remove(path, ec);

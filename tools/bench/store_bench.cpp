@@ -42,8 +42,7 @@ std::string makeStore(const std::filesystem::path& dir, uint32_t items) {
 }
 
 // Best of a few runs.
-template <typename Body>
-double best(int runs, Body body) {
+template <typename Body> double best(int runs, Body body) {
     double fastest = 1e30;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
@@ -60,9 +59,9 @@ double readAll(ContentStore& store, const std::vector<uint32_t>& order, bool byN
             uint32_t size = 0;
             const std::string name = std::to_string(index);
             bool ok = byName ? store.sizeOf("100", name.c_str(), size) &&
-                                         store.readRecord("100", name.c_str(), buffer.data(), size)
-                                   : store.sizeAt("100", index, size) &&
-                                         store.readRecordAt("100", index, buffer.data(), size);
+                                   store.readRecord("100", name.c_str(), buffer.data(), size)
+                             : store.sizeAt("100", index, size) &&
+                                   store.readRecordAt("100", index, buffer.data(), size);
             ok = ok && store.readRecordAt("103", index, buffer.data(), 248);
             if (!ok) {
                 std::fprintf(stderr, "store_bench: read of item %u failed\n", index);
@@ -72,11 +71,13 @@ double readAll(ContentStore& store, const std::vector<uint32_t>& order, bool byN
     });
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
-    const uint32_t items = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 20000;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kestrel_store_bench";
+    const uint32_t items =
+        argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 20000;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "kestrel_store_bench";
     std::filesystem::create_directories(dir);
 
     std::printf("open (best of 5), directory of 2 entries per item:\n");
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
         const std::string path = makeStore(dir, n);
         const double seconds = best(5, [&] {
             ContentStore store;
-            if (!store.openPath(path, true)) std::exit(1);
+            if (!store.openPath(path, true))
+                std::exit(1);
         });
         std::printf("  %6u items  %8.2f ms  %6.1f ns per entry\n", n, seconds * 1e3,
                     seconds * 1e9 / (2.0 * n));
@@ -92,7 +94,8 @@ int main(int argc, char** argv) {
 
     const std::string path = makeStore(dir, items);
     ContentStore store;
-    if (!store.openPath(path, true)) return 1;
+    if (!store.openPath(path, true))
+        return 1;
     std::vector<uint32_t> order(items);
     std::iota(order.begin(), order.end(), 0U);
     std::vector<uint32_t> shuffled = order;
@@ -103,7 +106,8 @@ int main(int argc, char** argv) {
     const double randomByName = readAll(store, shuffled, true);
     std::printf("read every item (data and information), best of 3, %u items:\n", items);
     std::printf("  file order, by index     %8.2f ms\n", inOrder * 1e3);
-    std::printf("  random order, by index   %8.2f ms  (%.2f x file order)\n", random * 1e3, random / inOrder);
+    std::printf("  random order, by index   %8.2f ms  (%.2f x file order)\n", random * 1e3,
+                random / inOrder);
     std::printf("  random order, by name    %8.2f ms  (%.2f x file order)\n", randomByName * 1e3,
                 randomByName / inOrder);
     std::filesystem::remove_all(dir);

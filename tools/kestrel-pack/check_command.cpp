@@ -20,7 +20,8 @@ public:
     // Returns the number of problems found.
     size_t run() {
         file_.open(path_, std::ios::binary);
-        if (!file_) return problem("cannot open the file");
+        if (!file_)
+            return problem("cannot open the file");
         file_.seekg(0, std::ios::end);
         size_ = static_cast<uint64_t>(std::max<std::streamoff>(file_.tellg(), 0));
         StoreHeader header{};
@@ -31,13 +32,16 @@ public:
         if (!readAt(header.directoryOffset, &count, sizeof count))
             return problem("directory offset " + std::to_string(header.directoryOffset) +
                            " lies outside the file (" + std::to_string(size_) + " bytes)");
-        const uint64_t directoryEnd = uint64_t{header.directoryOffset} + 4 + uint64_t{count} * kStoreEntrySize;
+        const uint64_t directoryEnd =
+            uint64_t{header.directoryOffset} + 4 + uint64_t{count} * kStoreEntrySize;
         if (directoryEnd > size_)
-            return problem("directory of " + std::to_string(count) + " entries runs past the end of the file");
+            return problem("directory of " + std::to_string(count) +
+                           " entries runs past the end of the file");
         if (directoryEnd != size_)
             problem(std::to_string(size_ - directoryEnd) + " bytes after the directory");
         std::vector<StoreDirectoryEntry> entries(count);
-        readAt(uint64_t{header.directoryOffset} + 4, entries.data(), uint64_t{count} * kStoreEntrySize);
+        readAt(uint64_t{header.directoryOffset} + 4, entries.data(),
+               uint64_t{count} * kStoreEntrySize);
         std::vector<std::pair<uint64_t, uint64_t>> extents;
         std::map<std::string, uint32_t> seen;
         for (uint32_t i = 0; i < count; ++i)
@@ -59,7 +63,8 @@ private:
     }
 
     bool readAt(uint64_t offset, void* buffer, uint64_t size) {
-        if (offset > size_ || size > size_ - offset) return false;
+        if (offset > size_ || size > size_ - offset)
+            return false;
         file_.clear();
         file_.seekg(static_cast<std::streamoff>(offset));
         file_.read(static_cast<char*>(buffer), static_cast<std::streamsize>(size));
@@ -67,60 +72,72 @@ private:
     }
 
     void checkHeader(const StoreHeader& header) {
-        const bool magicOk = std::equal(header.magic, header.magic + 5, kStoreMagic, [](char a, char b) {
-            return (a | 0x20) == b;
-        });
-        if (!magicOk) problem("the file does not begin with \"mstor\"");
+        const bool magicOk = std::equal(header.magic, header.magic + 5, kStoreMagic,
+                                        [](char a, char b) { return (a | 0x20) == b; });
+        if (!magicOk)
+            problem("the file does not begin with \"mstor\"");
         if ((header.formatWord >> 16) != kStoreEntrySize)
-            problem("format word " + hex(header.formatWord) + " does not give a 96-byte directory entry");
+            problem("format word " + hex(header.formatWord) +
+                    " does not give a 96-byte directory entry");
     }
 
     // Problems of a name field; the text up to the terminator otherwise.
-    std::string checkName(const std::string& where, const char* what, const char (&field)[kStoreNameField],
-                          bool paddingMustBeZero) {
+    std::string checkName(const std::string& where, const char* what,
+                          const char (&field)[kStoreNameField], bool paddingMustBeZero) {
         const char* end = std::find(field, field + kStoreNameField, '\0');
         if (end == field + kStoreNameField) {
             problem(where + ": " + what + " has no terminating zero");
             return {};
         }
-        if (end == field) problem(where + ": empty " + what);
-        if (paddingMustBeZero && std::any_of(end, field + kStoreNameField, [](char c) { return c != 0; }))
+        if (end == field)
+            problem(where + ": empty " + what);
+        if (paddingMustBeZero &&
+            std::any_of(end, field + kStoreNameField, [](char c) { return c != 0; }))
             problem(where + ": bytes after the " + std::string(what) + " are not zero");
         return std::string(field, end);
     }
 
     void checkEntry(uint32_t index, const StoreDirectoryEntry& entry, uint32_t directoryOffset,
-                    std::vector<std::pair<uint64_t, uint64_t>>& extents, std::map<std::string, uint32_t>& seen) {
+                    std::vector<std::pair<uint64_t, uint64_t>>& extents,
+                    std::map<std::string, uint32_t>& seen) {
         std::string where = "entry " + std::to_string(index);
         const std::string group = checkName(where, "group", entry.group, true);
         const std::string name = checkName(where, "name", entry.name, true);
         where += " (" + group + "/" + name + ")";
-        if (entry.reserved[0] != 0 || entry.reserved[1] != 0) problem(where + ": reserved bytes are not zero");
+        if (entry.reserved[0] != 0 || entry.reserved[1] != 0)
+            problem(where + ": reserved bytes are not zero");
         RecordHeader header{};
         if (entry.offset < sizeof(StoreHeader) || !readAt(entry.offset, &header, sizeof header)) {
-            problem(where + ": record offset " + std::to_string(entry.offset) + " lies outside the records");
+            problem(where + ": record offset " + std::to_string(entry.offset) +
+                    " lies outside the records");
             return;
         }
         const uint64_t end = uint64_t{entry.offset} + sizeof header + header.size;
-        if (end > size_) problem(where + ": record data runs past the end of the file");
+        if (end > size_)
+            problem(where + ": record data runs past the end of the file");
         else if (end > directoryOffset && entry.offset < uint64_t{directoryOffset} + 4)
             problem(where + ": record overlaps the directory");
         extents.emplace_back(entry.offset, end);
-        const std::string headerGroup = checkName(where, "record header's group", header.group, false);
+        const std::string headerGroup =
+            checkName(where, "record header's group", header.group, false);
         const std::string headerName = checkName(where, "record header's name", header.name, false);
         if (lower(headerGroup) != lower(group) || lower(headerName) != lower(name))
             problem(where + ": record header names " + headerGroup + "/" + headerName);
         if (header.size != entry.size)
-            problem(where + ": size " + std::to_string(entry.size) + " differs from the record header's " +
-                    std::to_string(header.size));
-        if (entry.deleted != 0) return;
+            problem(where + ": size " + std::to_string(entry.size) +
+                    " differs from the record header's " + std::to_string(header.size));
+        if (entry.deleted != 0)
+            return;
         const auto [it, inserted] = seen.emplace(lower(group) + "/" + lower(name), index);
-        if (!inserted) problem(where + ": duplicate of entry " + std::to_string(it->second) + ", which hides it");
+        if (!inserted)
+            problem(where + ": duplicate of entry " + std::to_string(it->second) +
+                    ", which hides it");
     }
 
     static std::string lower(std::string text) {
         for (char& c : text)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
         return text;
     }
     static std::string hex(uint32_t value) {
@@ -156,7 +173,7 @@ int runCheck(const PackOptions&, const std::vector<std::string>& args) {
 }
 
 const CommandRegistration kCheck{
-    {"check", "STORE...", "check the structure of store files; exit code 1 when any problem is found",
-     runCheck}};
+    {"check", "STORE...",
+     "check the structure of store files; exit code 1 when any problem is found", runCheck}};
 
-}  // namespace
+} // namespace

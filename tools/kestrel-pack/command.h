@@ -19,9 +19,9 @@ using CommandFunction = int (*)(const PackOptions& options, const std::vector<st
 
 struct PackCommand {
     const char* name;
-    const char* usage;    // arguments after the command name
-    const char* summary;  // one line
-    CommandFunction run;  // returns the exit code
+    const char* usage;   // arguments after the command name
+    const char* summary; // one line
+    CommandFunction run; // returns the exit code
 };
 
 class CommandRegistration {

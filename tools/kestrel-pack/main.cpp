@@ -24,10 +24,13 @@ void printUsage(std::ostream& out) {
     out << "usage: kestrel-pack [--record-key KEY] [--key-phrase PHRASE] COMMAND ...\n\n"
            "commands:\n";
     for (const PackCommand& command : registeredCommands())
-        out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
+        out << "  " << command.name << " " << command.usage << "\n      " << command.summary
+            << "\n";
     out << "\noptions:\n"
-           "  --record-key KEY       key the records are enciphered with (default: the built-in key)\n"
-           "  --key-phrase PHRASE    key phrase used for an empty key (default: the built-in phrase)\n";
+           "  --record-key KEY       key the records are enciphered with (default: the built-in "
+           "key)\n"
+           "  --key-phrase PHRASE    key phrase used for an empty key (default: the built-in "
+           "phrase)\n";
 }
 
 // Takes "--name VALUE" or "--name=VALUE" out of the arguments. False when the
@@ -36,7 +39,8 @@ bool takeOption(std::vector<std::string>& args, std::string_view name, std::stri
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == name) {
-            if (i + 1 >= args.size()) return false;
+            if (i + 1 >= args.size())
+                return false;
             value = args[i + 1];
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                        args.begin() + static_cast<std::ptrdiff_t>(i + 2));
@@ -51,19 +55,23 @@ bool takeOption(std::vector<std::string>& args, std::string_view name, std::stri
     return true;
 }
 
-}  // namespace
+} // namespace
 
 CommandRegistration::CommandRegistration(const PackCommand& command) {
     commandList().push_back(command);
 }
 
-const std::vector<PackCommand>& registeredCommands() { return commandList(); }
+const std::vector<PackCommand>& registeredCommands() {
+    return commandList();
+}
 
 ListSummaryRegistration::ListSummaryRegistration(ListSummary summary) {
     listSummarySlot() = summary;
 }
 
-ListSummary registeredListSummary() { return listSummarySlot(); }
+ListSummary registeredListSummary() {
+    return listSummarySlot();
+}
 
 int reportError(const std::string& what, const std::string& problem) {
     std::cerr << "kestrel-pack: " << what << ": " << problem << "\n";

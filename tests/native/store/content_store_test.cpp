@@ -19,8 +19,10 @@ TEST(StorePathTest, DerivedFromTheModuleName) {
         StoreKind kind;
         const char* expected;
     } cases[] = {
-        {"C:\\Windows\\System32\\Blue Lagoon.scr", StoreKind::Content, "C:\\Windows\\System32\\Blue Lagoon.ibx"},
-        {"C:\\Windows\\System32\\Blue Lagoon.scr", StoreKind::Audio, "C:\\Windows\\System32\\Blue Lagoon.mbx"},
+        {"C:\\Windows\\System32\\Blue Lagoon.scr", StoreKind::Content,
+         "C:\\Windows\\System32\\Blue Lagoon.ibx"},
+        {"C:\\Windows\\System32\\Blue Lagoon.scr", StoreKind::Audio,
+         "C:\\Windows\\System32\\Blue Lagoon.mbx"},
         {"D:\\My.Savers\\Sea.View.SCR", StoreKind::Content, "D:\\My.Savers\\Sea.View.ibx"},
         {"D:\\My.Savers\\NoExtension", StoreKind::Content, "D:\\My.Savers\\NoExtension.ibx"},
         {"C:saver.scr", StoreKind::Audio, "C:saver.mbx"},
@@ -28,12 +30,14 @@ TEST(StorePathTest, DerivedFromTheModuleName) {
         {"saver.scr", StoreKind::Content, "saver.ibx"},
         {"\\\\server\\share\\a.b\\c", StoreKind::Content, "\\\\server\\share\\a.b\\c.ibx"},
     };
-    for (const Case& c : cases) EXPECT_EQ(storePathForModule(c.module, c.kind), c.expected) << c.module;
+    for (const Case& c : cases)
+        EXPECT_EQ(storePathForModule(c.module, c.kind), c.expected) << c.module;
 }
 
 std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 13);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i * 13);
     return bytes;
 }
 
@@ -41,7 +45,8 @@ class ContentStoreTest : public testing::Test {
 protected:
     void SetUp() override {
         StoreWriter writer;
-        for (uint32_t i = 0; i < 5; ++i) writer.add("100", std::to_string(i), pattern(300 + i * 700, static_cast<uint8_t>(i)));
+        for (uint32_t i = 0; i < 5; ++i)
+            writer.add("100", std::to_string(i), pattern(300 + i * 700, static_cast<uint8_t>(i)));
         writer.add("info", "content", pattern(28, 9));
         ASSERT_TRUE(writer.write(dir_.file("saver.ibx")));
     }
@@ -123,4 +128,4 @@ TEST(StoreWriterTest, WriteFailureLeavesNothingBehind) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.ibx")));
 }
 
-}  // namespace
+} // namespace

@@ -36,7 +36,8 @@ protected:
     void SetUp() override {
         writeBytes(dir_.file("content.bin"), bytesOf("twenty-eight bytes of flags"));
         big_.resize(5000);
-        for (size_t i = 0; i < big_.size(); ++i) big_[i] = static_cast<uint8_t>(i * 31 + 5);
+        for (size_t i = 0; i < big_.size(); ++i)
+            big_[i] = static_cast<uint8_t>(i * 31 + 5);
         writeBytes(dir_.file("big.bin"), big_);
         writeBytes(dir_.file("empty.bin"), {});
         ASSERT_EQ(run("pack " + quoted("saver.ibx") + " info/content=" + quoted("content.bin") +
@@ -53,8 +54,12 @@ protected:
 TEST_F(KestrelPackTest, PackListExtractCheck) {
     ASSERT_EQ(run("list " + quoted("saver.ibx")), 0) << output();
     const std::string listing = output();
-    EXPECT_NE(listing.find("info         content                          27 no"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("100          0                              5000 no"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("info         content                          27 no"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("100          0                              5000 no"),
+              std::string::npos)
+        << listing;
     EXPECT_NE(listing.find("3 entries"), std::string::npos) << listing;
 
     ASSERT_EQ(run("extract " + quoted("saver.ibx") + " 100 0 " + quoted("out.bin")), 0) << output();
@@ -76,18 +81,21 @@ TEST_F(KestrelPackTest, PackListExtractCheck) {
 }
 
 TEST_F(KestrelPackTest, KeysAreOptions) {
-    ASSERT_EQ(run("--record-key=other pack " + quoted("other.ibx") + " 100/0=" + quoted("big.bin")), 0);
+    ASSERT_EQ(run("--record-key=other pack " + quoted("other.ibx") + " 100/0=" + quoted("big.bin")),
+              0);
     ASSERT_EQ(run("extract " + quoted("other.ibx") + " 100 0 " + quoted("out.bin")), 0);
     EXPECT_NE(readBytes(dir_.file("out.bin")), big_);
-    ASSERT_EQ(run("extract --record-key other " + quoted("other.ibx") + " 100 0 " + quoted("out.bin")), 0);
+    ASSERT_EQ(
+        run("extract --record-key other " + quoted("other.ibx") + " 100 0 " + quoted("out.bin")),
+        0);
     EXPECT_EQ(readBytes(dir_.file("out.bin")), big_);
 }
 
 TEST_F(KestrelPackTest, CheckReportsEveryProblem) {
     std::vector<uint8_t> image = readBytes(dir_.file("saver.ibx"));
-    image[16 + 41] = 'X';   // the first record's header names another record
-    image[16 + 84] = 0x10;  // and gives another size
-    image.push_back(0);     // a stray byte after the directory
+    image[16 + 41] = 'X';  // the first record's header names another record
+    image[16 + 84] = 0x10; // and gives another size
+    image.push_back(0);    // a stray byte after the directory
     writeBytes(dir_.file("damaged.ibx"), image);
     EXPECT_NE(run("check " + quoted("damaged.ibx")), 0);
     const std::string report = output();
@@ -98,7 +106,8 @@ TEST_F(KestrelPackTest, CheckReportsEveryProblem) {
 
     writeBytes(dir_.file("short.ibx"), bytesOf("mstor"));
     EXPECT_NE(run("check " + quoted("short.ibx")), 0);
-    EXPECT_NE(output().find("short.ibx: shorter than the 16-byte header"), std::string::npos) << output();
+    EXPECT_NE(output().find("short.ibx: shorter than the 16-byte header"), std::string::npos)
+        << output();
 }
 
 TEST_F(KestrelPackTest, ErrorsNameTheFile) {
@@ -106,11 +115,13 @@ TEST_F(KestrelPackTest, ErrorsNameTheFile) {
         std::string args;
         std::string message;
     } cases[] = {
-        {"pack " + quoted("new.ibx") + " 100/0=" + quoted("missing.jpg"), "missing.jpg: cannot read the file"},
+        {"pack " + quoted("new.ibx") + " 100/0=" + quoted("missing.jpg"),
+         "missing.jpg: cannot read the file"},
         {"pack " + quoted("new.ibx") + " 100-0=" + quoted("big.bin"), "expected GROUP/NAME=FILE"},
         {"list " + quoted("big.bin"), "big.bin: not a store file"},
         {"list " + quoted("missing.ibx"), "missing.ibx: cannot open the file"},
-        {"extract " + quoted("saver.ibx") + " 100 7 " + quoted("out.bin"), "saver.ibx: 100/7: no such record"},
+        {"extract " + quoted("saver.ibx") + " 100 7 " + quoted("out.bin"),
+         "saver.ibx: 100/7: no such record"},
         {"frobnicate", "frobnicate: unknown command"},
     };
     for (const Case& c : cases) {
@@ -121,6 +132,6 @@ TEST_F(KestrelPackTest, ErrorsNameTheFile) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("new.ibx.part")));
 }
 
-}  // namespace
+} // namespace
 
 #endif

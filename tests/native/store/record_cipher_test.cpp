@@ -32,12 +32,13 @@ TEST(RecordCipherTest, KnownKeyStreams) {
         const char* stream;
     } cases[] = {
         {"Qv7Ln2Rw9Kd4", "eae96ad4162b3005d2ca5a10b72dd616"},
-        {"", "6c3296df27493515e814cc67e9bd1014"},  // the default key phrase
+        {"", "6c3296df27493515e814cc67e9bd1014"}, // the default key phrase
         {"abc", "dd3502243269961a140cd518ca319a1a"},
-        {"\xff\x80zz", "2a0f0115ddada20c95c494d5d5ea3019"},  // sign-extended characters
+        {"\xff\x80zz", "2a0f0115ddada20c95c494d5d5ea3019"}, // sign-extended characters
     };
     RecordCipher cipher("Hm3Tx8Pb5Zc6");
-    for (const Case& c : cases) EXPECT_EQ(hex(keyStream(cipher, c.key, 16)), c.stream) << c.key;
+    for (const Case& c : cases)
+        EXPECT_EQ(hex(keyStream(cipher, c.key, 16)), c.stream) << c.key;
 }
 
 TEST(RecordCipherTest, KeyEquivalences) {
@@ -46,9 +47,9 @@ TEST(RecordCipherTest, KeyEquivalences) {
         const char* key;
         const char* same;
     } cases[] = {
-        {"", "Hm3Tx8Pb5Zc6"},                    // empty key: the default phrase
-        {"Qv7Ln2Rw9Kd4", "Qv7Ln2Rw9Kd4 and more"},  // characters past twelve are ignored
-        {"abc", "abcabcabcabc"},                 // a short key repeats itself
+        {"", "Hm3Tx8Pb5Zc6"},                      // empty key: the default phrase
+        {"Qv7Ln2Rw9Kd4", "Qv7Ln2Rw9Kd4 and more"}, // characters past twelve are ignored
+        {"abc", "abcabcabcabc"},                   // a short key repeats itself
         {"abcde", "abcdeabcdeab"},
     };
     for (const Case& c : cases)
@@ -59,7 +60,8 @@ TEST(RecordCipherTest, KeyEquivalences) {
 TEST(RecordCipherTest, RoundTripInPlaceAndCopy) {
     RecordCipher cipher;
     std::vector<uint8_t> plain(300);
-    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<uint8_t>(i * 7);
     std::vector<uint8_t> ciphered(plain.size());
     cipher.process("key", plain.data(), static_cast<int64_t>(plain.size()), ciphered.data());
     EXPECT_NE(ciphered, plain);
@@ -97,4 +99,4 @@ TEST(RecordCipherTest, RecordHeads) {
     }
 }
 
-}  // namespace
+} // namespace

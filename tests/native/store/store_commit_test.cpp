@@ -17,9 +17,11 @@ StoreWriter withDeleted(bool includeDeleted) {
     StoreWriter writer;
     writer.setEncipher(false);
     writer.add("info", "screensaver", bytesOf("title"));
-    if (includeDeleted) writer.add("100", "0", bytesOf("old zero"), true);
+    if (includeDeleted)
+        writer.add("100", "0", bytesOf("old zero"), true);
     writer.add("100", "0", bytesOf("zero"));
-    if (includeDeleted) writer.add("100", "1", std::vector<uint8_t>(3000, 7), true);
+    if (includeDeleted)
+        writer.add("100", "1", std::vector<uint8_t>(3000, 7), true);
     writer.add("100", "1", std::vector<uint8_t>(2000, 1));
     writer.add("103", "0", {});
     return writer;
@@ -90,7 +92,7 @@ TEST_F(StoreCommitTest, FailedCommitKeepsStoreAndWorkingCopy) {
 
 TEST_F(StoreCommitTest, DamagedRecordFailsTheCommit) {
     std::vector<uint8_t> image = original_;
-    image[16 + 84] = 0xFF;  // the first record claims more data than the file holds
+    image[16 + 84] = 0xFF; // the first record claims more data than the file holds
     image[16 + 87] = 0x7F;
     writeBytes(path_, image);
     StoreHandle* store = storeOpen(path_.c_str(), false);
@@ -101,4 +103,4 @@ TEST_F(StoreCommitTest, DamagedRecordFailsTheCommit) {
     EXPECT_EQ(readBytes(work_), image);
 }
 
-}  // namespace
+} // namespace

@@ -4,8 +4,8 @@
 
 #include <cctype>
 #include <cstring>
-#include <random>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -60,13 +60,15 @@ protected:
     }
     std::string readName(StoreHandle* store, const char* group, const char* name) {
         std::vector<char> buffer(64, '\0');
-        if (!storeReadByName(store, group, name, buffer.data(), static_cast<uint32_t>(buffer.size())))
+        if (!storeReadByName(store, group, name, buffer.data(),
+                             static_cast<uint32_t>(buffer.size())))
             return "<error " + std::to_string(static_cast<int>(storeLastError())) + ">";
         return buffer.data();
     }
     std::string readIndex(StoreHandle* store, const char* group, uint32_t index) {
         std::vector<char> buffer(64, '\0');
-        if (!storeReadByIndex(store, group, index, buffer.data(), static_cast<uint32_t>(buffer.size())))
+        if (!storeReadByIndex(store, group, index, buffer.data(),
+                              static_cast<uint32_t>(buffer.size())))
             return "<error " + std::to_string(static_cast<int>(storeLastError())) + ">";
         return buffer.data();
     }
@@ -82,16 +84,16 @@ TEST_F(StoreFileTest, HeaderCheck) {
         bool opens;
     } cases[] = {
         {"mstor", 0x00600061, true},
-        {"MSTOR", 0x00600000, true},   // case and the low half are ignored
+        {"MSTOR", 0x00600000, true}, // case and the low half are ignored
         {"MsToR", 0x0060FFFF, true},
-        {"mstor", 0x00610061, false},  // another directory-entry size
+        {"mstor", 0x00610061, false}, // another directory-entry size
         {"mstoq", 0x00600061, false},
         {"xstor", 0x00600061, false},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> image = sampleImage();
         std::memcpy(image.data(), c.magic, 5);
-        image[5] = 'x';  // bytes 5 to 7 are ignored
+        image[5] = 'x'; // bytes 5 to 7 are ignored
         put32(image, 8, c.formatWord);
         Store store = open(image);
         EXPECT_EQ(store != nullptr, c.opens) << c.magic << " " << std::hex << c.formatWord;
@@ -122,14 +124,15 @@ TEST_F(StoreFileTest, LookupsByName) {
         const char* expected;
     } cases[] = {
         {"info", "screensaver", "title"},
-        {"INFO", "ScreenSaver", "title"},  // names compare ignoring case
-        {"100", "dup", "live one"},        // the deleted entry is invisible
-        {"100", "Dup", "live one"},        // first live match in directory order
+        {"INFO", "ScreenSaver", "title"}, // names compare ignoring case
+        {"100", "dup", "live one"},       // the deleted entry is invisible
+        {"100", "Dup", "live one"},       // first live match in directory order
         {"100", "1", "<error 11>"},
         {"info", "", "<error 11>"},
         {"101", "0", "<error 11>"},
     };
-    for (const Case& c : cases) EXPECT_EQ(readName(store.get(), c.group, c.name), c.expected) << c.group << "/" << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(readName(store.get(), c.group, c.name), c.expected) << c.group << "/" << c.name;
 }
 
 TEST_F(StoreFileTest, LookupsByIndexAndCount) {
@@ -137,9 +140,10 @@ TEST_F(StoreFileTest, LookupsByIndexAndCount) {
     ASSERT_TRUE(store);
     uint32_t count = 99;
     ASSERT_TRUE(storeCountGroup(store.get(), "100", &count));
-    EXPECT_EQ(count, 4u);  // the deleted entry does not count
+    EXPECT_EQ(count, 4u); // the deleted entry does not count
     const char* expected[] = {"zero", "live one", "two", "shadowed"};
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(readIndex(store.get(), "100", i), expected[i]);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(readIndex(store.get(), "100", i), expected[i]);
     EXPECT_EQ(readIndex(store.get(), "100", 4), "<error 11>");
     ASSERT_TRUE(storeCountGroup(store.get(), "nothing", &count));
     EXPECT_EQ(count, 0u);
@@ -176,7 +180,8 @@ TEST_F(StoreFileTest, NameLengthRule) {
         storeReadByName(store.get(), "x", n41, buffer, sizeof buffer),
         storeReadByIndex(store.get(), n41, 0, buffer, sizeof buffer),
     };
-    for (bool result : results) EXPECT_FALSE(result);
+    for (bool result : results)
+        EXPECT_FALSE(result);
     EXPECT_EQ(storeLastError(), StoreError::BadArgument);
 }
 
@@ -248,7 +253,8 @@ TEST_F(StoreFileTest, DamagedFiles) {
          StoreError::ReadFailed, StoreError::None},
         {"directory past the end", [](auto& i, uint32_t, size_t) { put32(i, 12, 0xFFFFFFF0); },
          StoreError::ReadFailed, StoreError::None},
-        {"count at the very end", [](auto& i, uint32_t, size_t) { put32(i, 12, static_cast<uint32_t>(i.size() - 2)); },
+        {"count at the very end",
+         [](auto& i, uint32_t, size_t) { put32(i, 12, static_cast<uint32_t>(i.size() - 2)); },
          StoreError::ReadFailed, StoreError::None},
         {"huge entry count", [](auto& i, uint32_t d, size_t) { put32(i, d, 0xFFFFFFFF); },
          StoreError::ReadFailed, StoreError::None},
@@ -256,20 +262,28 @@ TEST_F(StoreFileTest, DamagedFiles) {
          StoreError::ReadFailed, StoreError::None},
         {"truncated directory", [](auto& i, uint32_t, size_t) { i.pop_back(); },
          StoreError::ReadFailed, StoreError::None},
-        {"record offset past the end", [](auto& i, uint32_t, size_t e) { put32(i, e + 84, 0xFFFFFF00); },
+        {"record offset past the end",
+         [](auto& i, uint32_t, size_t e) { put32(i, e + 84, 0xFFFFFF00); }, StoreError::None,
+         StoreError::ReadFailed},
+        {"record header cut by the end",
+         [](auto& i, uint32_t, size_t e) {
+             put32(i, e + 84, static_cast<uint32_t>(i.size() - 40));
+         },
          StoreError::None, StoreError::ReadFailed},
-        {"record header cut by the end", [](auto& i, uint32_t, size_t e) { put32(i, e + 84, static_cast<uint32_t>(i.size() - 40)); },
-         StoreError::None, StoreError::ReadFailed},
-        {"record size past the end", [](auto& i, uint32_t, size_t) { put32(i, 16 + 84, 0x7FFFFFFF); },
-         StoreError::None, StoreError::BufferTooSmall},
+        {"record size past the end",
+         [](auto& i, uint32_t, size_t) { put32(i, 16 + 84, 0x7FFFFFFF); }, StoreError::None,
+         StoreError::BufferTooSmall},
         {"header names another record", [](auto& i, uint32_t, size_t) { i[16 + 41] = 'X'; },
          StoreError::None, StoreError::NotFound},
-        {"header names another group", [](auto& i, uint32_t, size_t) { std::memcpy(&i[16], "infx", 4); },
-         StoreError::None, StoreError::NotFound},
-        {"header name differs only in case", [](auto& i, uint32_t, size_t) { std::memcpy(&i[16], "INFO", 4); },
-         StoreError::None, StoreError::None},
-        {"entry name without terminator", [](auto& i, uint32_t, size_t e) { std::memset(&i[e], 'g', 82); },
-         StoreError::None, StoreError::NotFound},
+        {"header names another group",
+         [](auto& i, uint32_t, size_t) { std::memcpy(&i[16], "infx", 4); }, StoreError::None,
+         StoreError::NotFound},
+        {"header name differs only in case",
+         [](auto& i, uint32_t, size_t) { std::memcpy(&i[16], "INFO", 4); }, StoreError::None,
+         StoreError::None},
+        {"entry name without terminator",
+         [](auto& i, uint32_t, size_t e) { std::memset(&i[e], 'g', 82); }, StoreError::None,
+         StoreError::NotFound},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> image = sample;
@@ -292,7 +306,7 @@ TEST_F(StoreFileTest, DamagedFiles) {
 
 TEST_F(StoreFileTest, RecordSizePastTheEndWithLargeBuffer) {
     std::vector<uint8_t> image = sampleImage();
-    put32(image, 16 + 84, 4096);  // the first record claims more than the file holds
+    put32(image, 16 + 84, 4096); // the first record claims more than the file holds
     Store store = open(image);
     ASSERT_TRUE(store);
     std::vector<uint8_t> buffer(8192, 0xAB);
@@ -300,7 +314,7 @@ TEST_F(StoreFileTest, RecordSizePastTheEndWithLargeBuffer) {
     EXPECT_EQ(storeLastError(), StoreError::ReadFailed);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -314,21 +328,26 @@ struct ScanRecord {
 };
 
 std::string lowerText(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
 const ScanRecord* scanByName(const std::vector<ScanRecord>& records, const std::string& group,
                              const std::string& name) {
     for (const ScanRecord& r : records)
-        if (!r.deleted && lowerText(r.group) == lowerText(group) && lowerText(r.name) == lowerText(name)) return &r;
+        if (!r.deleted && lowerText(r.group) == lowerText(group) &&
+            lowerText(r.name) == lowerText(name))
+            return &r;
     return nullptr;
 }
 
-std::vector<const ScanRecord*> scanGroup(const std::vector<ScanRecord>& records, const std::string& group) {
+std::vector<const ScanRecord*> scanGroup(const std::vector<ScanRecord>& records,
+                                         const std::string& group) {
     std::vector<const ScanRecord*> live;
     for (const ScanRecord& r : records)
-        if (!r.deleted && lowerText(r.group) == lowerText(group)) live.push_back(&r);
+        if (!r.deleted && lowerText(r.group) == lowerText(group))
+            live.push_back(&r);
     return live;
 }
 
@@ -353,7 +372,8 @@ TEST_F(StoreFileTest, IndexEqualsLinearScan) {
             ASSERT_TRUE(storeCountGroup(store.get(), group, &count));
             EXPECT_EQ(count, live.size()) << seed << " " << group;
             for (uint32_t i = 0; i <= live.size(); ++i)
-                EXPECT_EQ(readIndex(store.get(), group, i), i < live.size() ? live[i]->data : "<error 11>")
+                EXPECT_EQ(readIndex(store.get(), group, i),
+                          i < live.size() ? live[i]->data : "<error 11>")
                     << seed << " " << group << " " << i;
             for (const char* name : names) {
                 const ScanRecord* found = scanByName(records, group, name);
@@ -364,4 +384,4 @@ TEST_F(StoreFileTest, IndexEqualsLinearScan) {
     }
 }
 
-}  // namespace
+} // namespace

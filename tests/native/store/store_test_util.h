@@ -16,9 +16,11 @@ class TempDir {
 public:
     TempDir() {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("kestrel-store-") + info->test_suite_name() + "-" + info->name();
+        std::string name =
+            std::string("kestrel-store-") + info->test_suite_name() + "-" + info->name();
         for (char& c : name)
-            if (c == '/') c = '_';
+            if (c == '/')
+                c = '_';
         path_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
@@ -41,9 +43,12 @@ inline std::vector<uint8_t> readBytes(const std::string& path) {
 
 inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+inline std::vector<uint8_t> bytesOf(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
-}  // namespace store_test
+} // namespace store_test
