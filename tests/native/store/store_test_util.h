@@ -6,18 +6,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace store_test {
 
-// A fresh folder named after the running test, removed afterwards.
+// A fresh folder named after the running test, removed afterwards. A random
+// part keeps runs from other build trees at the same time apart.
 class TempDir {
 public:
     TempDir() {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name =
-            std::string("kestrel-store-") + info->test_suite_name() + "-" + info->name();
+        std::string name = std::string("kestrel-store-") + info->test_suite_name() + "-" +
+                           info->name() + "-" + std::to_string(std::random_device()());
         for (char& c : name)
             if (c == '/')
                 c = '_';
