@@ -1,0 +1,145 @@
+#include "engine/app/saver_app_win.h"
+
+#include "engine/show/password_win.h"
+
+#include <ole2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+constexpr const char* kDisplayPropertiesClass = "#32770";
+constexpr const char* kDisplayPropertiesTitle = "Display Properties";
+
+std::string longModuleFileName() {
+    char shortName[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, shortName, MAX_PATH);
+    char longName[MAX_PATH] = {};
+    DWORD n = ::GetLongPathNameA(shortName, longName, MAX_PATH);
+    return (n > 0 && n < MAX_PATH) ? longName : shortName;
+}
+} // namespace
+
+SaverApp& theApp() { return *static_cast<SaverApp*>(Application::instance()); }
+
+SaverApp::SaverApp() = default;
+
+HWND SaverApp::findParentWindow(intptr_t handle) {
+    if (handle != 0)
+        return reinterpret_cast<HWND>(handle);
+    HWND dialog = ::FindWindowA(kDisplayPropertiesClass, kDisplayPropertiesTitle);
+    return dialog ? dialog : ::GetForegroundWindow();
+}
+
+bool SaverApp::initInstance() {
+    // The top bit of the version word marks Windows 95/98/ME.
+    isWin9x_ = (::GetVersion() & 0x80000000u) != 0;
+    modulePath_ = longModuleFileName();
+
+    CommandLine cl = parseCommandLine(commandLine());
+    mode_ = cl.mode;
+    HWND parent = nullptr;
+    if (mode_ != SaverMode::Show)
+        parent = findParentWindow(cl.parentHandle);
+
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // Control hosting needs COM on this thread (video and animation players).
+    ::OleInitialize(nullptr);
+
+    switch (mode_) {
+    case SaverMode::Preview:
+        return runPreview(parent);
+    case SaverMode::Show:
+        return runShow();
+    case SaverMode::ChangePassword:
+        return runChangePassword(parent);
+    case SaverMode::Configure:
+    default:
+        return runConfigure(parent);
+    }
+}
+
+int SaverApp::exitInstance() {
+    ::ShowCursor(TRUE);
+    if (mode_ == SaverMode::Show)
+        saveRuntimeState(content_.location, profile(), runtime_);
+    releasePasswordVerifier();
+    setSaverRunning(false);
+    ::PostQuitMessage(0);
+    ::OleUninitialize();
+    return 0;
+}
+
+bool SaverApp::openContent(bool withRuntimeState) {
+    ::SetLastError(ERROR_SUCCESS);
+    if (!contentStore_.open(modulePath_, StoreKind::Content, true))
+        return false;
+    loadStoreDescriptors(contentStore_, content_);
+    setRegistryKey(content_.location.usable ? content_.location.publisher : std::string());
+    setProfileName(content_.location.usable ? content_.location.title : std::string());
+    loadUserSettings(content_.interfaceInfo, content_.location, profile(), content_.settings);
+    if (withRuntimeState)
+        runtime_ = loadRuntimeState(content_.location, profile());
+    return true;
+}
+
+void SaverApp::showStoreError(DWORD error) const {
+    std::string path = contentStore_.path().empty()
+                           ? storePathForModule(modulePath_, StoreKind::Content)
+                           : contentStore_.path();
+    char* systemText = nullptr;
+    DWORD n = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+        reinterpret_cast<char*>(&systemText), 0, nullptr);
+    std::string text = "Unable to open a required file (" + path + ").";
+    if (n > 0 && systemText)
+        text += std::string("\n\n") + systemText;
+    if (systemText)
+        ::LocalFree(systemText);
+
+    // The message box's title is the program's name, as for any framework message.
+    std::string title = modulePath_;
+    size_t slash = title.find_last_of("\\/");
+    if (slash != std::string::npos)
+        title.erase(0, slash + 1);
+    size_t dot = title.rfind('.');
+    if (dot != std::string::npos)
+        title.erase(dot);
+    ::MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+bool SaverApp::runConfigure(HWND /*parent*/) {
+    if (!openContent(false)) {
+        showStoreError(::GetLastError());
+        return false;
+    }
+    // The settings dialog comes with the dialog layer; without it Configure
+    // has nothing to show and ends without saving.
+    return false;
+}
+
+bool SaverApp::runPreview(HWND /*parent*/) {
+    if (!openContent(true))
+        return false; // a preview never shows messages
+    return false;
+}
+
+bool SaverApp::runShow() {
+    if (isWin9x_)
+        loadPasswordVerifier();
+    ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+    ::ShowCursor(FALSE);
+    if (!openContent(true)) {
+        showStoreError(::GetLastError());
+        return false;
+    }
+    return false;
+}
+
+bool SaverApp::runChangePassword(HWND parent) {
+    if (isWin9x_)
+        changePassword(::IsWindow(parent) ? parent : ::GetForegroundWindow());
+    return false;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// SaverApp: the engine's application object. It reads the screen-saver command
+// line, picks the mode and the parent window, opens the content store, loads
+// the descriptors and the user's settings, and runs one mode. It owns the
+// loaded records, the settings and the show's positions for the whole run.
+#include "engine/app/command_line.h"
+#include "engine/settings/settings_persistence.h"
+#include "engine/store/catalogue.h"
+#include "engine/store/content_store.h"
+#include "framework/application.h"
+
+#include <windows.h>
+
+#include <string>
+
+class SaverApp : public Application {
+public:
+    SaverApp();
+
+    bool initInstance() override;
+    int exitInstance() override;
+
+    SaverMode mode() const { return mode_; }
+    bool isWin9x() const { return isWin9x_; }
+    ContentStore& contentStore() { return contentStore_; }
+    LoadedContent& content() { return content_; }
+    RuntimeState& runtimeState() { return runtime_; }
+    // The engine's own file name in its long form.
+    const std::string& modulePath() const { return modulePath_; }
+
+    // The parent window for the modes that have one: the given handle, else
+    // the Display Properties dialog, else the foreground window.
+    static HWND findParentWindow(intptr_t handle);
+
+private:
+    bool runConfigure(HWND parent);
+    bool runPreview(HWND parent);
+    bool runShow();
+    bool runChangePassword(HWND parent);
+
+    // Opens the content store and loads what every mode needs; in Preview and
+    // Show also the runtime state. False when the store cannot be opened.
+    bool openContent(bool withRuntimeState);
+    void showStoreError(DWORD error) const;
+
+    SaverMode mode_ = SaverMode::Configure;
+    bool isWin9x_ = false;
+    std::string modulePath_;
+    ContentStore contentStore_;
+    LoadedContent content_{};
+    RuntimeState runtime_;
+};
+
+SaverApp& theApp();

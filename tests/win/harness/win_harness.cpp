@@ -1,0 +1,277 @@
+#include "tests/win/harness/win_harness.h"
+
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace harness {
+
+std::string binDir() {
+    char path[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s = path;
+    // Test programs sit in <build>\tests\win; the programs in <build>\bin.
+    for (int up = 0; up < 3; ++up) {
+        size_t slash = s.find_last_of("\\/");
+        if (slash == std::string::npos)
+            break;
+        s.erase(slash);
+    }
+    return s + "\\bin\\";
+}
+
+TempDir::TempDir() {
+    char base[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, base);
+    static int counter = 0;
+    for (;;) {
+        char name[MAX_PATH];
+        std::snprintf(name, sizeof name, "%skestrel-test-%lu-%d\\", base, ::GetCurrentProcessId(),
+                      ++counter);
+        if (::CreateDirectoryA(name, nullptr)) {
+            path_ = name;
+            return;
+        }
+    }
+}
+
+namespace {
+void removeTree(const std::string& dir) {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = ::FindFirstFileA((dir + "*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string full = dir + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                removeTree(full + "\\");
+            } else {
+                ::SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                ::DeleteFileA(full.c_str());
+            }
+        } while (::FindNextFileA(h, &fd));
+        ::FindClose(h);
+    }
+    ::RemoveDirectoryA(dir.c_str());
+}
+} // namespace
+
+TempDir::~TempDir() { removeTree(path_); }
+
+bool copyFile(const std::string& from, const std::string& to) {
+    return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& data) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+Process::~Process() {
+    DWORD code;
+    if (handle_ && !waitExit(0, code))
+        terminate();
+    if (handle_)
+        ::CloseHandle(handle_);
+}
+
+bool Process::start(const std::string& program, const std::string& args, const std::string& workDir) {
+    std::string cmd = "\"" + program + "\"" + (args.empty() ? "" : " " + args);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessA(program.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          workDir.empty() ? nullptr : workDir.c_str(), &si, &pi))
+        return false;
+    ::CloseHandle(pi.hThread);
+    handle_ = pi.hProcess;
+    pid_ = pi.dwProcessId;
+    return true;
+}
+
+bool Process::waitExit(DWORD timeoutMs, DWORD& exitCode) {
+    if (!handle_ || ::WaitForSingleObject(handle_, timeoutMs) != WAIT_OBJECT_0)
+        return false;
+    ::GetExitCodeProcess(handle_, &exitCode);
+    return true;
+}
+
+void Process::terminate() {
+    if (handle_) {
+        ::TerminateProcess(handle_, 99);
+        ::WaitForSingleObject(handle_, 5000);
+    }
+}
+
+namespace {
+struct EnumState {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+BOOL CALLBACK collect(HWND hwnd, LPARAM lp) {
+    auto* st = reinterpret_cast<EnumState*>(lp);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == st->pid)
+        st->found.push_back(hwnd);
+    return TRUE;
+}
+} // namespace
+
+std::vector<HWND> topLevelWindows(DWORD pid) {
+    EnumState st{pid, {}};
+    ::EnumWindows(collect, reinterpret_cast<LPARAM>(&st));
+    return st.found;
+}
+
+std::string windowText(HWND hwnd) {
+    char buf[4096] = {};
+    ::GetWindowTextA(hwnd, buf, sizeof buf);
+    return buf;
+}
+
+std::string className(HWND hwnd) {
+    char buf[256] = {};
+    ::GetClassNameA(hwnd, buf, sizeof buf);
+    return buf;
+}
+
+HWND waitForWindow(DWORD pid, const char* cls, const char* title, DWORD timeoutMs) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        for (HWND h : topLevelWindows(pid)) {
+            if ((!cls || className(h) == cls) && (!title || windowText(h) == title))
+                return h;
+        }
+        if (::GetTickCount() - start >= timeoutMs)
+            return nullptr;
+        ::Sleep(50);
+    }
+}
+
+std::string messageBoxText(HWND box) {
+    HWND text = ::GetDlgItem(box, 0xFFFF);
+    return text ? windowText(text) : std::string();
+}
+
+HWND waitForMessageBox(DWORD pid, DWORD timeoutMs) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        for (HWND h : topLevelWindows(pid)) {
+            if (className(h) == "#32770" && ::IsWindowVisible(h) && !messageBoxText(h).empty())
+                return h;
+        }
+        if (::GetTickCount() - start >= timeoutMs)
+            return nullptr;
+        ::Sleep(50);
+    }
+}
+
+std::vector<uint32_t> captureScreen(const RECT& r) {
+    int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    HDC screen = ::GetDC(nullptr);
+    HDC mem = ::CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h; // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(mem, dib);
+    ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    ::GdiFlush();
+    const auto* src = static_cast<const uint32_t*>(bits);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = src[i] & 0x00FFFFFFu;
+    ::SelectObject(mem, old);
+    ::DeleteObject(dib);
+    ::DeleteDC(mem);
+    ::ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+bool saveScreenBmp(const RECT& r, const std::string& path) {
+    int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<uint32_t> px = captureScreen(r);
+    int stride = (w * 3 + 3) & ~3;
+    BITMAPFILEHEADER fh{};
+    BITMAPINFOHEADER ih{};
+    ih.biSize = sizeof ih;
+    ih.biWidth = w;
+    ih.biHeight = h;
+    ih.biPlanes = 1;
+    ih.biBitCount = 24;
+    ih.biSizeImage = static_cast<DWORD>(stride) * h;
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof ih;
+    fh.bfSize = fh.bfOffBits + ih.biSizeImage;
+    std::vector<uint8_t> out(fh.bfSize);
+    std::memcpy(out.data(), &fh, sizeof fh);
+    std::memcpy(out.data() + sizeof fh, &ih, sizeof ih);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = out.data() + fh.bfOffBits + static_cast<size_t>(h - 1 - y) * stride;
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = px[static_cast<size_t>(y) * w + x];
+            row[x * 3] = p & 0xFF;
+            row[x * 3 + 1] = (p >> 8) & 0xFF;
+            row[x * 3 + 2] = (p >> 16) & 0xFF;
+        }
+    }
+    return writeFile(path, out);
+}
+
+namespace {
+bool readRegValue(const std::string& key, const std::string& value, DWORD wantType,
+                  std::vector<uint8_t>& out) {
+    HKEY k;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return false;
+    DWORD type = 0, size = 0;
+    bool ok = ::RegQueryValueExA(k, value.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+              type == wantType;
+    if (ok) {
+        out.resize(size);
+        ok = ::RegQueryValueExA(k, value.c_str(), nullptr, &type, out.data(), &size) == ERROR_SUCCESS;
+        out.resize(size);
+    }
+    ::RegCloseKey(k);
+    return ok;
+}
+} // namespace
+
+bool readRegDword(const std::string& key, const std::string& value, DWORD& out) {
+    std::vector<uint8_t> data;
+    if (!readRegValue(key, value, REG_DWORD, data) || data.size() != sizeof out)
+        return false;
+    std::memcpy(&out, data.data(), sizeof out);
+    return true;
+}
+
+bool readRegBinary(const std::string& key, const std::string& value, std::vector<uint8_t>& out) {
+    return readRegValue(key, value, REG_BINARY, out);
+}
+
+void deleteRegTree(const std::string& key) { ::SHDeleteKeyA(HKEY_CURRENT_USER, key.c_str()); }
+
+std::string systemMessage(DWORD error) {
+    char* text = nullptr;
+    DWORD n = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text),
+        0, nullptr);
+    std::string s = n && text ? text : "";
+    if (text)
+        ::LocalFree(text);
+    return s;
+}
+
+} // namespace harness

@@ -1,0 +1,76 @@
+#pragma once
+// Helpers for Windows test programs that drive our programs under Wine:
+// start a program, wait for one of its windows, read texts, pixels and the
+// registry, and end only what the test started.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// Folder of the built programs (kestrel.scr, tiller.exe), with a trailing '\'.
+std::string binDir();
+// A fresh empty folder for one test; removed by the TempDir destructor.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; } // with a trailing '\'
+private:
+    std::string path_;
+};
+bool copyFile(const std::string& from, const std::string& to);
+bool writeFile(const std::string& path, const std::vector<uint8_t>& data);
+
+// A program started by the test; the destructor ends it if it still runs.
+class Process {
+public:
+    Process() = default;
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // Starts "program" args (program is quoted); false when it cannot start.
+    bool start(const std::string& program, const std::string& args,
+               const std::string& workDir = std::string());
+    // Waits up to timeoutMs for the end; true with its exit code when it ended.
+    bool waitExit(DWORD timeoutMs, DWORD& exitCode);
+    void terminate();
+    DWORD id() const { return pid_; }
+    HANDLE handle() const { return handle_; }
+
+private:
+    HANDLE handle_ = nullptr;
+    DWORD pid_ = 0;
+};
+
+// A visible or hidden top-level window of the process whose class and title
+// match (null pattern: any); polls until timeoutMs. Null when none appeared.
+HWND waitForWindow(DWORD pid, const char* className, const char* title, DWORD timeoutMs);
+// All top-level windows of a process.
+std::vector<HWND> topLevelWindows(DWORD pid);
+std::string windowText(HWND hwnd);
+std::string className(HWND hwnd);
+// The message text of a standard message box (its static control 0xFFFF).
+std::string messageBoxText(HWND box);
+// A message box of the process, once it is visible with its text in place.
+HWND waitForMessageBox(DWORD pid, DWORD timeoutMs);
+
+// Pixels of a screen rectangle as 0x00RRGGBB values, row by row from the top.
+std::vector<uint32_t> captureScreen(const RECT& rect);
+// Saves a screen rectangle as a 24-bit .bmp (for looking at a failure).
+bool saveScreenBmp(const RECT& rect, const std::string& path);
+
+// Registry reads under HKEY_CURRENT_USER; false when the value is missing.
+bool readRegDword(const std::string& key, const std::string& value, DWORD& out);
+bool readRegBinary(const std::string& key, const std::string& value, std::vector<uint8_t>& out);
+void deleteRegTree(const std::string& key);
+
+// The system's message text for an error code, as FormatMessage gives it.
+std::string systemMessage(DWORD error);
+
+} // namespace harness

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The Windows tests' environment: a private Wine prefix and an Xvfb display,
+# both inside the build tree, started once for a CTest run and stopped by
+# process id (Xvfb) and by prefix (wineserver -k) at the end.
+#
+#   wine-env.sh start STATE_DIR     Xvfb on a free display, prefix booted, wineserver kept alive
+#   wine-env.sh stop STATE_DIR      end both
+#   wine-env.sh run STATE_DIR PROGRAM [ARGS...]   run a Windows program there; its exit code is ours
+set -uo pipefail
+
+cmd="${1:?usage}"; state="${2:?usage}"
+WINE="${KESTREL_WINE:-/usr/lib/wine/wine64}"
+WINESERVER="${KESTREL_WINESERVER:-/usr/lib/wine/wineserver64}"
+[ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver
+mkdir -p "$state"
+state="$(cd "$state" && pwd)"
+export WINEPREFIX="$state/prefix"
+export WINEDEBUG="${WINEDEBUG:--all}"
+# Keep the prefix quiet: no desktop menu entries, no Mono or Gecko installers.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+export WINEARCH=win64
+
+display_env() {
+  [ -f "$state/display" ] && export DISPLAY=":$(cat "$state/display")"
+}
+
+case "$cmd" in
+start)
+  "$0" stop "$state" >/dev/null 2>&1
+  # -displayfd makes Xvfb choose a free display and tell us its number.
+  Xvfb -displayfd 3 -screen 0 "${KESTREL_SCREEN:-1024x768x24}" -nolisten tcp \
+    3>"$state/display.tmp" >"$state/xvfb.log" 2>&1 &
+  echo $! >"$state/xvfb.pid"
+  for _ in $(seq 100); do
+    [ -s "$state/display.tmp" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$state/display.tmp" ]; then
+    echo "wine-env: Xvfb did not start (see $state/xvfb.log)" >&2; exit 1
+  fi
+  tr -d '\n' <"$state/display.tmp" >"$state/display"
+  display_env
+  if [ ! -f "$WINEPREFIX/.booted" ]; then
+    # A 64-bit-only prefix; wineboot complains harmlessly about syswow64.
+    "$WINE" wineboot -i >"$state/wineboot.log" 2>&1
+    "$WINESERVER" -w
+    touch "$WINEPREFIX/.booted"
+  fi
+  # Keep one wineserver alive for the whole run: programs then start fast.
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  echo "wine-env: display $DISPLAY, prefix $WINEPREFIX"
+  ;;
+stop)
+  "$WINESERVER" -k 2>/dev/null
+  if [ -f "$state/xvfb.pid" ]; then
+    kill "$(cat "$state/xvfb.pid")" 2>/dev/null
+    rm -f "$state/xvfb.pid"
+  fi
+  rm -f "$state/display" "$state/display.tmp"
+  ;;
+run)
+  shift 2
+  display_env
+  if [ -z "${DISPLAY:-}" ]; then echo "wine-env: not started (no display in $state)" >&2; exit 1; fi
+  # Wine may start helper processes (services, explorer) that live on after
+  # the program; giving the program a file instead of our output pipe keeps
+  # them from holding the caller's pipe open.
+  out="$(mktemp "$state/run.XXXXXX")"
+  "$WINE" "$@" </dev/null >"$out" 2>&1
+  rc=$?
+  cat "$out"
+  rm -f "$out"
+  exit $rc
+  ;;
+*) echo "usage: wine-env.sh start|stop|run STATE_DIR ..." >&2; exit 2 ;;
+esac
