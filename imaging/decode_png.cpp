@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
+
 struct Reader {
     const uint8_t* data;
     size_t remaining;
@@ -34,6 +36,25 @@ void readData(png_structp png, png_bytep out, size_t length) {
 
 void warningFn(png_structp, png_const_charp) {}
 
+// Every chunk before the image data must lie inside the data: libpng would
+// otherwise allocate what a forged length claims before finding the end.
+// From the first IDAT on, a file cut short still decodes what it holds.
+bool chunksBeforeImageDataFit(const uint8_t* data, size_t size) {
+    size_t at = 8;
+    while (size - at >= 8) {
+        const uint8_t* p = data + at;
+        uint64_t length = (uint64_t{p[0]} << 24) | (uint64_t{p[1]} << 16) | (uint64_t{p[2]} << 8) | p[3];
+        if (std::memcmp(p + 4, "IDAT", 4) == 0) {
+            return true;
+        }
+        if (length + 12 > size - at) {
+            return false;
+        }
+        at += static_cast<size_t>(length) + 12;
+    }
+    return false; // no image data
+}
+
 uint8_t overBlack(uint32_t value, uint32_t alpha) {
     return static_cast<uint8_t>((value * alpha + 127) / 255);
 }
@@ -42,7 +63,7 @@ uint8_t overBlack(uint32_t value, uint32_t alpha) {
 
 bool decodePng(const uint8_t* data, size_t size, Image& image) {
     image.clear();
-    if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0 || !chunksBeforeImageDataFit(data, size)) {
         return false;
     }
     // Everything with a destructor lives outside the jump's reach.
@@ -65,6 +86,9 @@ bool decodePng(const uint8_t* data, size_t size, Image& image) {
     }
     png_set_read_fn(png, &reader, readData);
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    // Ancillary chunks (text, profiles) are not used; a forged length must
+    // not make libpng allocate it.
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
     png_read_info(png, info);
     png_uint_32 width = 0;
     png_uint_32 height = 0;

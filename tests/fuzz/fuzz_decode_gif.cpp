@@ -7,7 +7,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Image image;
-    if (image.decode(data, size, kFormatGif)) {
+    // Large (allowed) images are only decoded: scaling them under the
+    // sanitizers would spend the run's time on legitimate work.
+    if (image.decode(data, size, kFormatGif) &&
+        uint64_t{image.width()} * image.height() <= 1'000'000) {
         image.resample(7, 5, ResampleMode::Interpolate);
     }
     return 0;
