@@ -69,9 +69,10 @@ public:
         std::string_view prefix = media.kind == ManifestMedia::Kind::Video
                                       ? kVideoReferencePrefix
                                       : kAnimationReferencePrefix;
-        std::vector<uint8_t> data(prefix.begin(), prefix.end());
-        data.insert(data.end(), media.reference.begin(), media.reference.end());
-        data.push_back(0);
+        // The prefix, the path and a terminating zero.
+        std::string text = std::string(prefix) + media.reference;
+        std::vector<uint8_t> data(text.size() + 1, 0);
+        std::memcpy(data.data(), text.data(), text.size());
         return add(group, name, std::move(data));
     }
 
