@@ -106,29 +106,13 @@ bool Image::decode(const uint8_t* data, size_t size, int format, DecodeHint hint
     if (data == nullptr || size == 0) {
         return false;
     }
-    Sniffed kind = Sniffed::Unknown;
-    switch (format) {
-    case kFormatAny:
-        kind = sniff(data, size);
-        break;
-    case kFormatBmp:
-        kind = Sniffed::Bmp;
-        break;
-    case kFormatGif:
-        kind = Sniffed::Gif;
-        break;
-    case kFormatJpeg:
-        kind = Sniffed::Jpeg;
-        break;
-    case kFormatPng:
-        kind = Sniffed::Png;
-        break;
-    case kFormatJ2k:
-        kind = Sniffed::J2k;
-        break;
-    default:
+    // Format codes 1..5 name the decoder; 0 looks at the data.
+    static const Sniffed kByCode[] = {Sniffed::Unknown, Sniffed::Bmp,  Sniffed::Gif,
+                                      Sniffed::Jpeg,    Sniffed::Png,  Sniffed::J2k};
+    if (format < kFormatAny || format > kFormatJ2k) {
         return false;
     }
+    const Sniffed kind = format == kFormatAny ? sniff(data, size) : kByCode[format];
     bool ok = false;
     switch (kind) {
     case Sniffed::Bmp:

@@ -1,17 +1,6 @@
-// Decodes arbitrary bytes as GIF; a decoded image is also scaled down, so
-// the pixel operations see whatever the decoder produced.
-#include "imaging/image.h"
-
-#include <cstddef>
-#include <cstdint>
+// Decodes arbitrary bytes as GIF.
+#include "tests/fuzz/fuzz_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Image image;
-    // Large (allowed) images are only decoded: scaling them under the
-    // sanitizers would spend the run's time on legitimate work.
-    if (image.decode(data, size, kFormatGif) &&
-        uint64_t{image.width()} * image.height() <= 1'000'000) {
-        image.resample(7, 5, ResampleMode::Interpolate);
-    }
-    return 0;
+    return fuzzDecode(data, size, kFormatGif);
 }

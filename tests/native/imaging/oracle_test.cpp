@@ -30,6 +30,13 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
+struct FileCase {
+    const char* name;
+    const char* command;
+    uint32_t decodedBpp;
+    int tolerance;
+};
+
 class OracleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -99,6 +106,18 @@ protected:
         return worst;
     }
 
+    // Writes each case's file with its command and compares it with the
+    // reference decode.
+    template <size_t N>
+    void checkCases(const FileCase (&cases)[N], const std::string& ext, const std::string& alphaFlags) {
+        for (const FileCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::string out = dir_.path(std::string(c.name) + ext);
+            ASSERT_TRUE(run(expand(c.command, out)));
+            EXPECT_LE(compare(out, alphaFlags, c.decodedBpp), c.tolerance);
+        }
+    }
+
     ScratchDir dir_;
     std::string src_;
     std::string alpha_;
@@ -152,13 +171,6 @@ TEST_F(OracleTest, BmpFlavours) {
     }
 }
 
-struct FileCase {
-    const char* name;
-    const char* command;
-    uint32_t decodedBpp;
-    int tolerance;
-};
-
 const FileCase kPngCases[] = {
     {"grey1", "convert {src} -colorspace Gray -monochrome -define png:color-type=0 -define png:bit-depth=1 {out}", 24, 0},
     {"grey2", "convert {src} -colorspace Gray -posterize 4 -define png:color-type=0 -define png:bit-depth=2 {out}", 24, 0},
@@ -179,12 +191,7 @@ const FileCase kPngCases[] = {
 };
 
 TEST_F(OracleTest, PngFlavours) {
-    for (const FileCase& c : kPngCases) {
-        SCOPED_TRACE(c.name);
-        std::string out = dir_.path(std::string(c.name) + ".png");
-        ASSERT_TRUE(run(expand(c.command, out)));
-        EXPECT_LE(compare(out, "-background black -alpha remove -alpha off", c.decodedBpp), c.tolerance);
-    }
+    checkCases(kPngCases, ".png", "-background black -alpha remove -alpha off");
 }
 
 // A palette PNG at 1, 2 or 4 bits, written directly: ImageMagick always
@@ -277,12 +284,7 @@ const FileCase kJpegCases[] = {
 };
 
 TEST_F(OracleTest, JpegFlavours) {
-    for (const FileCase& c : kJpegCases) {
-        SCOPED_TRACE(c.name);
-        std::string out = dir_.path(std::string(c.name) + ".jpg");
-        ASSERT_TRUE(run(expand(c.command, out)));
-        EXPECT_LE(compare(out, "-alpha off", c.decodedBpp), c.tolerance);
-    }
+    checkCases(kJpegCases, ".jpg", "-alpha off");
 }
 
 // A CMYK-family JPEG written with libjpeg directly (ImageMagick writes only
@@ -381,12 +383,7 @@ const FileCase kGifCases[] = {
 };
 
 TEST_F(OracleTest, GifFlavours) {
-    for (const FileCase& c : kGifCases) {
-        SCOPED_TRACE(c.name);
-        std::string out = dir_.path(std::string(c.name) + ".gif");
-        ASSERT_TRUE(run(expand(c.command, out)));
-        EXPECT_LE(compare(out, "-background black -alpha remove -alpha off", c.decodedBpp), c.tolerance);
-    }
+    checkCases(kGifCases, ".gif", "-background black -alpha remove -alpha off");
 }
 
 TEST_F(OracleTest, Jpeg2000Flavours) {
