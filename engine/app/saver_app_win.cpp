@@ -1,6 +1,7 @@
 #include "engine/app/saver_app_win.h"
 
 #include "engine/show/password_win.h"
+#include "engine/show/slide_show_wnd_win.h"
 
 #include <ole2.h>
 
@@ -24,6 +25,7 @@ std::string longModuleFileName() {
 SaverApp& theApp() { return *static_cast<SaverApp*>(Application::instance()); }
 
 SaverApp::SaverApp() = default;
+SaverApp::~SaverApp() = default;
 
 HWND SaverApp::findParentWindow(intptr_t handle) {
     if (handle != 0)
@@ -71,9 +73,9 @@ int SaverApp::exitInstance() {
     return 0;
 }
 
-bool SaverApp::openContent(bool withRuntimeState) {
+bool SaverApp::openContentFor(const std::string& enginePath, bool withRuntimeState) {
     ::SetLastError(ERROR_SUCCESS);
-    if (!contentStore_.open(modulePath_, StoreKind::Content, true))
+    if (!contentStore_.open(enginePath, StoreKind::Content, true))
         return false;
     loadStoreDescriptors(contentStore_, content_);
     setRegistryKey(content_.location.usable ? content_.location.publisher : std::string());
@@ -135,6 +137,22 @@ bool SaverApp::runShow() {
         showStoreError(::GetLastError());
         return false;
     }
+    showWindow_ = std::make_unique<SlideShowWnd>(content_.settings, content_.content);
+    if (!showWindow_->createFullScreen())
+        return false;
+    if (checkRequiredPlayers(showWindow_->hwnd(), false))
+        return true;
+    HWND show = showWindow_->hwnd();
+    setMainWindow(show);
+    ::SetForegroundWindow(show);
+    ::ShowWindow(show, SW_SHOW);
+    ::SetForegroundWindow(show);
+    showWindow_->startShow();
+    return true;
+}
+
+bool SaverApp::checkRequiredPlayers(HWND /*showWindow*/, bool /*preview*/) {
+    // The players' notices come with media playback.
     return false;
 }
 

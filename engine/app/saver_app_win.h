@@ -11,11 +11,15 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+
+class SlideShowWnd;
 
 class SaverApp : public Application {
 public:
     SaverApp();
+    ~SaverApp() override;
 
     bool initInstance() override;
     int exitInstance() override;
@@ -28,6 +32,12 @@ public:
     // The engine's own file name in its long form.
     const std::string& modulePath() const { return modulePath_; }
 
+    // Opens the content store that belongs to an engine file (normally the
+    // running engine) and loads what every mode needs; in Preview and Show
+    // also the runtime state. False when the store cannot be opened, with the
+    // system's error code left for the message.
+    bool openContentFor(const std::string& enginePath, bool withRuntimeState);
+
     // The parent window for the modes that have one: the given handle, else
     // the Display Properties dialog, else the foreground window.
     static HWND findParentWindow(intptr_t handle);
@@ -37,10 +47,10 @@ private:
     bool runPreview(HWND parent);
     bool runShow();
     bool runChangePassword(HWND parent);
+    // True when a notice about a missing player took the show's place.
+    bool checkRequiredPlayers(HWND showWindow, bool preview);
 
-    // Opens the content store and loads what every mode needs; in Preview and
-    // Show also the runtime state. False when the store cannot be opened.
-    bool openContent(bool withRuntimeState);
+    bool openContent(bool withRuntimeState) { return openContentFor(modulePath_, withRuntimeState); }
     void showStoreError(DWORD error) const;
 
     SaverMode mode_ = SaverMode::Configure;
@@ -49,6 +59,7 @@ private:
     ContentStore contentStore_;
     LoadedContent content_{};
     RuntimeState runtime_;
+    std::unique_ptr<SlideShowWnd> showWindow_;
 };
 
 SaverApp& theApp();

@@ -27,6 +27,10 @@ display_env() {
 case "$cmd" in
 start)
   "$0" stop "$state" >/dev/null 2>&1
+  if [ -n "${KESTREL_DISPLAY:-}" ]; then
+    # Use a display that is already there (the user's screen).
+    echo "${KESTREL_DISPLAY#:}" >"$state/display.tmp"
+  else
   # -displayfd makes Xvfb choose a free display and tell us its number.
   Xvfb -displayfd 3 -screen 0 "${KESTREL_SCREEN:-1024x768x24}" -nolisten tcp \
     3>"$state/display.tmp" >"$state/xvfb.log" 2>&1 &
@@ -37,6 +41,7 @@ start)
   done
   if [ ! -s "$state/display.tmp" ]; then
     echo "wine-env: Xvfb did not start (see $state/xvfb.log)" >&2; exit 1
+  fi
   fi
   tr -d '\n' <"$state/display.tmp" >"$state/display"
   display_env

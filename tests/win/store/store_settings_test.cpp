@@ -1,0 +1,164 @@
+// Stores made by kestrel-pack.exe, opened by the engine's own start-up code,
+// with the user's settings and the show's position in the registry.
+#include "engine/app/saver_app_win.h"
+#include "tests/win/harness/win_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace harness;
+
+namespace {
+
+constexpr DWORD kWait = 30000; // guards against hangs only
+
+// A small 24-bit bitmap file of one colour.
+std::vector<uint8_t> solidBmp(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    int stride = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> f(54 + static_cast<size_t>(stride) * h, 0);
+    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(2, static_cast<uint32_t>(f.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    f[26] = 1;
+    f[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &f[54 + static_cast<size_t>(y) * stride + x * 3];
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+        }
+    return f;
+}
+
+int runTool(const std::string& args, const std::string& workDir) {
+    Process p;
+    if (!p.start(binDir() + "kestrel-pack.exe", args, workDir))
+        return -1;
+    DWORD code = 0;
+    return p.waitExit(kWait, code) ? static_cast<int>(code) : -2;
+}
+
+// A folder with three pictures packed into <title>.ibx, and the registry key
+// that the engine uses for it, cleared before and after.
+struct PackedShow {
+    TempDir dir;
+    std::string title, publisher;
+    std::string key() const { return "Software\\" + publisher + "\\" + title; }
+
+    PackedShow(std::string t, std::string pub, const char* manifestExtra = nullptr)
+        : title(std::move(t)), publisher(std::move(pub)) {
+        deleteRegTree(key());
+        ::CreateDirectoryA((dir.path() + "pics").c_str(), nullptr);
+        const uint8_t colours[3][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(writeFile(dir.path() + "pics\\pic" + std::to_string(i) + ".bmp",
+                                  solidBmp(16 + i, 12, colours[i][0], colours[i][1], colours[i][2])));
+        std::string args;
+        if (manifestExtra) {
+            std::string json = "{\"title\": \"" + title + "\", \"publisher\": \"" + publisher +
+                               "\", " + manifestExtra +
+                               ", \"items\": [{\"image\": \"pics/pic0.bmp\"}, {\"image\": "
+                               "\"pics/pic1.bmp\"}, {\"image\": \"pics/pic2.bmp\"}]}";
+            EXPECT_TRUE(writeFile(dir.path() + "show.json", std::vector<uint8_t>(json.begin(), json.end())));
+            args = "build show.json -o \"" + title + ".ibx\"";
+        } else {
+            args = "build --quick pics --title \"" + title + "\" --publisher \"" + publisher +
+                   "\" -o \"" + title + ".ibx\"";
+        }
+        EXPECT_EQ(runTool(args, dir.path()), 0) << args;
+    }
+    ~PackedShow() { deleteRegTree(key()); }
+    std::string engine() const { return dir.path() + title + ".scr"; }
+};
+
+TEST(StoreSettings, QuickStoreReachesTheEngine) {
+    PackedShow show("Harbour Lights", "Kestrel Test Works");
+    SaverApp app;
+    ASSERT_TRUE(app.openContentFor(show.engine(), true));
+    const LoadedContent& c = app.content();
+    EXPECT_STREQ(c.info.title, "Harbour Lights");
+    EXPECT_STREQ(c.info.publisher, "Kestrel Test Works");
+    EXPECT_EQ(c.itemCount, 3u);
+    EXPECT_NE(c.content.hasImages, 0);
+    EXPECT_EQ(c.settings.display.delay, 10); // the tool's default
+    EXPECT_EQ(c.settings.images.size, 1);
+    EXPECT_NE(c.settings.effects.entries[0].enabled, 0);
+    EXPECT_EQ(app.runtimeState().nextItemIndex, 0);
+}
+
+TEST(StoreSettings, UserValuesOverlayTheDefaultsAndWrongSizesAreIgnored) {
+    PackedShow show("Overlay Show", "Kestrel Test Works");
+    RegistryProfile profile("Kestrel Test Works", "Overlay Show");
+    DisplaySettings display{};
+    display.delay = 42;
+    display.order = 1;
+    ASSERT_TRUE(profile.writeBinary("Options", "Display", &display, sizeof display));
+    MouseSettings mouse{3, 1};
+    ASSERT_TRUE(profile.writeBinary("Options", "Mouse", &mouse, sizeof mouse - 1)); // one byte short
+    ASSERT_TRUE(profile.writeInt("Runtime", "NextIVA", 2));
+
+    SaverApp app;
+    ASSERT_TRUE(app.openContentFor(show.engine(), true));
+    EXPECT_EQ(app.content().settings.display.delay, 42);
+    EXPECT_EQ(app.content().settings.display.order, 1);
+    EXPECT_EQ(app.content().settings.mouse.sensitivity, 1); // the author's default stays
+    EXPECT_EQ(app.runtimeState().nextItemIndex, 2);
+}
+
+TEST(StoreSettings, WithoutTheOptionsPageUserValuesAreNotRead) {
+    PackedShow show("Fixed Show", "Kestrel Test Works", "\"pages\": {\"options\": false}");
+    RegistryProfile profile("Kestrel Test Works", "Fixed Show");
+    DisplaySettings display{};
+    display.delay = 42;
+    ASSERT_TRUE(profile.writeBinary("Options", "Display", &display, sizeof display));
+    SaverApp app;
+    ASSERT_TRUE(app.openContentFor(show.engine(), false));
+    EXPECT_EQ(app.content().interfaceInfo.optionsPage, 0);
+    EXPECT_EQ(app.content().settings.display.delay, 10);
+}
+
+TEST(StoreSettings, TwoTitlesUnderOnePublisherKeepApart) {
+    PackedShow a("Show A", "Kestrel Test Works");
+    PackedShow b("Show B", "Kestrel Test Works");
+    RegistryProfile("Kestrel Test Works", "Show A").writeInt("Runtime", "NextIVA", 1);
+    RegistryProfile("Kestrel Test Works", "Show B").writeInt("Runtime", "NextIVA", 2);
+    SaverApp appA;
+    ASSERT_TRUE(appA.openContentFor(a.engine(), true));
+    EXPECT_EQ(appA.runtimeState().nextItemIndex, 1);
+}
+
+// Runs the engine beside the store with a switch; returns its exit code.
+DWORD runEngine(const PackedShow& show, const std::string& args) {
+    EXPECT_TRUE(copyFile(binDir() + "kestrel.scr", show.engine()));
+    Process p;
+    EXPECT_TRUE(p.start(show.engine(), args));
+    DWORD code = 99;
+    if (!p.waitExit(kWait, code)) {
+        // Show mode runs until input; a key ends it like a user would.
+        for (HWND w : topLevelWindows(p.id()))
+            ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+        EXPECT_TRUE(p.waitExit(kWait, code));
+    }
+    return code;
+}
+
+TEST(StoreSettings, OnlyLeavingShowWritesThePosition) {
+    PackedShow show("Position Show", "Kestrel Test Works");
+    DWORD value = 0;
+    EXPECT_EQ(runEngine(show, "/p 0"), 0u);
+    EXPECT_FALSE(readRegDword(show.key() + "\\Runtime", "NextIVA", value));
+    EXPECT_EQ(runEngine(show, "/c"), 0u);
+    EXPECT_FALSE(readRegDword(show.key() + "\\Runtime", "NextIVA", value));
+    EXPECT_EQ(runEngine(show, "/s"), 0u);
+    EXPECT_TRUE(readRegDword(show.key() + "\\Runtime", "NextIVA", value));
+    EXPECT_TRUE(readRegDword(show.key() + "\\Runtime", "NextAudio", value));
+}
+
+} // namespace
