@@ -614,7 +614,12 @@ bool loadManifest(const fs::path& file, Manifest& manifest, std::string& error) 
 bool quickManifest(const fs::path& folder, const std::string& title, const std::string& publisher,
                    Manifest& manifest, std::string& error) {
     startManifest(manifest, folder);
-    json j = {{"title", title}, {"publisher", publisher}, {"items", json::array()}};
+    // Captions start switched off: file names rarely make good captions, and the
+    // user can turn them on in the Options page.
+    json j = {{"title", title},
+              {"publisher", publisher},
+              {"defaults", {{"captions", {{"location", 0}}}}},
+              {"items", json::array()}};
     std::error_code ec;
     std::vector<fs::path> pictures;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -69,7 +69,8 @@ bool parseManifest(const std::string& text, const std::filesystem::path& file, M
                    std::string& error);
 
 // A manifest for a folder of pictures (BMP, GIF, JPEG, PNG, JPEG 2000 by file
-// extension, sorted by name), each captioned with its file name.
+// extension, sorted by name), each captioned with its file name; captions are
+// off until the user chooses a caption location.
 bool quickManifest(const std::filesystem::path& folder, const std::string& title,
                    const std::string& publisher, Manifest& manifest, std::string& error);
 

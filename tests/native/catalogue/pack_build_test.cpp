@@ -319,6 +319,7 @@ TEST_F(PackBuildTest, QuickBuildTakesThePicturesOfAFolderInNameOrder) {
     EXPECT_EQ(c.location.keyPath(), "Software\\Me\\Shore");
     EXPECT_EQ(c.content.hasImages, 1);
     EXPECT_EQ(c.interfaceInfo.wallpaperPage, 0); // no thumbnails to choose by
+    EXPECT_EQ(c.settings.captions.location, 0);  // captions off until the user picks a place
     ItemInfo info{};
     ASSERT_TRUE(readItemInfo(store, 1, info));
     EXPECT_EQ(fieldText(info.caption), "one");
