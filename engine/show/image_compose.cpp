@@ -165,7 +165,7 @@ bool composeImage(Image& image, const ComposeParams& params, RandomSource* rando
     }
     if (params.paletteDisplay) {
         if (params.uniformPalette || params.preview) {
-            result.palette = halftoneColorTable();
+            result.palette = params.halftone != nullptr ? *params.halftone : halftoneColorTable();
             if (image.bitsPerPixel() > 8) {
                 image.reduceTo8Bits(result.palette, true);
             }

@@ -23,6 +23,9 @@ struct ComposeParams {
     bool paletteDisplay = false; // 8 bits per pixel or fewer on screen
     bool uniformPalette = false; // Palette "Uniform" (else "Optimized")
     bool preview = false;        // preview mode: the halftone palette always
+    // The screen's halftone palette as read from it (GetPaletteEntries); null:
+    // halftoneColorTable().
+    const ColorTable* halftone = nullptr;
 };
 
 struct ComposeResult {

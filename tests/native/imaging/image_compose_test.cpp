@@ -159,6 +159,27 @@ TEST(ComposeImage, PaletteDisplayReducesAndKeepsBlack) {
     }
 }
 
+TEST(ComposeImage, UsesTheScreensHalftoneTableWhenGiven) {
+    ColorTable screen{}; // black, and white in entry 1
+    screen[1] = {255, 255, 255, 0};
+    Image image = solid(8, 8, 0xE0E0E0);
+    ComposeParams params;
+    params.viewWidth = 8;
+    params.viewHeight = 8;
+    params.paletteDisplay = true;
+    params.preview = true;
+    params.halftone = &screen;
+    ComposeResult result;
+    ASSERT_TRUE(composeImage(image, params, nullptr, result));
+    EXPECT_EQ(result.palette, screen);
+    for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) {
+            uint32_t c = at(result.picture, x, y);
+            ASSERT_TRUE(c == 0 || c == 0xFFFFFF) << std::hex << c;
+        }
+    }
+}
+
 TEST(ComposeImage, NoImageGivesTheBackground) {
     Image none;
     ComposeParams params;
