@@ -1,9 +1,141 @@
 #include "engine/show/password_win.h"
 
-// Placeholders until input and dismissal are built: on the NT family, which is
-// every system we run on today, the system checks the password itself.
-void loadPasswordVerifier() {}
-void releasePasswordVerifier() {}
-bool verifyPassword(HWND) { return true; }
-void setSaverRunning(bool) {}
-void changePassword(HWND) {}
+#include <utility>
+
+namespace {
+
+// Ticks between the end of one password dialog and the next: the input that
+// closes the dialog must not open it again at once.
+constexpr DWORD kDialogGapMs = 200;
+constexpr DWORD kNoDialogYet = 0xFFFFFFFFu;
+
+using SystemVerifier = BOOL(WINAPI*)(HWND);
+using SystemChangePassword = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, LPVOID);
+
+struct PasswordState {
+    bool win9x = (::GetVersion() & 0x80000000u) != 0;
+    bool verified = false;
+    bool dialogActive = false;
+    HMODULE library = nullptr;
+    SystemVerifier systemVerifier = nullptr;
+    PasswordVerifier injected;
+    DWORD lastDialogTick = kNoDialogYet;
+};
+
+PasswordState& state() {
+    static PasswordState s;
+    return s;
+}
+
+bool haveVerifier() { return state().injected || state().systemVerifier != nullptr; }
+
+bool askVerifier(HWND window) {
+    PasswordState& s = state();
+    if (s.injected)
+        return s.injected(window);
+    return s.systemVerifier(window) != FALSE;
+}
+
+// GetProcAddress gives a generic pointer; the export's real type is known.
+template <class Fn>
+Fn exportOf(HMODULE library, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
+}
+
+} // namespace
+
+bool passwordServicesActive() { return state().win9x || state().injected; }
+bool passwordVerified() { return state().verified; }
+bool passwordDialogActive() { return state().dialogActive; }
+
+void installPasswordVerifier(PasswordVerifier verifier) {
+    PasswordState& s = state();
+    s.injected = std::move(verifier);
+    s.verified = false;
+    s.dialogActive = false;
+    s.lastDialogTick = kNoDialogYet;
+}
+
+void setSaverRunning(bool running) {
+    if (!state().win9x)
+        return;
+    UINT previous = 0;
+    ::SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, running ? TRUE : FALSE, &previous, 0);
+}
+
+void loadPasswordVerifier() {
+    PasswordState& s = state();
+    if (!s.win9x)
+        return;
+    releasePasswordVerifier();
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return;
+    DWORD usePassword = 0;
+    DWORD size = sizeof usePassword;
+    DWORD type = 0;
+    if (::RegQueryValueExA(key, "ScreenSaveUsePassword", nullptr, &type,
+                           reinterpret_cast<BYTE*>(&usePassword), &size) == ERROR_SUCCESS &&
+        size == sizeof usePassword && usePassword != 0) {
+        s.library = ::LoadLibraryA("PASSWORD.CPL");
+        if (s.library != nullptr) {
+            s.systemVerifier = exportOf<SystemVerifier>(s.library, "VerifyScreenSavePwd");
+            if (s.systemVerifier != nullptr) {
+                setSaverRunning(true);
+            } else {
+                ::FreeLibrary(s.library);
+                s.library = nullptr;
+            }
+        }
+    }
+    ::RegCloseKey(key);
+}
+
+void releasePasswordVerifier() {
+    PasswordState& s = state();
+    if (!s.win9x || s.library == nullptr)
+        return;
+    ::FreeLibrary(s.library);
+    s.library = nullptr;
+    if (s.systemVerifier != nullptr) {
+        s.systemVerifier = nullptr;
+        setSaverRunning(false);
+    }
+}
+
+bool verifyPassword(HWND window) {
+    PasswordState& s = state();
+    if (s.dialogActive || s.verified)
+        return false;
+    if (!haveVerifier()) {
+        s.verified = true;
+        return true;
+    }
+    if (s.lastDialogTick != kNoDialogYet && ::GetTickCount() - s.lastDialogTick < kDialogGapMs)
+        return false;
+    s.dialogActive = true;
+    // Timer ticks queued before the dialog would run a transition step under it.
+    MSG pending;
+    for (int i = 0; i < 2; ++i)
+        ::PeekMessageA(&pending, window, WM_TIMER, WM_TIMER, PM_REMOVE | PM_NOYIELD);
+    s.verified = askVerifier(window);
+    s.dialogActive = false;
+    if (!s.verified)
+        ::SetCursor(nullptr);
+    s.lastDialogTick = ::GetTickCount();
+    return s.verified;
+}
+
+void changePassword(HWND parent) {
+    if (!state().win9x)
+        return;
+    HWND window = ::IsWindow(parent) ? parent : ::GetForegroundWindow();
+    HMODULE mpr = ::LoadLibraryA("MPR.DLL");
+    if (mpr == nullptr)
+        return;
+    auto change = exportOf<SystemChangePassword>(mpr, "PwdChangePasswordA");
+    if (change != nullptr)
+        change("SCRSAVE", window, 0, nullptr);
+    ::FreeLibrary(mpr);
+}

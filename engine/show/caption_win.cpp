@@ -1,0 +1,42 @@
+#include "engine/show/caption_win.h"
+
+#include "engine/show/show_timing.h"
+
+#include <cstring>
+
+HFONT createCaptionFont(const CaptionSettings& captions, bool preview) {
+    const CaptionFont spec = captionFont(captions, preview);
+    LOGFONTA font{};
+    font.lfHeight = spec.height;
+    font.lfWeight = spec.weight;
+    font.lfItalic = spec.italic ? TRUE : FALSE;
+    static_assert(sizeof font.lfFaceName == sizeof spec.faceName);
+    std::memcpy(font.lfFaceName, spec.faceName.data(), sizeof font.lfFaceName);
+    return ::CreateFontIndirectA(&font);
+}
+
+void drawCaptionText(HDC dc, int32_t viewWidth, int32_t viewHeight, const std::string& text,
+                     HFONT font, int32_t location, COLORREF colour, COLORREF shadow) {
+    if (location < 1 || location > kCaptionLocationCount || dc == nullptr)
+        return;
+    HGDIOBJ oldFont = font != nullptr ? ::SelectObject(dc, font) : nullptr;
+    constexpr UINT kFlags = DT_NOPREFIX;
+    const int length = static_cast<int>(text.size());
+    RECT bounds{0, 0, 0, 0};
+    ::DrawTextA(dc, text.c_str(), length, &bounds, kFlags | DT_CALCRECT);
+    const CaptionPlacement at = placeCaption(location, viewWidth, viewHeight,
+                                             bounds.right - bounds.left, bounds.bottom - bounds.top);
+    if (at.draw) {
+        const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+        const COLORREF oldColour = ::SetTextColor(dc, shadow);
+        RECT r{at.shadow.left, at.shadow.top, at.shadow.right, at.shadow.bottom};
+        ::DrawTextA(dc, text.c_str(), length, &r, kFlags);
+        ::SetTextColor(dc, colour);
+        r = RECT{at.text.left, at.text.top, at.text.right, at.text.bottom};
+        ::DrawTextA(dc, text.c_str(), length, &r, kFlags);
+        ::SetTextColor(dc, oldColour);
+        ::SetBkMode(dc, oldMode);
+    }
+    if (oldFont != nullptr)
+        ::SelectObject(dc, oldFont);
+}

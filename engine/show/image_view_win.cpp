@@ -1,0 +1,327 @@
+#include "engine/show/image_view_win.h"
+
+#include "engine/show/caption_win.h"
+#include "engine/show/image_compose.h"
+#include "imaging/image_win.h"
+
+#include <utility>
+
+// A memory context with one buffer selected, and the view's palette selected
+// and realised on a palette display. Everything is put back on destruction.
+class ImageView::BufferDc {
+public:
+    BufferDc(HDC reference, HBITMAP buffer, HPALETTE palette)
+        : dc_(::CreateCompatibleDC(reference)) {
+        if (dc_ == nullptr)
+            return;
+        oldBitmap_ = ::SelectObject(dc_, buffer);
+        if (palette != nullptr) {
+            oldPalette_ = ::SelectPalette(dc_, palette, FALSE);
+            ::RealizePalette(dc_);
+        }
+    }
+    ~BufferDc() {
+        if (dc_ == nullptr)
+            return;
+        if (oldPalette_ != nullptr)
+            ::SelectPalette(dc_, oldPalette_, FALSE);
+        ::SelectObject(dc_, oldBitmap_);
+        ::DeleteDC(dc_);
+    }
+    BufferDc(const BufferDc&) = delete;
+    BufferDc& operator=(const BufferDc&) = delete;
+
+    HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HDC dc_;
+    HGDIOBJ oldBitmap_ = nullptr;
+    HPALETTE oldPalette_ = nullptr;
+};
+
+namespace {
+
+// The view's own device context, with the palette selected and realised.
+class ViewDc {
+public:
+    ViewDc(HWND window, HPALETTE palette) : window_(window), dc_(::GetDC(window)) {
+        if (dc_ != nullptr && palette != nullptr) {
+            oldPalette_ = ::SelectPalette(dc_, palette, FALSE);
+            ::RealizePalette(dc_);
+        }
+    }
+    ~ViewDc() {
+        if (dc_ == nullptr)
+            return;
+        if (oldPalette_ != nullptr)
+            ::SelectPalette(dc_, oldPalette_, FALSE);
+        ::ReleaseDC(window_, dc_);
+    }
+    ViewDc(const ViewDc&) = delete;
+    ViewDc& operator=(const ViewDc&) = delete;
+
+    HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+    HPALETTE oldPalette_ = nullptr;
+};
+
+// A top-down 32-bit DIB section of width x height.
+HBITMAP createBuffer(HDC reference, uint32_t width, uint32_t height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = static_cast<LONG>(width);
+    info.bmiHeader.biHeight = -static_cast<LONG>(height);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    return ::CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
+} // namespace
+
+ImageView::ImageView() = default;
+
+ImageView::~ImageView() {
+    destroy();
+    releaseResources();
+}
+
+bool ImageView::create(HWND parent, const RECT& rect, UINT id, bool preview) {
+    preview_ = preview;
+    width_ = static_cast<uint32_t>(rect.right - rect.left);
+    height_ = static_cast<uint32_t>(rect.bottom - rect.top);
+    CreateParams params;
+    params.className = registerClass();
+    params.title = "SlideShowWnd";
+    params.style = WS_CHILD;
+    params.x = rect.left;
+    params.y = rect.top;
+    params.width = static_cast<int>(width_);
+    params.height = static_cast<int>(height_);
+    params.parent = parent;
+    params.menuOrId = id;
+    return Window::create(params);
+}
+
+void ImageView::releaseResources() {
+    transition_.clear();
+    image_.reset();
+    for (HBITMAP* buffer : {&displayBuffer_, &composeBuffer_}) {
+        if (*buffer != nullptr)
+            ::DeleteObject(*buffer);
+        *buffer = nullptr;
+    }
+    for (HPALETTE* palette : {&halftonePalette_, &optimizedPalette_}) {
+        if (*palette != nullptr)
+            ::DeleteObject(*palette);
+        *palette = nullptr;
+    }
+}
+
+HPALETTE ImageView::currentPalette() const {
+    if (!paletteDisplay_)
+        return nullptr;
+    return (uniformPalette_ || preview_ || optimizedPalette_ == nullptr) ? halftonePalette_
+                                                                         : optimizedPalette_;
+}
+
+bool ImageView::createBuffers() {
+    HDC screen = ::GetDC(nullptr);
+    if (screen == nullptr)
+        return false;
+    paletteDisplay_ =
+        ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES) <= 8;
+    if (paletteDisplay_)
+        halftonePalette_ = ::CreateHalftonePalette(screen);
+    displayBuffer_ = createBuffer(screen, width_, height_);
+    composeBuffer_ = createBuffer(screen, width_, height_);
+    ::ReleaseDC(nullptr, screen);
+    if (displayBuffer_ == nullptr || composeBuffer_ == nullptr)
+        return false;
+    fillBuffer(displayBuffer_, background_);
+    fillBuffer(composeBuffer_, background_);
+    return true;
+}
+
+void ImageView::fillBuffer(HBITMAP buffer, COLORREF colour) {
+    BufferDc dc(nullptr, buffer, currentPalette());
+    if (!dc)
+        return;
+    RECT all{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
+    HBRUSH brush = ::CreateSolidBrush(colour);
+    ::FillRect(dc.get(), &all, brush);
+    ::DeleteObject(brush);
+}
+
+void ImageView::setBackground(COLORREF colour) {
+    if (!paletteDisplay_)
+        background_ = colour;
+}
+
+void ImageView::setImage(std::unique_ptr<Image> image, int32_t alignment) {
+    alignment_ = alignment;
+    image_.reset();
+    clearCompose();
+    image_ = std::move(image);
+    composeImage();
+}
+
+void ImageView::clearCompose() { fillBuffer(composeBuffer_, background_); }
+
+void ImageView::composeImage() {
+    if (!image_ || !image_->isValid() || composeBuffer_ == nullptr)
+        return;
+    ViewDc view(hwnd(), nullptr);
+    if (!view)
+        return;
+    ComposeParams params;
+    params.viewWidth = width_;
+    params.viewHeight = height_;
+    params.size = size_;
+    params.resample = resample_;
+    params.sharpen = sharpen_;
+    params.alignment = alignment_;
+    params.background = background_;
+    params.eyedrop = eyedrop_;
+    params.paletteDisplay = paletteDisplay_;
+    params.uniformPalette = uniformPalette_;
+    params.preview = preview_;
+    ComposeResult result;
+    if (!::composeImage(*image_, params, random_, result))
+        return;
+    if (paletteDisplay_ && result.optimizedPaletteBuilt) {
+        if (HPALETTE built = createPaletteFromTable(result.palette)) {
+            if (optimizedPalette_ != nullptr)
+                ::DeleteObject(optimizedPalette_);
+            optimizedPalette_ = built;
+        }
+    }
+    BufferDc compose(view.get(), composeBuffer_, currentPalette());
+    if (compose)
+        drawImage(result.picture, compose.get(), 0, 0, static_cast<int>(width_),
+                  static_cast<int>(height_));
+}
+
+void ImageView::presentCompose() {
+    {
+        ViewDc view(hwnd(), nullptr);
+        BufferDc from(view.get(), composeBuffer_, currentPalette());
+        BufferDc to(view.get(), displayBuffer_, currentPalette());
+        if (from && to)
+            ::BitBlt(to.get(), 0, 0, static_cast<int>(width_), static_cast<int>(height_),
+                     from.get(), 0, 0, SRCCOPY);
+    }
+    ::InvalidateRect(hwnd(), nullptr, FALSE);
+}
+
+void ImageView::reset() {
+    ::ShowWindow(hwnd(), SW_HIDE);
+    background_ = 0;
+    image_.reset();
+    clearCompose();
+    composeImage();
+    presentCompose();
+}
+
+void ImageView::drawCaption(const std::string& text, HFONT font, int32_t location,
+                            COLORREF colour, COLORREF shadow) {
+    if (location == 0)
+        return;
+    ViewDc view(hwnd(), nullptr);
+    if (!view)
+        return;
+    BufferDc compose(view.get(), composeBuffer_, currentPalette());
+    if (!compose)
+        return;
+    RECT client{};
+    ::GetClientRect(hwnd(), &client);
+    drawCaptionText(compose.get(), client.right - client.left, client.bottom - client.top, text,
+                    font, location, colour, shadow);
+}
+
+void ImageView::beginTransition(int32_t type, int32_t blockSize) {
+    transition_.begin(type, static_cast<int32_t>(width_), static_cast<int32_t>(height_),
+                      blockSize);
+}
+
+bool ImageView::transitionStep(uint32_t stepDelayMs) {
+    if (!image_) {
+        transition_.clear();
+        return false;
+    }
+    bool more = false;
+    {
+        ViewDc view(hwnd(), currentPalette());
+        BufferDc source(view.get(), composeBuffer_, currentPalette());
+        BufferDc display(view.get(), displayBuffer_, currentPalette());
+        auto copyTo = [&source](HDC target) {
+            return [&source, target](const BlitTile& t) {
+                ::BitBlt(target, t.dstX, t.dstY, t.right - t.left, t.bottom - t.top,
+                         source.get(), t.left, t.top, SRCCOPY);
+            };
+        };
+        transition_.step(copyTo(display.get()), false);
+        more = transition_.step(copyTo(view.get()), true);
+    }
+    if (more) {
+        if (stepDelayMs != 0)
+            ::Sleep(stepDelayMs);
+        return true;
+    }
+    transition_.clear();
+    return false;
+}
+
+void ImageView::paint() {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(hwnd(), &ps);
+    if (dc != nullptr) {
+        HPALETTE palette = currentPalette();
+        HPALETTE old = nullptr;
+        if (palette != nullptr) {
+            old = ::SelectPalette(dc, palette, FALSE);
+            ::RealizePalette(dc);
+        }
+        BufferDc display(dc, displayBuffer_, palette);
+        if (display) {
+            const RECT& r = ps.rcPaint;
+            ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, display.get(), r.left,
+                     r.top, SRCCOPY);
+        }
+        if (old != nullptr)
+            ::SelectPalette(dc, old, FALSE);
+    }
+    ::EndPaint(hwnd(), &ps);
+}
+
+LRESULT ImageView::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_CREATE:
+        if (defaultProc(msg, wp, lp) == -1 || !createBuffers())
+            return -1;
+        return 0;
+    case WM_DESTROY:
+        releaseResources();
+        break;
+    case WM_ERASEBKGND:
+        return 1; // painting covers every pixel
+    case WM_PAINT:
+        paint();
+        return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        ::SendMessageA(::GetParent(hwnd()), msg, wp, lp);
+        return 0;
+    default:
+        break;
+    }
+    return defaultProc(msg, wp, lp);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// ImageView: the child of the slide-show window in which still images are
+// shown. It keeps two bitmaps of its own size: composeBuffer, where the next
+// picture is prepared (background, scaled and filtered image, caption), and
+// displayBuffer, which always holds what the screen shows. A transition
+// copies the composed picture onto the screen and into displayBuffer frame by
+// frame; painting only copies from displayBuffer. Mouse input goes on to the
+// parent, which decides whether it ends the show.
+#include "engine/show/random_source.h"
+#include "engine/show/transition_player.h"
+#include "framework/window.h"
+#include "imaging/image.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class ImageView : public Window {
+public:
+    ImageView();
+    ~ImageView() override;
+
+    // A hidden child over rect with the given control id; both buffers get
+    // rect's size. preview forces the halftone palette on palette displays.
+    bool create(HWND parent, const RECT& rect, UINT id, bool preview);
+
+    // Images settings for the next image.
+    void setUniformPalette(bool uniform) { uniformPalette_ = uniform; }
+    void setSize(int32_t size) { size_ = size; }
+    void setSharpen(int32_t sharpen) { sharpen_ = sharpen; }
+    void setResample(int32_t resample) { resample_ = resample; }
+    void setEyedrop(bool eyedrop) { eyedrop_ = eyedrop; }
+    // Ignored on a palette display, whose background stays black.
+    void setBackground(COLORREF colour);
+
+    // Drops the current image, clears composeBuffer, takes the new image and
+    // composes it at the given Alignment.
+    void setImage(std::unique_ptr<Image> image, int32_t alignment);
+    // Fills composeBuffer with the background colour.
+    void clearCompose();
+    // Draws the current image into composeBuffer by the settings.
+    void composeImage();
+    // composeBuffer becomes what the screen shows.
+    void presentCompose();
+    // Hidden, black, without an image (a video or animation has the screen).
+    void reset();
+
+    // The caption over the composed picture (shadow, then the text one pixel
+    // up and left). Location 0 draws nothing.
+    void drawCaption(const std::string& text, HFONT font, int32_t location, COLORREF colour,
+                     COLORREF shadow);
+
+    // Builds the frames of a transition at the view's size.
+    void beginTransition(int32_t type, int32_t blockSize);
+    // Plays one frame into displayBuffer and onto the window; sleeps
+    // stepDelayMs when frames remain. False when the transition is over.
+    bool transitionStep(uint32_t stepDelayMs);
+
+    HBITMAP composeBuffer() const { return composeBuffer_; }
+    HBITMAP displayBuffer() const { return displayBuffer_; }
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+    bool paletteDisplay() const { return paletteDisplay_; }
+    const Image* image() const { return image_.get(); }
+    const TransitionPlayer& transition() const { return transition_; }
+    // The palette every drawing uses on a palette display; null elsewhere.
+    HPALETTE currentPalette() const;
+
+    // Random alignment and eyedrop draws (default: the C runtime's rand()).
+    void setRandomSource(RandomSource* random) { random_ = random; }
+
+protected:
+    LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    // A memory context on one of the buffers, with the current palette
+    // selected and realised on a palette display.
+    class BufferDc;
+
+    bool createBuffers();
+    void fillBuffer(HBITMAP buffer, COLORREF colour);
+    void paint();
+    void releaseResources();
+
+    bool paletteDisplay_ = false;
+    bool preview_ = false;
+    HPALETTE halftonePalette_ = nullptr;
+    HPALETTE optimizedPalette_ = nullptr;
+    bool eyedrop_ = false;
+    TransitionPlayer transition_;
+    COLORREF background_ = 0;
+    bool uniformPalette_ = false;
+    int32_t size_ = 0;
+    int32_t resample_ = 2;
+    std::unique_ptr<Image> image_;
+    int32_t alignment_ = 5;
+    int32_t sharpen_ = 0;
+    uint32_t height_ = 480;
+    uint32_t width_ = 640;
+    HBITMAP displayBuffer_ = nullptr;
+    HBITMAP composeBuffer_ = nullptr;
+    CrtRandom crtRandom_;
+    RandomSource* random_ = &crtRandom_;
+};

@@ -1,0 +1,18 @@
+#include "engine/show/show_messages.h"
+
+#include <cstring>
+#include <new>
+
+uint8_t* newMessageBlock(size_t size) { return new (std::nothrow) uint8_t[size == 0 ? 1 : size]; }
+
+char* newTextBlock(std::string_view text) {
+    uint8_t* block = newMessageBlock(text.size() + 1);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(block, text.data(), text.size());
+    block[text.size()] = 0;
+    return reinterpret_cast<char*>(block);
+}
+
+void freeMessageBlock(void* block) { delete[] static_cast<uint8_t*>(block); }

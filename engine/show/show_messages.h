@@ -1,0 +1,71 @@
+#pragma once
+// What the show's worker threads send to the slide-show window: the private
+// messages with their fixed values, the still-image request, and the names of
+// the events through which the window reports back. Every block that travels
+// with a message belongs to the window from the moment it is posted; the
+// window frees it on every path, also when it has no view for it.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "engine/show/transition_effect.h"
+#include "imaging/image.h"
+
+// Private messages of the slide-show window (above WM_APP, 0x8000).
+inline constexpr unsigned kShowMessageBase = 0x8000;
+inline constexpr unsigned WM_PLAY_AUDIO_TRACK = kShowMessageBase + 2; // wParam size, lParam data
+inline constexpr unsigned WM_START_AUDIO = kShowMessageBase + 3;
+inline constexpr unsigned WM_SHOW_IMAGE_VIEW = kShowMessageBase + 101;
+inline constexpr unsigned WM_SHOW_VIDEO_VIEW = kShowMessageBase + 102;
+inline constexpr unsigned WM_SHOW_ANIMATION_VIEW = kShowMessageBase + 103;
+inline constexpr unsigned WM_PLAY_VIDEO = kShowMessageBase + 110;     // wParam play once, lParam path
+inline constexpr unsigned WM_PLAY_ANIMATION = kShowMessageBase + 111; // wParam loop, lParam path
+inline constexpr unsigned WM_SHOW_IMAGE = kShowMessageBase + 120;     // lParam ShowImageRequest
+
+// Named manual-reset events; every engine process meets the same ones.
+inline constexpr const char* kEffectDoneEventName = "EffectDoneEvent";
+inline constexpr const char* kVideoPlayNextEventName = "VideoPlayNextEvent";
+inline constexpr const char* kFlashPlayNextEventName = "FlashPlayNextEvent";
+inline constexpr const char* kAudioPlayNextEventName = "AudioPlayNextEvent";
+
+inline constexpr size_t kRequestCaptionSize = 381;
+inline constexpr size_t kRequestLinkSize = 163;
+
+// One decoded still image with the Images settings it is shown with. Built by
+// the show worker with new, posted as the lParam of WM_SHOW_IMAGE and deleted
+// by the window; the image itself passes on to the view.
+struct ShowImageRequest {
+    int32_t eyedrop = 0;     // Background Style "Random Eyedrop"
+    uint32_t background = 0; // 0x00BBGGRR; 0 with eyedrop
+    int32_t alignment = 5;   // 0..9
+    int32_t resample = 2;    // 0..2
+    int32_t palette = 0;     // 0 optimized, 1 uniform
+    int32_t size = 0;        // 0..7
+    int32_t sharpen = 0;     // 0..7
+    int32_t hasEffect = 0;
+    TransitionEffect effect{}; // zero without an effect
+    std::unique_ptr<Image> image;
+    char caption[kRequestCaptionSize] = {}; // " %s ": the caption with a space each side
+    char link[kRequestLinkSize] = {};
+};
+
+// Copies text into a fixed, zero-terminated field, cutting it to fit.
+template <size_t N>
+void copyField(char (&field)[N], std::string_view text) {
+    const size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    text.copy(field, n);
+    field[n] = '\0';
+}
+
+// The byte blocks of WM_PLAY_AUDIO_TRACK, WM_PLAY_VIDEO and WM_PLAY_ANIMATION:
+// made by newMessageBlock, released by freeMessageBlock (nullptr is fine).
+uint8_t* newMessageBlock(size_t size);
+// A zero-terminated copy of text in a message block.
+char* newTextBlock(std::string_view text);
+void freeMessageBlock(void* block);
+
+struct MessageBlockDeleter {
+    void operator()(void* block) const { freeMessageBlock(block); }
+};
+using MessageBlock = std::unique_ptr<uint8_t, MessageBlockDeleter>;

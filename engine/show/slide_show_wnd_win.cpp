@@ -1,0 +1,227 @@
+#include "engine/show/slide_show_wnd_win.h"
+
+#include "engine/media/open_url_win.h"
+#include "engine/show/caption_win.h"
+
+
+namespace {
+
+constexpr int32_t kSensitivityIgnore = 3;
+constexpr int32_t kClicksIgnored = 1;
+constexpr int32_t kPaletteUniform = 1;
+constexpr int32_t kCutTransition = 0;
+
+// A manual-reset event, not signalled when this call creates it.
+HANDLE createShowEvent(const char* name) { return ::CreateEventA(nullptr, TRUE, FALSE, name); }
+
+void closeHandle(HANDLE& handle) {
+    if (handle != nullptr)
+        ::CloseHandle(handle);
+    handle = nullptr;
+}
+
+} // namespace
+
+SlideShowWnd::SlideShowWnd(const SaverSettings& settings, const ContentInfo& content)
+    : settings_(settings), content_(content) {}
+
+SlideShowWnd::~SlideShowWnd() {
+    // Destroying here, while the object is still a SlideShowWnd, runs the
+    // teardown of WM_DESTROY; the base class could only destroy the window.
+    destroy();
+    teardown();
+}
+
+std::string SlideShowWnd::windowClass() {
+    return registerClass(0, nullptr, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)), nullptr);
+}
+
+bool SlideShowWnd::createFullScreen() {
+    CreateParams params;
+    params.exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+    params.className = windowClass();
+    params.style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+    params.x = 0;
+    params.y = 0;
+    params.width = ::GetSystemMetrics(SM_CXSCREEN);
+    params.height = ::GetSystemMetrics(SM_CYSCREEN);
+    return create(params);
+}
+
+bool SlideShowWnd::createPreview(HWND parent) {
+    setPreview(true);
+    RECT client{};
+    ::GetClientRect(parent, &client);
+    CreateParams params;
+    params.className = windowClass();
+    params.style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
+    params.x = 0;
+    params.y = 0;
+    params.width = client.right - client.left;
+    params.height = client.bottom - client.top;
+    params.parent = parent;
+    return create(params);
+}
+
+void SlideShowWnd::startShow() {
+    setMouseRules(mouseRules(settings_.mouse));
+    const bool ignoreMoves = settings_.mouse.sensitivity == kSensitivityIgnore;
+    movesInteractive_ = ignoreMoves;
+    clicksInteractive_ = ignoreMoves && settings_.mouse.buttonClicks == kClicksIgnored;
+
+    if (content_.hasImages || content_.openingIsImage)
+        createImageView();
+    // The video and animation controls come with media playback; their
+    // events exist already so that the workers can open them.
+    if ((content_.hasVideos || content_.openingIsVideo) && videoEvent_ == nullptr)
+        videoEvent_ = createShowEvent(kVideoPlayNextEventName);
+    if (content_.hasAudio && audioEvent_ == nullptr)
+        audioEvent_ = createShowEvent(kAudioPlayNextEventName);
+    if ((content_.hasAnimations || content_.openingIsAnimation) && animationEvent_ == nullptr)
+        animationEvent_ = createShowEvent(kFlashPlayNextEventName);
+
+    if (workers_)
+        workers_->start(hwnd(), preview());
+}
+
+bool SlideShowWnd::createImageView() {
+    if (!imageView_) {
+        RECT client{};
+        ::GetClientRect(hwnd(), &client);
+        if (!imageView_.create(hwnd(), client, kImageViewId, preview()))
+            return false;
+    }
+    if (captionFont_ == nullptr)
+        captionFont_ = createCaptionFont(settings_.captions, preview());
+    if (effectEvent_ == nullptr)
+        effectEvent_ = createShowEvent(kEffectDoneEventName);
+    return true;
+}
+
+void SlideShowWnd::showImageView() {
+    // Stopping the video and the animation comes with their controls.
+    if (imageView_)
+        ::ShowWindow(imageView_.hwnd(), SW_SHOW);
+}
+
+void SlideShowWnd::hideImageView() {
+    if (imageView_)
+        imageView_.reset();
+}
+
+void SlideShowWnd::stopTransition() {
+    if (timerRunning_)
+        ::KillTimer(hwnd(), kTransitionTimerId);
+    timerRunning_ = false;
+}
+
+void SlideShowWnd::showImage(std::unique_ptr<ShowImageRequest> request) {
+    if (!request || !createImageView())
+        return;
+    ::ResetEvent(effectEvent_);
+    currentLink_.clear();
+    currentLink_ = fieldText(request->link);
+
+    const ImageSettings& images = settings_.images;
+    imageView_.setUniformPalette(request->palette == kPaletteUniform);
+    imageView_.setSize(request->size);
+    imageView_.setSharpen(request->sharpen);
+    imageView_.setResample(request->resample);
+    imageView_.setEyedrop(request->eyedrop != 0);
+    imageView_.setBackground(request->background);
+    showImageView();
+
+    // A transition still running for the previous image ends here.
+    stopTransition();
+    imageView_.setImage(std::move(request->image), request->alignment);
+
+    const CaptionSettings& captions = settings_.captions;
+    if (captions.location != 0)
+        imageView_.drawCaption(fieldText(request->caption), captionFont_, captions.location,
+                               captions.colour, captions.shadowColour);
+
+    if (request->hasEffect) {
+        pacing_ = transitionPacing(request->effect, images.transitionPriority, preview());
+        imageView_.beginTransition(request->effect.type, pacing_.blockSize);
+        timerRunning_ = ::SetTimer(hwnd(), kTransitionTimerId, pacing_.timerPeriodMs,
+                                   transitionTimerProc) != 0;
+        if (timerRunning_)
+            return;
+        // Without a timer the picture still has to arrive: fall through to a cut.
+    }
+    pacing_ = TransitionPacing{};
+    imageView_.beginTransition(kCutTransition, 1);
+    imageView_.transitionStep(0);
+    ::UpdateWindow(imageView_.hwnd());
+    ::SetEvent(effectEvent_);
+}
+
+void CALLBACK SlideShowWnd::transitionTimerProc(HWND window, UINT, UINT_PTR, DWORD) {
+    if (auto* self = dynamic_cast<SlideShowWnd*>(fromHandle(window)))
+        self->onTransitionTimer();
+    else
+        ::KillTimer(window, kTransitionTimerId);
+}
+
+void SlideShowWnd::onTransitionTimer() {
+    for (int32_t i = 0; i < pacing_.stepsPerTick; ++i) {
+        if (!imageView_.transitionStep(pacing_.stepDelayMs)) {
+            stopTransition();
+            ::UpdateWindow(imageView_.hwnd());
+            ::SetEvent(effectEvent_);
+            return;
+        }
+    }
+}
+
+void SlideShowWnd::teardown() {
+    // The workers go first: they must not post to, or wait on, what follows.
+    if (workers_)
+        workers_->stop();
+    if (hwnd() != nullptr)
+        stopTransition();
+    timerRunning_ = false;
+    imageView_.destroy();
+    closeHandle(effectEvent_);
+    closeHandle(videoEvent_);
+    closeHandle(animationEvent_);
+    closeHandle(audioEvent_);
+    if (captionFont_ != nullptr)
+        ::DeleteObject(captionFont_);
+    captionFont_ = nullptr;
+}
+
+LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_SHOW_IMAGE:
+        showImage(std::unique_ptr<ShowImageRequest>(reinterpret_cast<ShowImageRequest*>(lp)));
+        return 0;
+    case WM_SHOW_IMAGE_VIEW:
+        showImageView();
+        return 0;
+    case WM_SHOW_VIDEO_VIEW:
+    case WM_SHOW_ANIMATION_VIEW:
+        hideImageView();
+        return 0;
+    case WM_PLAY_VIDEO:
+    case WM_PLAY_ANIMATION:
+    case WM_PLAY_AUDIO_TRACK:
+        // No player takes the block yet; it is freed all the same.
+        freeMessageBlock(reinterpret_cast<void*>(lp));
+        return 0;
+    case WM_START_AUDIO:
+        if (audioEvent_ != nullptr)
+            ::SetEvent(audioEvent_);
+        return 0;
+    case WM_KEYDOWN:
+        if (wp == kKeyOpenLink && !currentLink_.empty())
+            openUrlFromShow(currentLink_, SW_SHOWNORMAL);
+        break; // the base rule closes the show as for any key
+    case WM_DESTROY:
+        teardown();
+        break;
+    default:
+        break;
+    }
+    return SaverWnd::windowProc(msg, wp, lp);
+}

@@ -1,0 +1,92 @@
+#pragma once
+// SlideShowWnd: the window in which the show runs, full screen in Show mode
+// or inside the Display Properties preview window. The show worker posts each
+// item to it with a heap block the window owns; a still image is composed in
+// the ImageView, its caption drawn, and a transition plays it onto the screen
+// from a timer. The end of the transition is reported through the named
+// manual-reset event "EffectDoneEvent". Input rules come from SaverWnd.
+#include "engine/settings/saver_settings.h"
+#include "engine/show/image_view_win.h"
+#include "engine/show/saver_wnd_win.h"
+#include "engine/show/show_messages.h"
+#include "engine/show/show_timing.h"
+#include "engine/store/catalogue_records.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+// The show's worker threads as the window sees them: started by startShow,
+// stopped and waited for before the window's views are torn down.
+class ShowWorkerHost {
+public:
+    virtual ~ShowWorkerHost() = default;
+    virtual bool start(HWND window, bool preview) = 0;
+    virtual void stop() = 0;
+};
+
+inline constexpr UINT kImageViewId = 100;
+inline constexpr UINT kVideoViewId = 101;
+inline constexpr UINT kAnimationViewId = 102;
+inline constexpr UINT_PTR kTransitionTimerId = 1;
+inline constexpr int kKeyOpenLink = VK_F9;
+
+class SlideShowWnd : public SaverWnd {
+public:
+    // The window keeps copies of the settings and of what the content holds.
+    SlideShowWnd(const SaverSettings& settings, const ContentInfo& content);
+    ~SlideShowWnd() override;
+
+    // Show mode: topmost full-screen pop-up on the primary monitor.
+    bool createFullScreen();
+    // Preview mode: a child filling parent's client area (sets the preview flag).
+    bool createPreview(HWND parent);
+
+    // Sets the mouse rules, creates the views and events the content calls
+    // for, and starts the workers.
+    void startShow();
+
+    // The worker threads; none until the show worker is built in.
+    void setWorkers(std::unique_ptr<ShowWorkerHost> workers) { workers_ = std::move(workers); }
+
+    ImageView& imageView() { return imageView_; }
+    HANDLE effectEvent() const { return effectEvent_; }
+    HANDLE videoEvent() const { return videoEvent_; }
+    HANDLE animationEvent() const { return animationEvent_; }
+    HANDLE audioEvent() const { return audioEvent_; }
+    HFONT captionFont() const { return captionFont_; }
+    const std::string& currentLink() const { return currentLink_; }
+    // The pacing of the running (or last) transition.
+    const TransitionPacing& pacing() const { return pacing_; }
+    bool transitionRunning() const { return timerRunning_; }
+
+protected:
+    LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    static std::string windowClass();
+    bool createImageView();
+    void showImage(std::unique_ptr<ShowImageRequest> request);
+    void showImageView();
+    void hideImageView();
+    void stopTransition();
+    void teardown();
+    static void CALLBACK transitionTimerProc(HWND window, UINT msg, UINT_PTR id, DWORD time);
+    void onTransitionTimer();
+
+    SaverSettings settings_;
+    ContentInfo content_;
+    std::unique_ptr<ShowWorkerHost> workers_;
+    ImageView imageView_;
+    bool clicksInteractive_ = false;
+    bool movesInteractive_ = false;
+    HANDLE audioEvent_ = nullptr;
+    HANDLE videoEvent_ = nullptr;
+    HANDLE animationEvent_ = nullptr;
+    HANDLE effectEvent_ = nullptr;
+    HFONT captionFont_ = nullptr;
+    std::string currentLink_;
+    TransitionPacing pacing_;
+    bool timerRunning_ = false;
+};
