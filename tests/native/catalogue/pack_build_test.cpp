@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/wait.h> // WEXITSTATUS: the test runs natively only
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 
@@ -17,6 +19,11 @@ namespace {
 std::vector<uint8_t> fileBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string readText(const fs::path& p) {
+    std::vector<uint8_t> bytes = fileBytes(p);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 void writeFile(const fs::path& p, const std::string& text) {
@@ -330,6 +337,41 @@ TEST_F(PackBuildTest, QuickBuildTakesThePicturesOfAFolderInNameOrder) {
     EXPECT_FALSE(quickManifest(dir / "missing", "Shore", "Me", m, error));
     EXPECT_NE(error.find("missing"), std::string::npos);
     EXPECT_FALSE(quickManifest(dir / "pics", "", "Me", m, error));
+}
+
+// Runs kestrel-pack with the arguments; its exit code, or -1.
+int runPack(const std::string& arguments, const fs::path& output) {
+    std::string command = std::string("\"") + KESTREL_PACK_PATH + "\" " + arguments + " > \"" +
+                          output.string() + "\" 2>&1";
+    int status = std::system(command.c_str());
+    return status == -1 ? -1 : WEXITSTATUS(status);
+}
+
+TEST_F(PackBuildTest, CommandLineBuildsAndRefuses) {
+    const fs::path log = dir / "log.txt";
+    const std::string pics = "\"" + (dir / "pics").string() + "\"";
+    const fs::path out = dir / "cli.ibx";
+    EXPECT_EQ(runPack("build --quick " + pics + " --title Shore -o \"" + out.string() + "\"", log),
+              1);
+    EXPECT_NE(readText(log).find("--quick: needs --title and --publisher"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
+
+    ASSERT_EQ(runPack("build --quick " + pics + " --title Shore --publisher Me -o \"" +
+                          out.string() + "\"",
+                      log),
+              0)
+        << readText(log);
+    ContentStore store;
+    ASSERT_TRUE(store.openPath(out.string(), true));
+    LoadedContent c{};
+    loadStoreDescriptors(store, c);
+    EXPECT_EQ(c.itemCount, 4u);
+
+    writeFile(dir / "show.json", "{\"title\": \"T\", \"publisher\": \"P\", \"colour\": 1}");
+    EXPECT_EQ(runPack("build \"" + (dir / "show.json").string() + "\"", log), 1);
+    EXPECT_NE(readText(log).find("show.json: colour: unknown field"), std::string::npos)
+        << readText(log);
+    EXPECT_FALSE(fs::exists(dir / "show.ibx"));
 }
 
 TEST(DefaultEffects, FiftyOneNamedEffectsUseEveryTransitionKind) {
