@@ -1,13 +1,18 @@
 #include "engine/app/saver_app_win.h"
 
+#include "engine/app/notice_wnd_win.h"
+#include "engine/app/preview_win.h"
 #include "engine/show/password_win.h"
+#include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
+#include "engine/show/worker_threads_win.h"
 
 #include <ole2.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 namespace {
 constexpr const char* kDisplayPropertiesClass = "#32770";
@@ -64,8 +69,12 @@ bool SaverApp::initInstance() {
 
 int SaverApp::exitInstance() {
     ::ShowCursor(TRUE);
-    if (mode_ == SaverMode::Show)
+    if (mode_ == SaverMode::Show) {
+        // The window's destruction has stopped the worker: its position is final.
+        if (showStarted_)
+            runtime_.nextItemIndex = showPosition_.load();
         saveRuntimeState(content_.location, profile(), runtime_);
+    }
     releasePasswordVerifier();
     setSaverRunning(false);
     ::PostQuitMessage(0);
@@ -122,10 +131,27 @@ bool SaverApp::runConfigure(HWND /*parent*/) {
     return false;
 }
 
-bool SaverApp::runPreview(HWND /*parent*/) {
+bool SaverApp::runPreview(HWND parent) {
+    if (parent == nullptr)
+        return true; // no main window: the message loop ends at once
     if (!openContent(true))
         return false; // a preview never shows messages
-    return false;
+
+    std::vector<uint8_t> picture;
+    if (previewPictureSize(contentStore_) > 0 && readPreviewPicture(contentStore_, picture)) {
+        previewPicture_ = std::make_unique<PreviewPictureWnd>();
+        if (!previewPicture_->create(parent))
+            return false;
+        previewPicture_->loadPicture(picture.data(), picture.size());
+        setMainWindow(previewPicture_->hwnd());
+        return true;
+    }
+    showWindow_ = std::make_unique<SlideShowWnd>(content_.settings, content_.content);
+    if (!showWindow_->createPreview(parent))
+        return false;
+    if (!checkRequiredPlayers(showWindow_->hwnd(), true))
+        startShowWindow();
+    return true;
 }
 
 bool SaverApp::runShow() {
@@ -140,20 +166,59 @@ bool SaverApp::runShow() {
     showWindow_ = std::make_unique<SlideShowWnd>(content_.settings, content_.content);
     if (!showWindow_->createFullScreen())
         return false;
-    if (checkRequiredPlayers(showWindow_->hwnd(), false))
-        return true;
+    if (!checkRequiredPlayers(showWindow_->hwnd(), false))
+        startShowWindow();
+    return true;
+}
+
+std::string SaverApp::engineFolder() const {
+    const size_t slash = modulePath_.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : modulePath_.substr(0, slash + 1);
+}
+
+void SaverApp::startShowWindow() {
+    showPosition_.store(runtime_.nextItemIndex);
+    auto worker = std::make_unique<ShowWorker>(contentStore_, content_.settings, content_.content,
+                                               engineFolder(), runtime_.nextItemIndex,
+                                               &showPosition_);
+    showWindow_->setWorkers(std::make_unique<WorkerThreads>(std::move(worker), nullptr,
+                                                            content_.settings.display.mute != 0));
+    showStarted_ = true;
     HWND show = showWindow_->hwnd();
     setMainWindow(show);
     ::SetForegroundWindow(show);
     ::ShowWindow(show, SW_SHOW);
     ::SetForegroundWindow(show);
     showWindow_->startShow();
-    return true;
 }
 
-bool SaverApp::checkRequiredPlayers(HWND /*showWindow*/, bool /*preview*/) {
-    // The players' notices come with media playback.
-    return false;
+bool SaverApp::checkRequiredPlayers(HWND showWindow, bool preview) {
+    const ContentInfo& c = content_.content;
+    NoticeKind notice;
+    PlayerKind player;
+    // Videos are tested first and alone.
+    if (c.hasVideos != 0 || c.openingIsVideo != 0) {
+        player = PlayerKind::Video;
+        notice = NoticeKind::VideoPlayerMissing;
+    } else if (c.hasAnimations != 0 || c.openingIsAnimation != 0) {
+        player = PlayerKind::Animation;
+        notice = NoticeKind::AnimationPlayerMissing;
+    } else {
+        return false;
+    }
+    std::vector<uint8_t> picture;
+    if (playerAvailable(player) || !readNotice(contentStore_, notice, picture))
+        return false; // without a notice the show runs without the player
+
+    notice_ = std::make_unique<NoticeWnd>();
+    notice_->setPreview(preview);
+    if (!notice_->create(showWindow)) {
+        notice_.reset();
+        return false;
+    }
+    setMainWindow(notice_->hwnd());
+    notice_->loadPicture(picture.data(), picture.size());
+    return true;
 }
 
 bool SaverApp::runChangePassword(HWND parent) {

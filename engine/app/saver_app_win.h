@@ -11,9 +11,13 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
+class NoticeWnd;
+class PreviewPictureWnd;
 class SlideShowWnd;
 
 class SaverApp : public Application {
@@ -49,6 +53,11 @@ private:
     bool runChangePassword(HWND parent);
     // True when a notice about a missing player took the show's place.
     bool checkRequiredPlayers(HWND showWindow, bool preview);
+    // Gives the show window its worker, makes it the main window, brings it
+    // to the front and starts the show.
+    void startShowWindow();
+    // The folder of the engine file, with its trailing separator.
+    std::string engineFolder() const;
 
     bool openContent(bool withRuntimeState) { return openContentFor(modulePath_, withRuntimeState); }
     void showStoreError(DWORD error) const;
@@ -60,6 +69,12 @@ private:
     LoadedContent content_{};
     RuntimeState runtime_;
     std::unique_ptr<SlideShowWnd> showWindow_;
+    std::unique_ptr<NoticeWnd> notice_;
+    std::unique_ptr<PreviewPictureWnd> previewPicture_;
+    // The show worker's item index, written by its thread; read once the
+    // workers are stopped.
+    std::atomic<int32_t> showPosition_{0};
+    bool showStarted_ = false;
 };
 
 SaverApp& theApp();

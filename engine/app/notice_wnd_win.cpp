@@ -1,0 +1,82 @@
+#include "engine/app/notice_wnd_win.h"
+
+#include "engine/app/preview_win.h"
+
+#include <ole2.h>
+
+namespace {
+
+// The media player control (version 6.4 interface) and the animation control.
+constexpr CLSID kVideoPlayerClsid = {
+    0x22D6F312, 0xB0F6, 0x11D0, {0x94, 0xAB, 0x00, 0x80, 0xC7, 0x4C, 0x7E, 0x95}};
+constexpr CLSID kAnimationPlayerClsid = {
+    0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+
+} // namespace
+
+NoticeWnd::~NoticeWnd() { destroy(); }
+
+bool NoticeWnd::create(HWND showWindow) { return Window::create(previewCreateParams(showWindow)); }
+
+bool NoticeWnd::loadPicture(const uint8_t* data, size_t length) {
+    if (!view_)
+        return false;
+    ::ShowWindow(view_.hwnd(), SW_HIDE);
+    const bool loaded = view_.load(data, length);
+    if (view_.hasPicture()) {
+        placeView();
+        ::ShowWindow(view_.hwnd(), SW_SHOW);
+    }
+    return loaded;
+}
+
+void NoticeWnd::placeView() {
+    if (!view_ || !view_.hasPicture())
+        return;
+    RECT client{};
+    ::GetClientRect(hwnd(), &client);
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    if (preview()) {
+        ::MoveWindow(view_.hwnd(), 0, 0, width, height, TRUE);
+        return;
+    }
+    const SIZE picture = view_.pictureSize();
+    ::MoveWindow(view_.hwnd(), (width - picture.cx) / 2, (height - picture.cy) / 2, picture.cx,
+                 picture.cy, TRUE);
+}
+
+LRESULT NoticeWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_CREATE: {
+        LRESULT result = SaverWnd::windowProc(msg, wp, lp);
+        if (result == -1)
+            return result;
+        RECT client{};
+        ::GetClientRect(hwnd(), &client);
+        view_.setBorder(false);
+        view_.setFit(true);
+        view_.create(hwnd(), client, kNoticeViewId);
+        return result;
+    }
+    case WM_SIZE:
+        placeView();
+        break;
+    default:
+        break;
+    }
+    return SaverWnd::windowProc(msg, wp, lp);
+}
+
+bool playerAvailable(PlayerKind kind) {
+    // Creating the control's object stands for hosting it: a control that is
+    // not registered cannot be created either way.
+    const CLSID& clsid = kind == PlayerKind::Video ? kVideoPlayerClsid : kAnimationPlayerClsid;
+    IUnknown* control = nullptr;
+    const HRESULT hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                          IID_IUnknown, reinterpret_cast<void**>(&control));
+    if (FAILED(hr) || control == nullptr)
+        return false;
+    control->Release();
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// PreviewPictureWnd: the store's preview picture inside the Display
+// Properties preview window, fitted and centred on black.
+#include "engine/app/picture_view_win.h"
+#include "framework/window.h"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr UINT kPreviewViewId = 100;
+
+class PreviewPictureWnd : public Window {
+public:
+    PreviewPictureWnd() = default;
+    ~PreviewPictureWnd() override;
+
+    // A visible child over the whole client area of parent.
+    bool create(HWND parent);
+    bool loadPicture(const uint8_t* data, size_t length) { return view_.load(data, length); }
+
+    PictureView& view() { return view_; }
+
+protected:
+    LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    PictureView view_;
+};
+
+// The creation parameters of the windows that take a parent's whole client
+// area (the preview windows, the notice over the show): a visible black child
+// with clipped children at (0, 0) in the parent's client size, identifier 0.
+Window::CreateParams previewCreateParams(HWND parent);
