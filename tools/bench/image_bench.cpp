@@ -5,6 +5,7 @@
 //
 //   image_bench photo.jpg [runs]        all three, best of runs (default 5)
 //   image_bench --ours-only photo.jpg   our job once (for /usr/bin/time -v)
+//   image_bench --full ...              decode at full size (no DCT scaling)
 #include "engine/show/image_compose.h"
 #include "imaging/image.h"
 
@@ -44,11 +45,14 @@ ComposeParams showParams() {
     return p;
 }
 
+bool gFullDecode = false;
+
 bool ourJob(const std::vector<uint8_t>& data, Phases& phases) {
     const ComposeParams params = showParams();
     Clock::time_point start = Clock::now();
     Image image;
-    if (!image.decode(data.data(), data.size(), kFormatAny, composeDecodeHint(params))) {
+    const DecodeHint hint = gFullDecode ? DecodeHint{} : composeDecodeHint(params);
+    if (!image.decode(data.data(), data.size(), kFormatAny, hint)) {
         return false;
     }
     phases.decode = msSince(start);
@@ -86,10 +90,17 @@ long selfPeakKiB() {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool oursOnly = argc >= 2 && std::string(argv[1]) == "--ours-only";
-    int first = oursOnly ? 2 : 1;
+    int first = 1;
+    if (argc > first && std::string(argv[first]) == "--full") {
+        gFullDecode = true;
+        ++first;
+    }
+    bool oursOnly = argc > first && std::string(argv[first]) == "--ours-only";
+    if (oursOnly) {
+        ++first;
+    }
     if (argc <= first) {
-        std::fprintf(stderr, "usage: image_bench [--ours-only] photo.jpg [runs]\n");
+        std::fprintf(stderr, "usage: image_bench [--full] [--ours-only] photo.jpg [runs]\n");
         return 2;
     }
     const std::string path = argv[first];
