@@ -477,7 +477,7 @@ void deriveContentFlags(const Manifest& m, ContentInfo& content) {
 
 bool allItemsHaveThumbnails(const Manifest& m) {
     return !m.items.empty() && std::all_of(m.items.begin(), m.items.end(), [](const auto& item) {
-        return !item.thumbnail.empty();
+        return !item.thumbnail.empty() || item.media.kind == ManifestMedia::Kind::Image;
     });
 }
 

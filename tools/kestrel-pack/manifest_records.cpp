@@ -1,3 +1,4 @@
+#include "engine/show/image_compose.h"
 #include "tools/kestrel-pack/manifest.h"
 
 #include "engine/show/image_layout.h"
@@ -81,6 +82,26 @@ private:
     std::string& error_;
 };
 
+// The item's thumbnail: the manifest's file when it names one, else made from
+// the item's picture, fitted into the picture area of the store's cell shape
+// and stored as a JPEG. Videos and animations get one only from the manifest.
+bool addThumbnail(RecordBuilder& b, const Manifest& m, const ManifestItem& item,
+                  const std::string& name) {
+    using namespace records;
+    if (!item.thumbnail.empty())
+        return b.addPicture(kThumbnailGroup, name, item.thumbnail);
+    if (item.media.kind != ManifestMedia::Kind::Image)
+        return true;
+    std::vector<uint8_t> picture;
+    if (!b.readFile(item.media.file, "picture", picture))
+        return false;
+    const bool large = m.interfaceInfo.largeThumbnails != 0;
+    std::vector<uint8_t> jpeg;
+    if (!makeThumbnail(picture.data(), picture.size(), large ? 92 : 63, large ? 83 : 44, jpeg))
+        return b.fail(item.media.file.string(), "cannot make a thumbnail: the picture does not decode");
+    return b.add(kThumbnailGroup, name, std::move(jpeg));
+}
+
 bool addResources(RecordBuilder& b, const Manifest& m) {
     using namespace records;
     if (!m.banner.empty() && !b.addPicture(kResourceGroup, kBannerPictureName, m.banner))
@@ -143,7 +164,7 @@ bool addManifestRecords(const Manifest& m, StoreWriter& content, StoreWriter& au
         setFieldText(info.link, item.link);
         if (!b.addMedia(kItemDataGroup, name, item.media) ||
             !b.addFixed(kItemInfoGroup, name, info) ||
-            (!item.thumbnail.empty() && !b.addPicture(kThumbnailGroup, name, item.thumbnail))) {
+            !addThumbnail(b, m, item, name)) {
             error = m.source.string() + ": " + item.where + ": " + error;
             return false;
         }

@@ -2,6 +2,8 @@
 #include "engine/store/content_store.h"
 #include "engine/store/store_writer.h"
 #include "tools/kestrel-pack/manifest.h"
+#include "engine/show/image_layout.h"
+#include "imaging/image.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -325,7 +327,7 @@ TEST_F(PackBuildTest, QuickBuildTakesThePicturesOfAFolderInNameOrder) {
     EXPECT_EQ(c.itemCount, 4u); // banner, one, thumb, two
     EXPECT_EQ(c.location.keyPath(), "Software\\Me\\Shore");
     EXPECT_EQ(c.content.hasImages, 1);
-    EXPECT_EQ(c.interfaceInfo.wallpaperPage, 0); // no thumbnails to choose by
+    EXPECT_EQ(c.interfaceInfo.wallpaperPage, 1); // every picture gets a thumbnail
     EXPECT_EQ(c.settings.captions.location, 0);  // captions off until the user picks a place
     ItemInfo info{};
     ASSERT_TRUE(readItemInfo(store, 1, info));
@@ -333,6 +335,18 @@ TEST_F(PackBuildTest, QuickBuildTakesThePicturesOfAFolderInNameOrder) {
     std::vector<uint8_t> data;
     ASSERT_TRUE(readItemData(store, 3, data));
     EXPECT_EQ(data, fileBytes(dir / "pics/two.bmp"));
+
+    // Thumbnails are made from the pictures: JPEGs fitted into the small cell's
+    // picture area.
+    for (uint32_t i = 0; i < c.itemCount; ++i) {
+        ASSERT_TRUE(readThumbnail(store, i, data)) << i;
+        EXPECT_EQ(detectImageFormat(data.data(), data.size()), 3) << i;
+        Image thumb;
+        ASSERT_TRUE(thumb.decode(data.data(), data.size(), 3)) << i;
+        EXPECT_LE(thumb.width(), 63u);
+        EXPECT_LE(thumb.height(), 44u);
+        EXPECT_TRUE(thumb.width() == 63u || thumb.height() == 44u) << thumb.width() << "x" << thumb.height();
+    }
 
     EXPECT_FALSE(quickManifest(dir / "missing", "Shore", "Me", m, error));
     EXPECT_NE(error.find("missing"), std::string::npos);
