@@ -6,25 +6,63 @@
 
 #include <utility>
 
-// A memory context with one buffer selected, and the view's palette selected
-// and realised on a palette display. Everything is put back on destruction.
-class ImageView::BufferDc {
+namespace {
+
+// Selects and realises a palette (when there is one) for the object's life.
+class PaletteScope {
 public:
-    BufferDc(HDC reference, HBITMAP buffer, HPALETTE palette)
-        : dc_(::CreateCompatibleDC(reference)) {
-        if (dc_ == nullptr)
-            return;
-        oldBitmap_ = ::SelectObject(dc_, buffer);
-        if (palette != nullptr) {
-            oldPalette_ = ::SelectPalette(dc_, palette, FALSE);
+    PaletteScope(HDC dc, HPALETTE palette) : dc_(dc) {
+        if (dc_ != nullptr && palette != nullptr) {
+            old_ = ::SelectPalette(dc_, palette, FALSE);
             ::RealizePalette(dc_);
         }
     }
+    ~PaletteScope() {
+        if (old_ != nullptr)
+            ::SelectPalette(dc_, old_, FALSE);
+    }
+    PaletteScope(const PaletteScope&) = delete;
+    PaletteScope& operator=(const PaletteScope&) = delete;
+
+private:
+    HDC dc_;
+    HPALETTE old_ = nullptr;
+};
+
+// The view's own device context, with the palette selected.
+class ViewDc {
+public:
+    ViewDc(HWND window, HPALETTE palette)
+        : window_(window), dc_(::GetDC(window)), palette_(dc_, palette) {}
+    ~ViewDc() {
+        if (dc_ != nullptr)
+            ::ReleaseDC(window_, dc_);
+    }
+    ViewDc(const ViewDc&) = delete;
+    ViewDc& operator=(const ViewDc&) = delete;
+
+    HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+    PaletteScope palette_;
+};
+
+} // namespace
+
+// A memory context with one buffer and the palette selected. Everything is
+// put back on destruction.
+class ImageView::BufferDc {
+public:
+    BufferDc(HDC reference, HBITMAP buffer, HPALETTE palette)
+        : dc_(::CreateCompatibleDC(reference)),
+          oldBitmap_(dc_ != nullptr ? ::SelectObject(dc_, buffer) : nullptr),
+          palette_(dc_, palette) {}
     ~BufferDc() {
         if (dc_ == nullptr)
             return;
-        if (oldPalette_ != nullptr)
-            ::SelectPalette(dc_, oldPalette_, FALSE);
         ::SelectObject(dc_, oldBitmap_);
         ::DeleteDC(dc_);
     }
@@ -36,39 +74,11 @@ public:
 
 private:
     HDC dc_;
-    HGDIOBJ oldBitmap_ = nullptr;
-    HPALETTE oldPalette_ = nullptr;
+    HGDIOBJ oldBitmap_;
+    PaletteScope palette_;
 };
 
 namespace {
-
-// The view's own device context, with the palette selected and realised.
-class ViewDc {
-public:
-    ViewDc(HWND window, HPALETTE palette) : window_(window), dc_(::GetDC(window)) {
-        if (dc_ != nullptr && palette != nullptr) {
-            oldPalette_ = ::SelectPalette(dc_, palette, FALSE);
-            ::RealizePalette(dc_);
-        }
-    }
-    ~ViewDc() {
-        if (dc_ == nullptr)
-            return;
-        if (oldPalette_ != nullptr)
-            ::SelectPalette(dc_, oldPalette_, FALSE);
-        ::ReleaseDC(window_, dc_);
-    }
-    ViewDc(const ViewDc&) = delete;
-    ViewDc& operator=(const ViewDc&) = delete;
-
-    HDC get() const { return dc_; }
-    explicit operator bool() const { return dc_ != nullptr; }
-
-private:
-    HWND window_;
-    HDC dc_;
-    HPALETTE oldPalette_ = nullptr;
-};
 
 // A top-down 32-bit DIB section of width x height.
 HBITMAP createBuffer(HDC reference, uint32_t width, uint32_t height) {
@@ -282,20 +292,13 @@ void ImageView::paint() {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(hwnd(), &ps);
     if (dc != nullptr) {
-        HPALETTE palette = currentPalette();
-        HPALETTE old = nullptr;
-        if (palette != nullptr) {
-            old = ::SelectPalette(dc, palette, FALSE);
-            ::RealizePalette(dc);
-        }
-        BufferDc display(dc, displayBuffer_, palette);
+        PaletteScope palette(dc, currentPalette());
+        BufferDc display(dc, displayBuffer_, currentPalette());
         if (display) {
             const RECT& r = ps.rcPaint;
             ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, display.get(), r.left,
                      r.top, SRCCOPY);
         }
-        if (old != nullptr)
-            ::SelectPalette(dc, old, FALSE);
     }
     ::EndPaint(hwnd(), &ps);
 }

@@ -1,5 +1,6 @@
 #include "engine/show/slide_show_wnd_win.h"
 
+#include "engine/app/preview_win.h"
 #include "engine/media/open_url_win.h"
 #include "engine/show/caption_win.h"
 
@@ -50,17 +51,7 @@ bool SlideShowWnd::createFullScreen() {
 
 bool SlideShowWnd::createPreview(HWND parent) {
     setPreview(true);
-    RECT client{};
-    ::GetClientRect(parent, &client);
-    CreateParams params;
-    params.className = windowClass();
-    params.style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
-    params.x = 0;
-    params.y = 0;
-    params.width = client.right - client.left;
-    params.height = client.bottom - client.top;
-    params.parent = parent;
-    return create(params);
+    return create(previewCreateParams(parent));
 }
 
 void SlideShowWnd::startShow() {
