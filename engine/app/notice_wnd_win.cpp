@@ -14,9 +14,13 @@ constexpr CLSID kAnimationPlayerClsid = {
 
 } // namespace
 
-NoticeWnd::~NoticeWnd() { destroy(); }
+NoticeWnd::~NoticeWnd() {
+    destroy();
+}
 
-bool NoticeWnd::create(HWND showWindow) { return Window::create(previewCreateParams(showWindow)); }
+bool NoticeWnd::create(HWND showWindow) {
+    return Window::create(previewCreateParams(showWindow));
+}
 
 bool NoticeWnd::loadPicture(const uint8_t* data, size_t length) {
     if (!view_)
@@ -73,8 +77,9 @@ bool playerAvailable(PlayerKind kind) {
     // not registered cannot be created either way.
     const CLSID& clsid = kind == PlayerKind::Video ? kVideoPlayerClsid : kAnimationPlayerClsid;
     IUnknown* control = nullptr;
-    const HRESULT hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                          IID_IUnknown, reinterpret_cast<void**>(&control));
+    const HRESULT hr =
+        ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                           reinterpret_cast<void**>(&control));
     if (FAILED(hr) || control == nullptr)
         return false;
     control->Release();

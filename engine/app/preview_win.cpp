@@ -15,9 +15,13 @@ Window::CreateParams previewCreateParams(HWND parent) {
     return params;
 }
 
-PreviewPictureWnd::~PreviewPictureWnd() { destroy(); }
+PreviewPictureWnd::~PreviewPictureWnd() {
+    destroy();
+}
 
-bool PreviewPictureWnd::create(HWND parent) { return Window::create(previewCreateParams(parent)); }
+bool PreviewPictureWnd::create(HWND parent) {
+    return Window::create(previewCreateParams(parent));
+}
 
 LRESULT PreviewPictureWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {

@@ -132,8 +132,10 @@ bool SaverApp::runConfigure(HWND /*parent*/) {
 }
 
 bool SaverApp::runPreview(HWND parent) {
+    // Without a parent there is nothing to preview in: end at once (the
+    // message loop would wait for ever with no window to end it).
     if (parent == nullptr)
-        return true; // no main window: the message loop ends at once
+        return false;
     if (!openContent(true))
         return false; // a preview never shows messages
 

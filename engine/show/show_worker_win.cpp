@@ -55,14 +55,16 @@ std::unique_ptr<ShowImageRequest> newRequest(const ImageSettings& images) {
 } // namespace
 
 ShowWorker::ShowWorker(ContentStore& store, const SaverSettings& settings,
-                       const ContentInfo& content, std::string engineFolder,
-                       int32_t nextItemIndex, std::atomic<int32_t>* position)
-    : store_(store), settings_(settings), content_(content),
-      engineFolder_(std::move(engineFolder)), position_(position),
+                       const ContentInfo& content, std::string engineFolder, int32_t nextItemIndex,
+                       std::atomic<int32_t>* position)
+    : store_(store), settings_(settings), content_(content), engineFolder_(std::move(engineFolder)),
+      position_(position),
       sequencer_(showConfig(settings.display, settings.mouse, content.hasImages != 0),
                  settings.effects.entries, nextItemIndex, random_) {}
 
-ShowWorker::~ShowWorker() { cleanup(); }
+ShowWorker::~ShowWorker() {
+    cleanup();
+}
 
 bool ShowWorker::init() {
     // The C runtime keeps one generator per thread: seed this thread's.
@@ -237,19 +239,17 @@ std::unique_ptr<Image> ShowWorker::decode(HWND window, const std::vector<uint8_t
     params.size = images.size;
     params.resample = images.resample;
     // A large JPEG is decoded no larger than the view will show it.
-    const DecodeHint hint = params.viewWidth > 0 && params.viewHeight > 0
-                                ? composeDecodeHint(params)
-                                : DecodeHint{};
+    const DecodeHint hint =
+        params.viewWidth > 0 && params.viewHeight > 0 ? composeDecodeHint(params) : DecodeHint{};
     auto image = std::make_unique<Image>();
-    if (!image->decode(data.data(), data.size(), detectImageFormat(data.data(), data.size()),
-                       hint))
+    if (!image->decode(data.data(), data.size(), detectImageFormat(data.data(), data.size()), hint))
         return nullptr;
     return image;
 }
 
 bool ShowWorker::postImage(HWND window, std::unique_ptr<ShowImageRequest> request) {
     if (!::PostMessageA(window, WM_SHOW_IMAGE, 0, reinterpret_cast<LPARAM>(request.get())))
-        return false; // the request is freed here
+        return false;  // the request is freed here
     request.release(); // the window owns it now
     return true;
 }

@@ -8,7 +8,9 @@ WorkerThreads::WorkerThreads(std::unique_ptr<Worker> showWorker,
                              std::unique_ptr<Worker> audioWorker, bool mute)
     : mute_(mute), showWorker_(std::move(showWorker)), audioWorker_(std::move(audioWorker)) {}
 
-WorkerThreads::~WorkerThreads() { stop(); }
+WorkerThreads::~WorkerThreads() {
+    stop();
+}
 
 bool WorkerThreads::start(HWND window, bool preview) {
     if (running() || !showWorker_)

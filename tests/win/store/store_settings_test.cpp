@@ -152,7 +152,28 @@ DWORD runEngine(const PackedShow& show, const std::string& args) {
 TEST(StoreSettings, OnlyLeavingShowWritesThePosition) {
     PackedShow show("Position Show", "Kestrel Test Works");
     DWORD value = 0;
-    EXPECT_EQ(runEngine(show, "/p 0"), 0u);
+    {
+        // A preview runs inside a window of ours until that window goes.
+        HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 160, 120,
+                                        nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(parent, nullptr);
+        EXPECT_TRUE(copyFile(binDir() + "kestrel.scr", show.engine()));
+        Process p;
+        ASSERT_TRUE(p.start(show.engine(), "/p " + std::to_string(reinterpret_cast<intptr_t>(parent))));
+        // The engine's window sends its parent messages: keep them flowing.
+        const DWORD start = ::GetTickCount();
+        while (::GetWindow(parent, GW_CHILD) == nullptr && ::GetTickCount() - start < kWait) {
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                ::DispatchMessageA(&msg);
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        EXPECT_NE(::GetWindow(parent, GW_CHILD), nullptr);
+        ::DestroyWindow(parent);
+        DWORD code = 99;
+        EXPECT_TRUE(p.waitExit(kWait, code));
+        EXPECT_EQ(code, 0u);
+    }
     EXPECT_FALSE(readRegDword(show.key() + "\\Runtime", "NextIVA", value));
     EXPECT_EQ(runEngine(show, "/c"), 0u);
     EXPECT_FALSE(readRegDword(show.key() + "\\Runtime", "NextIVA", value));

@@ -1,0 +1,352 @@
+// The show end to end: stores made by kestrel-pack.exe, shown by a copy of
+// kestrel.scr beside them (Show and Preview), or by the show window and its
+// worker inside this process where the test must see every posted item.
+#include "engine/app/saver_app_win.h"
+#include "engine/show/show_worker_win.h"
+#include "engine/show/slide_show_wnd_win.h"
+#include "engine/show/worker_threads_win.h"
+#include "tests/win/harness/win_harness.h"
+#include "tests/win/show/show_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace harness;
+
+namespace {
+
+constexpr DWORD kGuard = 30000; // against hangs only
+constexpr const char* kPublisher = "Kestrel Worker Tests";
+constexpr int kItems = 4;
+// 0x00RRGGBB, as the screen reads back.
+constexpr uint32_t kItemColours[kItems] = {0xC81E1E, 0x1EC81E, 0x1E1EC8, 0xC8C81E};
+constexpr uint32_t kPreviewColour = 0xC81EC8;
+constexpr uint32_t kNoticeColour = 0xF08C14;
+constexpr int kNoticeW = 64, kNoticeH = 48;
+
+// kestrel-pack.exe: beside the engine, or where the tool's own folder of the
+// build tree puts it.
+std::string packTool() {
+    std::string beside = binDir() + "kestrel-pack.exe";
+    if (::GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return beside;
+    return binDir() + "..\\tools\\kestrel-pack\\kestrel-pack.exe";
+}
+
+bool writePicture(const std::string& path, uint32_t w, uint32_t h, uint32_t rgb) {
+    return writeFile(path, showtest::solidImage(w, h, rgb)->encodeBmp());
+}
+
+struct StoreOptions {
+    int order = 1; // sequential
+    int delay = 2;
+    bool previewPicture = false;
+    bool videoWithNotice = false;
+};
+
+// A folder with four solid pictures (4:3, so "Fit to screen" fills a 4:3
+// area exactly) captioned item0..item3, cut transitions only, no captions on
+// screen; packed into <title>.ibx beside a copy of the engine.
+struct PackedStore {
+    TempDir dir;
+    std::string title;
+    std::string key() const { return std::string("Software\\") + kPublisher + "\\" + title; }
+    std::string engine() const { return dir.path() + title + ".scr"; }
+    std::string runtimeKey() const { return key() + "\\Runtime"; }
+
+    PackedStore(std::string t, const StoreOptions& o) : title(std::move(t)) {
+        deleteRegTree(key());
+        std::string items;
+        for (int i = 0; i < kItems; ++i) {
+            std::string name = "p";
+            name += std::to_string(i) + ".bmp";
+            EXPECT_TRUE(writePicture(dir.path() + name, 32, 24, kItemColours[i]));
+            if (i > 0)
+                items += ", ";
+            items +=
+                "{\"image\": \"" + name + "\", \"caption\": \"item" + std::to_string(i) + "\"}";
+        }
+        std::string extra;
+        if (o.previewPicture) {
+            EXPECT_TRUE(writePicture(dir.path() + "preview.bmp", 64, 32, kPreviewColour));
+            extra += "\"preview\": \"preview.bmp\", ";
+        }
+        if (o.videoWithNotice) {
+            EXPECT_TRUE(writePicture(dir.path() + "notice.bmp", kNoticeW, kNoticeH, kNoticeColour));
+            extra += "\"notices\": {\"videoPlayerMissing\": \"notice.bmp\"}, ";
+            items += ", {\"video\": \"clips/missing.avi\"}";
+        }
+        std::string json = "{\"title\": \"" + title + "\", \"publisher\": \"" + kPublisher +
+                           "\", " + extra +
+                           "\"defaults\": {\"display\": {\"delay\": " + std::to_string(o.delay) +
+                           ", \"order\": " + std::to_string(o.order) +
+                           "}, \"captions\": {\"location\": 0}}, \"effects\": [{\"type\": 0, "
+                           "\"name\": \"Cut\"}], \"items\": [" +
+                           items + "]}";
+        EXPECT_TRUE(
+            writeFile(dir.path() + "show.json", std::vector<uint8_t>(json.begin(), json.end())));
+        Process tool;
+        DWORD code = 99;
+        EXPECT_TRUE(tool.start(packTool(), "build show.json -o \"" + title + ".ibx\"", dir.path()));
+        EXPECT_TRUE(tool.waitExit(kGuard, code));
+        EXPECT_EQ(code, 0u);
+        EXPECT_TRUE(copyFile(binDir() + "kestrel.scr", engine()));
+    }
+    ~PackedStore() { deleteRegTree(key()); }
+
+    void setNextItem(int32_t index) const {
+        RegistryProfile(kPublisher, title).writeInt("Runtime", "NextIVA", index);
+    }
+    // NextIVA, or -1 when it is missing.
+    int32_t nextItem() const {
+        DWORD value = 0;
+        return readRegDword(runtimeKey(), "NextIVA", value) ? static_cast<int32_t>(value) : -1;
+    }
+};
+
+RECT screenRect() {
+    return {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+}
+
+uint32_t centrePixel() {
+    const RECT s = screenRect();
+    const RECT c{s.right / 2, s.bottom / 2, s.right / 2 + 1, s.bottom / 2 + 1};
+    return captureScreen(c)[0];
+}
+
+// Dispatches this thread's messages while waiting until done() (polled every
+// 20 ms) or the guard runs out.
+bool pumpWhileWaiting(const std::function<bool()>& done, DWORD guardMs = kGuard) {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        showtest::pumpPending();
+        if (done())
+            return true;
+        if (::GetTickCount() - start > guardMs)
+            return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+// The next picture on screen: the first centre colour that is neither
+// `previous` nor black; 0 when none came within the guard.
+uint32_t nextPicture(uint32_t previous) {
+    uint32_t seen = 0;
+    pumpWhileWaiting([&] {
+        seen = centrePixel();
+        return seen != previous && seen != 0;
+    });
+    return seen != previous ? seen : 0;
+}
+
+// Ends a running show the way a user does, with a key; returns the exit code.
+DWORD endWithKey(Process& engine) {
+    for (HWND w : topLevelWindows(engine.id()))
+        ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+    DWORD code = 99;
+    EXPECT_TRUE(engine.waitExit(kGuard, code));
+    return code;
+}
+
+TEST(ShowWorker, SequentialShowStepsThroughItemsAndResumesWithTheOneOnScreen) {
+    PackedStore store("Worker Sequential", {});
+    {
+        Process engine;
+        ASSERT_TRUE(engine.start(store.engine(), "/s"));
+        uint32_t colour = 0;
+        for (int i = 0; i < 3; ++i) {
+            colour = nextPicture(colour);
+            ASSERT_EQ(colour, kItemColours[i]) << "picture " << i;
+        }
+        // Item 2 is held for two seconds: the key comes while it is on screen.
+        EXPECT_EQ(endWithKey(engine), 0u);
+    }
+    EXPECT_EQ(store.nextItem(), 2);
+
+    // The next show begins with that item; a position beyond the items with item 0.
+    const struct {
+        int32_t stored;
+        int expected;
+    } cases[] = {{-1, 2}, {7, 0}};
+    for (const auto& c : cases) {
+        if (c.stored >= 0)
+            store.setNextItem(c.stored);
+        Process engine;
+        ASSERT_TRUE(engine.start(store.engine(), "/s"));
+        EXPECT_EQ(nextPicture(0), kItemColours[c.expected]) << "stored " << c.stored;
+        EXPECT_EQ(endWithKey(engine), 0u);
+        EXPECT_EQ(store.nextItem(), c.expected) << "stored " << c.stored;
+    }
+}
+
+// A top-level window of this process with a 320 x 240 client area, standing
+// in for the Display Properties preview.
+class PreviewParent {
+public:
+    PreviewParent() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.hInstance = ::GetModuleHandleA(nullptr);
+        wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = kClass;
+        ::RegisterClassA(&wc); // fails harmlessly when registered already
+        RECT r{0, 0, kWidth, kHeight};
+        ::AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+        hwnd_ = ::CreateWindowExA(0, kClass, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
+                                  60, 40, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                                  ::GetModuleHandleA(nullptr), nullptr);
+    }
+    ~PreviewParent() { close(); }
+    void close() {
+        if (hwnd_ != nullptr)
+            ::DestroyWindow(hwnd_);
+        hwnd_ = nullptr;
+    }
+    HWND hwnd() const { return hwnd_; }
+    std::string handleText() const { return std::to_string(reinterpret_cast<intptr_t>(hwnd_)); }
+    // The client area in screen co-ordinates.
+    RECT clientOnScreen() const {
+        RECT r{};
+        ::GetClientRect(hwnd_, &r);
+        ::MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    static constexpr int kWidth = 320, kHeight = 240;
+
+private:
+    static constexpr const char* kClass = "KestrelPreviewParent";
+    HWND hwnd_ = nullptr;
+};
+
+// The chain of first children below a window, top first.
+std::vector<HWND> childChain(HWND window) {
+    std::vector<HWND> chain;
+    for (HWND w = ::GetWindow(window, GW_CHILD); w != nullptr; w = ::GetWindow(w, GW_CHILD))
+        chain.push_back(w);
+    return chain;
+}
+
+// Under Wine a child window of another process's window is not drawn on the
+// screen, so the preview's windows are checked by their places: every window
+// of the chain covers exactly the parent's client area. What they draw is
+// checked in this process (below) and in Show mode.
+TEST(ShowWorker, PreviewFillsExactlyTheParentsClientAreaAndWritesNothing) {
+    const struct {
+        const char* title;
+        StoreOptions options;
+        size_t depth; // the preview window and the view inside it (and the notice)
+    } cases[] = {
+        {"Worker Preview Live", {}, 2},                          // show window, image view
+        {"Worker Preview Picture", {.previewPicture = true}, 2}, // picture window, view
+        {"Worker Preview Notice", {.videoWithNotice = true}, 3}, // show, notice, stretched view
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        PackedStore store(c.title, c.options);
+        store.setNextItem(1);
+        PreviewParent parent;
+        ASSERT_NE(parent.hwnd(), nullptr);
+        Process engine;
+        ASSERT_TRUE(engine.start(store.engine(), "/p " + parent.handleText()));
+
+        const RECT client = parent.clientOnScreen();
+        std::string places;
+        auto fills = [&] {
+            const std::vector<HWND> chain = childChain(parent.hwnd());
+            bool all = chain.size() == c.depth;
+            places.clear();
+            for (HWND w : chain) {
+                RECT r{};
+                ::GetWindowRect(w, &r);
+                const bool visible = ::IsWindowVisible(w) != FALSE;
+                all = all && visible && ::EqualRect(&r, &client);
+                places += className(w) + (visible ? " visible at " : " hidden at ") +
+                          std::to_string(r.left) + "," + std::to_string(r.top) + "-" +
+                          std::to_string(r.right) + "," + std::to_string(r.bottom) + "; ";
+            }
+            return all;
+        };
+        EXPECT_TRUE(pumpWhileWaiting(fills)) << places;
+        parent.close(); // takes the engine's window with it
+        DWORD code = 99;
+        EXPECT_TRUE(engine.waitExit(kGuard, code));
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(store.nextItem(), 1);
+    }
+}
+
+TEST(ShowWorker, MissingVideoPlayerShowsTheNoticeCentredAtItsOwnSize) {
+    PackedStore store("Worker Notice", {.videoWithNotice = true});
+    Process engine;
+    ASSERT_TRUE(engine.start(store.engine(), "/s"));
+    ASSERT_EQ(nextPicture(0), kNoticeColour);
+
+    const RECT s = screenRect();
+    const int left = (s.right - kNoticeW) / 2, top = (s.bottom - kNoticeH) / 2;
+    // The notice and a margin of black around it.
+    const RECT area{left - 4, top - 4, left + kNoticeW + 4, top + kNoticeH + 4};
+    const std::vector<uint32_t> pixels = captureScreen(area);
+    const int w = area.right - area.left;
+    for (int y = 0; y < area.bottom - area.top; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inside = x >= 4 && x < 4 + kNoticeW && y >= 4 && y < 4 + kNoticeH;
+            ASSERT_EQ(pixels[static_cast<size_t>(y) * w + x], inside ? kNoticeColour : 0u)
+                << "at " << x << ", " << y;
+        }
+    EXPECT_EQ(endWithKey(engine), 0u);
+}
+
+// Random order, watched inside this process: every item the worker posts is
+// seen before the window handles it.
+TEST(ShowWorker, RandomOrderNeverShowsAnItemTwiceInARow) {
+    PackedStore store("Worker Random", {.order = 0, .delay = 0});
+    SaverApp app;
+    ASSERT_TRUE(app.openContentFor(store.engine(), true));
+    const LoadedContent& content = app.content();
+    PreviewParent parent;
+    SlideShowWnd show(content.settings, content.content);
+    ASSERT_TRUE(show.createPreview(parent.hwnd()));
+    std::atomic<int32_t> position{0};
+    auto worker = std::make_unique<ShowWorker>(app.contentStore(), content.settings,
+                                               content.content, store.dir.path(), 0, &position);
+    auto threads = std::make_unique<WorkerThreads>(std::move(worker), nullptr, true);
+    WorkerThreads* workers = threads.get();
+    show.setWorkers(std::move(threads));
+    show.startShow();
+
+    std::vector<std::string> captions;
+    const DWORD start = ::GetTickCount();
+    while (captions.size() < 24 && ::GetTickCount() - start < kGuard) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_SHOW_IMAGE && msg.hwnd == show.hwnd())
+                captions.push_back(
+                    fieldText(reinterpret_cast<ShowImageRequest*>(msg.lParam)->caption));
+            ::DispatchMessageA(&msg);
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    workers->stop();
+    showtest::pumpPending(); // the last item reaches the screen
+    ASSERT_EQ(captions.size(), 24u);
+    // The live show fills the preview parent's client area with that item.
+    const std::vector<uint32_t> pixels = captureScreen(parent.clientOnScreen());
+    const uint32_t last = kItemColours[position.load() % kItems];
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), last),
+              static_cast<std::ptrdiff_t>(pixels.size()));
+    show.destroy();
+    for (size_t i = 1; i < captions.size(); ++i)
+        EXPECT_NE(captions[i], captions[i - 1]) << "step " << i;
+    for (int i = 0; i < kItems; ++i)
+        EXPECT_NE(std::find(captions.begin(), captions.end(), " item" + std::to_string(i) + " "),
+                  captions.end());
+    // The position is the item last posted.
+    EXPECT_EQ(" item" + std::to_string(position.load()) + " ", captions.back());
+}
+
+} // namespace
