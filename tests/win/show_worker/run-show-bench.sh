@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Benchmark of a large show under Wine: a 1920 x 1080 screen, ten different
+# 12-megapixel JPEGs (4000 x 3000, made with ImageMagick in a temporary folder)
+# repeated to fifty items in sequential order, Cut only, no delay. Reports the
+# time from process start to the first picture on screen and the engine's
+# peak memory over the fifty items.
+#
+#   tests/win/show_worker/run-show-bench.sh BUILD_DIR     (a Windows build with
+#   kestrel, kestrel-pack and show_bench built)
+set -euo pipefail
+build="$(cd "${1:?usage: run-show-bench.sh BUILD_DIR}" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+env_sh="$here/../wine-env.sh"
+work="$(mktemp -d /tmp/kestrel-show-bench.XXXXXX)"
+state="$work/wine"
+trap '"$env_sh" stop "$state" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+colours=(red green blue yellow cyan magenta orange purple white gray)
+others=(blue yellow red cyan magenta green navy gold black pink)
+items=""
+for i in "${!colours[@]}"; do
+  # A gradient with noise: about a photograph's entropy, and a centre colour
+  # of its own.
+  convert -size 4000x3000 "gradient:${colours[$i]}-${others[$i]}" \
+    -attenuate 0.4 +noise Gaussian -quality 90 "$work/p$i.jpg"
+done
+for n in $(seq 0 49); do
+  [ -n "$items" ] && items="$items, "
+  items="$items{\"image\": \"p$((n % 10)).jpg\"}"
+done
+cat >"$work/show.json" <<JSON
+{"title": "Bench Show", "publisher": "Kestrel Bench",
+ "defaults": {"display": {"delay": 0, "order": 1}, "captions": {"location": 0}},
+ "effects": [{"type": 0, "name": "Cut"}],
+ "items": [$items]}
+JSON
+pack="$build/bin/kestrel-pack.exe"
+[ -f "$pack" ] || pack="$build/tools/kestrel-pack/kestrel-pack.exe"
+cp "$build/bin/kestrel.scr" "$work/Bench Show.scr"
+
+KESTREL_SCREEN=1920x1080x24 "$env_sh" start "$state" >/dev/null
+(cd "$work" && "$env_sh" run "$state" "$pack" build show.json -o "Bench Show.ibx")
+ls -l "$work/Bench Show.ibx" | awk '{printf "store: %.0f MB\n", $5 / 1048576}'
+"$env_sh" run "$state" "$build/tests/win/show_bench.exe" "Z:${work//\//\\}\\Bench Show.scr" 50

@@ -1,0 +1,86 @@
+// Benchmark, not a test: starts a show of large pictures and reports the time
+// from process start to the first picture on screen, the time per item after
+// it, and the engine's peak memory once `items` pictures have been shown.
+//
+//   show_bench.exe ENGINE.scr ITEMS
+//
+// The pictures must differ at the centre of the screen from one item to the
+// next, and the store must use Cut only, so that a change of the centre pixel
+// marks a picture fully on screen.
+#include "tests/win/harness/win_harness.h"
+
+#include <psapi.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+uint32_t centrePixel() {
+    const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2, y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+    return harness::captureScreen(RECT{x, y, x + 1, y + 1})[0];
+}
+
+double secondsSince(const LARGE_INTEGER& start) {
+    LARGE_INTEGER now, freq;
+    ::QueryPerformanceCounter(&now);
+    ::QueryPerformanceFrequency(&freq);
+    return static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: show_bench ENGINE.scr ITEMS\n");
+        return 2;
+    }
+    const int items = std::atoi(argv[2]);
+    constexpr double kGuardSeconds = 600;
+
+    LARGE_INTEGER start;
+    ::QueryPerformanceCounter(&start);
+    harness::Process engine;
+    if (!engine.start(argv[1], "/s")) {
+        std::fprintf(stderr, "show_bench: cannot start %s\n", argv[1]);
+        return 1;
+    }
+    uint32_t colour = 0;
+    int shown = 0;
+    double first = 0;
+    while (shown < items && secondsSince(start) < kGuardSeconds) {
+        const uint32_t now = centrePixel();
+        if (now != 0 && now != colour) {
+            colour = now;
+            if (++shown == 1)
+                first = secondsSince(start);
+        }
+        ::Sleep(5);
+    }
+    const double total = secondsSince(start);
+
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    const bool haveMemory =
+        ::GetProcessMemoryInfo(engine.handle(), &memory, sizeof memory) != FALSE;
+
+    for (HWND w : harness::topLevelWindows(engine.id()))
+        ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+    DWORD code = 99;
+    const bool ended = engine.waitExit(30000, code);
+
+    std::printf("items shown: %d of %d\n", shown, items);
+    std::printf("first picture on screen: %.0f ms after process start\n", first * 1000);
+    if (shown > 1)
+        std::printf("then %.0f ms per item\n", (total - first) * 1000 / (shown - 1));
+    if (haveMemory)
+        std::printf("peak working set: %.1f MB, peak pagefile usage: %.1f MB\n",
+                    static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20),
+                    static_cast<double>(memory.PeakPagefileUsage) / (1 << 20));
+    else
+        std::printf("peak memory: not available (error %lu)\n", ::GetLastError());
+    std::printf("engine ended: %s, exit code %lu\n", ended ? "yes" : "no", code);
+    return shown == items && ended && code == 0 ? 0 : 1;
+}
