@@ -56,11 +56,7 @@ LRESULT NoticeWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         LRESULT result = SaverWnd::windowProc(msg, wp, lp);
         if (result == -1)
             return result;
-        RECT client{};
-        ::GetClientRect(hwnd(), &client);
-        view_.setBorder(false);
-        view_.setFit(true);
-        view_.create(hwnd(), client, kNoticeViewId);
+        createFittedView(view_, hwnd(), kNoticeViewId);
         return result;
     }
     case WM_SIZE:

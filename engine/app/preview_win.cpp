@@ -15,6 +15,14 @@ Window::CreateParams previewCreateParams(HWND parent) {
     return params;
 }
 
+bool createFittedView(PictureView& view, HWND parent, UINT id) {
+    RECT client{};
+    ::GetClientRect(parent, &client);
+    view.setBorder(false);
+    view.setFit(true);
+    return view.create(parent, client, id);
+}
+
 PreviewPictureWnd::~PreviewPictureWnd() {
     destroy();
 }
@@ -29,11 +37,7 @@ LRESULT PreviewPictureWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         LRESULT result = defaultProc(msg, wp, lp);
         if (result == -1)
             return result;
-        RECT client{};
-        ::GetClientRect(hwnd(), &client);
-        view_.setBorder(false);
-        view_.setFit(true);
-        view_.create(hwnd(), client, kPreviewViewId);
+        createFittedView(view_, hwnd(), kPreviewViewId);
         return result;
     }
     case WM_SIZE:

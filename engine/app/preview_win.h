@@ -33,3 +33,7 @@ private:
 // area (the preview windows, the notice over the show): a visible black child
 // with clipped children at (0, 0) in the parent's client size, identifier 0.
 Window::CreateParams previewCreateParams(HWND parent);
+
+// Creates view as a visible child over the whole client area of parent, with
+// no border and the picture fitted (the preview picture's and the notice's view).
+bool createFittedView(PictureView& view, HWND parent, UINT id);

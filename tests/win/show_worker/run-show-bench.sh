@@ -28,17 +28,30 @@ for n in $(seq 0 49); do
   [ -n "$items" ] && items="$items, "
   items="$items{\"image\": \"p$((n % 10)).jpg\"}"
 done
-cat >"$work/show.json" <<JSON
-{"title": "Bench Show", "publisher": "Kestrel Bench",
- "defaults": {"display": {"delay": 0, "order": 1}, "captions": {"location": 0}},
+# store TITLE DELAY ITEMS: a manifest for a store of these items.
+store() {
+  cat >"$work/$1.json" <<JSON
+{"title": "$1", "publisher": "Kestrel Bench",
+ "defaults": {"display": {"delay": $2, "order": 1}, "captions": {"location": 0}},
  "effects": [{"type": 0, "name": "Cut"}],
- "items": [$items]}
+ "items": [$3]}
 JSON
+}
+store "Bench Show" 0 "$items"
+# Two pictures with a minute between them: processor time while one is held.
+store "Bench Hold" 60 '{"image": "p0.jpg"}, {"image": "p1.jpg"}'
+
 pack="$build/bin/kestrel-pack.exe"
 [ -f "$pack" ] || pack="$build/tools/kestrel-pack/kestrel-pack.exe"
-cp "$build/bin/kestrel.scr" "$work/Bench Show.scr"
 
 KESTREL_SCREEN=1920x1080x24 "$env_sh" start "$state" >/dev/null
-(cd "$work" && "$env_sh" run "$state" "$pack" build show.json -o "Bench Show.ibx")
+for title in "Bench Show" "Bench Hold"; do
+  (cd "$work" && "$env_sh" run "$state" "$pack" build "$title.json" -o "$title.ibx" >/dev/null)
+  cp "$build/bin/kestrel.scr" "$work/$title.scr"
+done
 ls -l "$work/Bench Show.ibx" | awk '{printf "store: %.0f MB\n", $5 / 1048576}'
-"$env_sh" run "$state" "$build/tests/win/show_bench.exe" "Z:${work//\//\\}\\Bench Show.scr" 50
+bench() { "$env_sh" run "$state" "$build/tests/win/show_bench.exe" "Z:${work//\//\\}\\$1.scr" "${@:2}"; }
+echo "== 50 items, no delay"
+bench "Bench Show" 50
+echo "== one item held"
+bench "Bench Hold" 1 5

@@ -2,7 +2,11 @@
 // from process start to the first picture on screen, the time per item after
 // it, and the engine's peak memory once `items` pictures have been shown.
 //
-//   show_bench.exe ENGINE.scr ITEMS
+//   show_bench.exe ENGINE.scr ITEMS [HOLD_SECONDS]
+//
+// With HOLD_SECONDS (for a store with a long delay) it also reports the
+// engine's processor time over that many seconds after the last item
+// arrived, while the picture is held.
 //
 // The pictures must differ at the centre of the screen from one item to the
 // next, and the store must use Cut only, so that a change of the centre pixel
@@ -12,6 +16,7 @@
 #include <psapi.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +26,19 @@ namespace {
 uint32_t centrePixel() {
     const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2, y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
     return harness::captureScreen(RECT{x, y, x + 1, y + 1})[0];
+}
+
+// User plus kernel time of a process, in milliseconds.
+double cpuMilliseconds(HANDLE process) {
+    FILETIME created, ended, kernel, user;
+    if (!::GetProcessTimes(process, &created, &ended, &kernel, &user))
+        return -1;
+    auto ms = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) |
+                                   t.dwLowDateTime) /
+               10000.0;
+    };
+    return ms(kernel) + ms(user);
 }
 
 double secondsSince(const LARGE_INTEGER& start) {
@@ -61,6 +79,14 @@ int main(int argc, char** argv) {
     }
     const double total = secondsSince(start);
 
+    const int holdSeconds = argc > 3 ? std::atoi(argv[3]) : 0;
+    double holdCpu = 0;
+    if (holdSeconds > 0) {
+        const double before = cpuMilliseconds(engine.handle());
+        ::Sleep(static_cast<DWORD>(holdSeconds) * 1000);
+        holdCpu = cpuMilliseconds(engine.handle()) - before;
+    }
+
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     const bool haveMemory =
@@ -75,6 +101,9 @@ int main(int argc, char** argv) {
     std::printf("first picture on screen: %.0f ms after process start\n", first * 1000);
     if (shown > 1)
         std::printf("then %.0f ms per item\n", (total - first) * 1000 / (shown - 1));
+    if (holdSeconds > 0)
+        std::printf("processor time while the picture was held for %d s: %.0f ms\n", holdSeconds,
+                    holdCpu);
     if (haveMemory)
         std::printf("peak working set: %.1f MB, peak pagefile usage: %.1f MB\n",
                     static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20),

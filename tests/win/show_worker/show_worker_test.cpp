@@ -27,6 +27,7 @@ constexpr int kItems = 4;
 constexpr uint32_t kItemColours[kItems] = {0xC81E1E, 0x1EC81E, 0x1E1EC8, 0xC8C81E};
 constexpr uint32_t kPreviewColour = 0xC81EC8;
 constexpr uint32_t kNoticeColour = 0xF08C14;
+constexpr uint32_t kOpeningColour = 0x8C8C8C;
 constexpr int kNoticeW = 64, kNoticeH = 48;
 
 // kestrel-pack.exe: beside the engine, or where the tool's own folder of the
@@ -47,6 +48,7 @@ struct StoreOptions {
     int delay = 2;
     bool previewPicture = false;
     bool videoWithNotice = false;
+    bool opening = false; // an opening picture held for one second
 };
 
 // A folder with four solid pictures (4:3, so "Fit to screen" fills a 4:3
@@ -75,6 +77,10 @@ struct PackedStore {
         if (o.previewPicture) {
             EXPECT_TRUE(writePicture(dir.path() + "preview.bmp", 64, 32, kPreviewColour));
             extra += "\"preview\": \"preview.bmp\", ";
+        }
+        if (o.opening) {
+            EXPECT_TRUE(writePicture(dir.path() + "opening.bmp", 32, 24, kOpeningColour));
+            extra += "\"opening\": {\"image\": \"opening.bmp\", \"delay\": 1}, ";
         }
         if (o.videoWithNotice) {
             EXPECT_TRUE(writePicture(dir.path() + "notice.bmp", kNoticeW, kNoticeH, kNoticeColour));
@@ -182,6 +188,17 @@ TEST(ShowWorker, SequentialShowStepsThroughItemsAndResumesWithTheOneOnScreen) {
         EXPECT_EQ(endWithKey(engine), 0u);
         EXPECT_EQ(store.nextItem(), c.expected) << "stored " << c.stored;
     }
+}
+
+TEST(ShowWorker, OpeningItemComesFirstThenTheFirstItem) {
+    PackedStore store("Worker Opening", {.opening = true});
+    store.setNextItem(3);
+    Process engine;
+    ASSERT_TRUE(engine.start(store.engine(), "/s"));
+    EXPECT_EQ(nextPicture(0), kOpeningColour);
+    EXPECT_EQ(nextPicture(kOpeningColour), kItemColours[3]);
+    EXPECT_EQ(endWithKey(engine), 0u);
+    EXPECT_EQ(store.nextItem(), 3);
 }
 
 // A top-level window of this process with a 320 x 240 client area, standing
