@@ -1,24 +1,9 @@
 #include "engine/app/picture_view_win.h"
 
 #include "engine/show/image_compose.h"
+#include "engine/show/image_view_win.h"
 #include "engine/show/image_layout.h"
 #include "imaging/image_win.h"
-
-namespace {
-
-// The colours of a logical palette as a colour table (missing entries black).
-ColorTable paletteColors(HPALETTE palette) {
-    ColorTable table{};
-    PALETTEENTRY entries[256] = {};
-    const UINT n = palette != nullptr ? ::GetPaletteEntries(palette, 0, 256, entries) : 0;
-    if (n == 0)
-        return halftoneColorTable();
-    for (UINT i = 0; i < n && i < 256; ++i)
-        table[i] = RgbQuad{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
-    return table;
-}
-
-} // namespace
 
 PictureView::~PictureView() { destroy(); }
 
@@ -90,7 +75,7 @@ void PictureView::paint(HDC dc) {
     if (::GetDeviceCaps(dc, PLANES) * ::GetDeviceCaps(dc, BITSPIXEL) == 8) {
         HPALETTE halftone = ::CreateHalftonePalette(dc);
         if (picture_->bitsPerPixel() > 8) // once: the picture stays 8-bit
-            picture_->reduceTo8Bits(paletteColors(halftone), true);
+            picture_->reduceTo8Bits(paletteColorTable(halftone), true);
         HPALETTE old = halftone != nullptr ? ::SelectPalette(dc, halftone, FALSE) : nullptr;
         ::RealizePalette(dc);
         drawImage(*picture_, dc, x, y, w, h);

@@ -95,6 +95,17 @@ HBITMAP createBuffer(HDC reference, uint32_t width, uint32_t height) {
 
 } // namespace
 
+ColorTable paletteColorTable(HPALETTE palette) {
+    PALETTEENTRY entries[256] = {};
+    const UINT n = palette != nullptr ? ::GetPaletteEntries(palette, 0, 256, entries) : 0;
+    if (n == 0)
+        return halftoneColorTable();
+    ColorTable table{};
+    for (UINT i = 0; i < n && i < 256; ++i)
+        table[i] = RgbQuad{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+    return table;
+}
+
 ImageView::ImageView() = default;
 
 ImageView::~ImageView() {
@@ -147,8 +158,10 @@ bool ImageView::createBuffers() {
         return false;
     paletteDisplay_ =
         ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES) <= 8;
-    if (paletteDisplay_)
+    if (paletteDisplay_) {
         halftonePalette_ = ::CreateHalftonePalette(screen);
+        halftoneTable_ = paletteColorTable(halftonePalette_);
+    }
     displayBuffer_ = createBuffer(screen, width_, height_);
     composeBuffer_ = createBuffer(screen, width_, height_);
     ::ReleaseDC(nullptr, screen);
@@ -202,6 +215,7 @@ void ImageView::composeImage() {
     params.paletteDisplay = paletteDisplay_;
     params.uniformPalette = uniformPalette_;
     params.preview = preview_;
+    params.halftone = &halftoneTable_;
     ComposeResult result;
     if (!::composeImage(*image_, params, random_, result))
         return;

@@ -17,6 +17,10 @@
 #include <memory>
 #include <string>
 
+// The colours of a logical palette as a colour table; the portable halftone
+// table when the palette has no entries.
+ColorTable paletteColorTable(HPALETTE palette);
+
 class ImageView : public Window {
 public:
     ImageView();
@@ -87,6 +91,7 @@ private:
     bool paletteDisplay_ = false;
     bool preview_ = false;
     HPALETTE halftonePalette_ = nullptr;
+    ColorTable halftoneTable_{}; // its colours, for reducing images to it
     HPALETTE optimizedPalette_ = nullptr;
     bool eyedrop_ = false;
     TransitionPlayer transition_;
