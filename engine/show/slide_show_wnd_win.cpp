@@ -21,6 +21,41 @@ void closeHandle(HANDLE& handle) {
     handle = nullptr;
 }
 
+// Frees the block a private message carries, for the messages that carry one.
+void freeMessageBlockOf(UINT msg, LPARAM lp) {
+    switch (msg) {
+    case WM_SHOW_IMAGE:
+        delete reinterpret_cast<ShowImageRequest*>(lp);
+        break;
+    case WM_PLAY_VIDEO:
+    case WM_PLAY_ANIMATION:
+    case WM_PLAY_AUDIO_TRACK:
+        freeMessageBlock(reinterpret_cast<void*>(lp));
+        break;
+    default:
+        break;
+    }
+}
+
+// Messages the workers posted that will never be handled now: the system
+// would drop them with their blocks.
+void discardPendingShowMessages(HWND window) {
+    MSG msg;
+    bool quit = false;
+    WPARAM quitCode = 0;
+    while (::PeekMessageA(&msg, window, WM_PLAY_AUDIO_TRACK, WM_SHOW_IMAGE, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // A quit request comes whatever the filter; keep it for the loop.
+            quit = true;
+            quitCode = msg.wParam;
+            continue;
+        }
+        freeMessageBlockOf(msg.message, msg.lParam);
+    }
+    if (quit)
+        ::PostQuitMessage(static_cast<int>(quitCode));
+}
+
 } // namespace
 
 SlideShowWnd::SlideShowWnd(const SaverSettings& settings, const ContentInfo& content)
@@ -169,8 +204,10 @@ void SlideShowWnd::teardown() {
     // The workers go first: they must not post to, or wait on, what follows.
     if (workers_)
         workers_->stop();
-    if (hwnd() != nullptr)
+    if (hwnd() != nullptr) {
         stopTransition();
+        discardPendingShowMessages(hwnd());
+    }
     timerRunning_ = false;
     imageView_.destroy();
     closeHandle(effectEvent_);
@@ -198,7 +235,7 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PLAY_ANIMATION:
     case WM_PLAY_AUDIO_TRACK:
         // No player takes the block yet; it is freed all the same.
-        freeMessageBlock(reinterpret_cast<void*>(lp));
+        freeMessageBlockOf(msg, lp);
         return 0;
     case WM_START_AUDIO:
         if (audioEvent_ != nullptr)
