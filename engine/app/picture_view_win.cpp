@@ -1,11 +1,13 @@
 #include "engine/app/picture_view_win.h"
 
 #include "engine/show/image_compose.h"
-#include "engine/show/image_view_win.h"
 #include "engine/show/image_layout.h"
+#include "engine/show/image_view_win.h"
 #include "imaging/image_win.h"
 
-PictureView::~PictureView() { destroy(); }
+PictureView::~PictureView() {
+    destroy();
+}
 
 bool PictureView::create(HWND parent, const RECT& rect, UINT id) {
     CreateParams params;
@@ -23,8 +25,7 @@ bool PictureView::create(HWND parent, const RECT& rect, UINT id) {
 bool PictureView::load(const uint8_t* data, size_t length) {
     picture_.reset();
     auto image = std::make_unique<Image>();
-    bool decoded = data != nullptr &&
-                   image->decode(data, length, detectImageFormat(data, length));
+    bool decoded = data != nullptr && image->decode(data, length, detectImageFormat(data, length));
     if (decoded)
         picture_ = std::move(image);
     if (hwnd() != nullptr) {

@@ -24,8 +24,8 @@ void drawCaptionText(HDC dc, int32_t viewWidth, int32_t viewHeight, const std::s
     const int length = static_cast<int>(text.size());
     RECT bounds{0, 0, 0, 0};
     ::DrawTextA(dc, text.c_str(), length, &bounds, kFlags | DT_CALCRECT);
-    const CaptionPlacement at = placeCaption(location, viewWidth, viewHeight,
-                                             bounds.right - bounds.left, bounds.bottom - bounds.top);
+    const CaptionPlacement at = placeCaption(
+        location, viewWidth, viewHeight, bounds.right - bounds.left, bounds.bottom - bounds.top);
     if (at.draw) {
         const int oldMode = ::SetBkMode(dc, TRANSPARENT);
         const COLORREF oldColour = ::SetTextColor(dc, shadow);

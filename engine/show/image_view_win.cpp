@@ -156,8 +156,7 @@ bool ImageView::createBuffers() {
     HDC screen = ::GetDC(nullptr);
     if (screen == nullptr)
         return false;
-    paletteDisplay_ =
-        ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES) <= 8;
+    paletteDisplay_ = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES) <= 8;
     if (paletteDisplay_) {
         halftonePalette_ = ::CreateHalftonePalette(screen);
         halftoneTable_ = paletteColorTable(halftonePalette_);
@@ -195,7 +194,9 @@ void ImageView::setImage(std::unique_ptr<Image> image, int32_t alignment) {
     composeImage();
 }
 
-void ImageView::clearCompose() { fillBuffer(composeBuffer_, background_); }
+void ImageView::clearCompose() {
+    fillBuffer(composeBuffer_, background_);
+}
 
 void ImageView::composeImage() {
     if (!image_ || !image_->isValid() || composeBuffer_ == nullptr)
@@ -253,8 +254,8 @@ void ImageView::reset() {
     presentCompose();
 }
 
-void ImageView::drawCaption(const std::string& text, HFONT font, int32_t location,
-                            COLORREF colour, COLORREF shadow) {
+void ImageView::drawCaption(const std::string& text, HFONT font, int32_t location, COLORREF colour,
+                            COLORREF shadow) {
     if (location == 0)
         return;
     ViewDc view(hwnd(), nullptr);
@@ -270,8 +271,7 @@ void ImageView::drawCaption(const std::string& text, HFONT font, int32_t locatio
 }
 
 void ImageView::beginTransition(int32_t type, int32_t blockSize) {
-    transition_.begin(type, static_cast<int32_t>(width_), static_cast<int32_t>(height_),
-                      blockSize);
+    transition_.begin(type, static_cast<int32_t>(width_), static_cast<int32_t>(height_), blockSize);
 }
 
 bool ImageView::transitionStep(uint32_t stepDelayMs) {
@@ -286,8 +286,8 @@ bool ImageView::transitionStep(uint32_t stepDelayMs) {
         BufferDc display(view.get(), displayBuffer_, currentPalette());
         auto copyTo = [&source](HDC target) {
             return [&source, target](const BlitTile& t) {
-                ::BitBlt(target, t.dstX, t.dstY, t.right - t.left, t.bottom - t.top,
-                         source.get(), t.left, t.top, SRCCOPY);
+                ::BitBlt(target, t.dstX, t.dstY, t.right - t.left, t.bottom - t.top, source.get(),
+                         t.left, t.top, SRCCOPY);
             };
         };
         transition_.step(copyTo(display.get()), false);

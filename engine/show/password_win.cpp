@@ -27,7 +27,9 @@ PasswordState& state() {
     return s;
 }
 
-bool haveVerifier() { return state().injected || state().systemVerifier != nullptr; }
+bool haveVerifier() {
+    return state().injected || state().systemVerifier != nullptr;
+}
 
 bool askVerifier(HWND window) {
     PasswordState& s = state();
@@ -37,16 +39,21 @@ bool askVerifier(HWND window) {
 }
 
 // GetProcAddress gives a generic pointer; the export's real type is known.
-template <class Fn>
-Fn exportOf(HMODULE library, const char* name) {
+template <class Fn> Fn exportOf(HMODULE library, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
 }
 
 } // namespace
 
-bool passwordServicesActive() { return state().win9x || state().injected; }
-bool passwordVerified() { return state().verified; }
-bool passwordDialogActive() { return state().dialogActive; }
+bool passwordServicesActive() {
+    return state().win9x || state().injected;
+}
+bool passwordVerified() {
+    return state().verified;
+}
+bool passwordDialogActive() {
+    return state().dialogActive;
+}
 
 void installPasswordVerifier(PasswordVerifier verifier) {
     PasswordState& s = state();

@@ -42,7 +42,9 @@ bool SaverWnd::inputAllowed() const {
     return !preview_ && !passwordVerified() && !passwordDialogActive();
 }
 
-void SaverWnd::requestClose() { ::PostMessageA(hwnd(), WM_CLOSE, 0, 0); }
+void SaverWnd::requestClose() {
+    ::PostMessageA(hwnd(), WM_CLOSE, 0, 0);
+}
 
 void SaverWnd::onMouseMove() {
     POINT now;

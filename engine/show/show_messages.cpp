@@ -3,7 +3,9 @@
 #include <cstring>
 #include <new>
 
-uint8_t* newMessageBlock(size_t size) { return new (std::nothrow) uint8_t[size == 0 ? 1 : size]; }
+uint8_t* newMessageBlock(size_t size) {
+    return new (std::nothrow) uint8_t[size == 0 ? 1 : size];
+}
 
 char* newTextBlock(std::string_view text) {
     uint8_t* block = newMessageBlock(text.size() + 1);
@@ -15,4 +17,6 @@ char* newTextBlock(std::string_view text) {
     return reinterpret_cast<char*>(block);
 }
 
-void freeMessageBlock(void* block) { delete[] static_cast<uint8_t*>(block); }
+void freeMessageBlock(void* block) {
+    delete[] static_cast<uint8_t*>(block);
+}

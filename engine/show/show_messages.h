@@ -19,7 +19,7 @@ inline constexpr unsigned WM_START_AUDIO = kShowMessageBase + 3;
 inline constexpr unsigned WM_SHOW_IMAGE_VIEW = kShowMessageBase + 101;
 inline constexpr unsigned WM_SHOW_VIDEO_VIEW = kShowMessageBase + 102;
 inline constexpr unsigned WM_SHOW_ANIMATION_VIEW = kShowMessageBase + 103;
-inline constexpr unsigned WM_PLAY_VIDEO = kShowMessageBase + 110;     // wParam play once, lParam path
+inline constexpr unsigned WM_PLAY_VIDEO = kShowMessageBase + 110; // wParam play once, lParam path
 inline constexpr unsigned WM_PLAY_ANIMATION = kShowMessageBase + 111; // wParam loop, lParam path
 inline constexpr unsigned WM_SHOW_IMAGE = kShowMessageBase + 120;     // lParam ShowImageRequest
 
@@ -51,8 +51,7 @@ struct ShowImageRequest {
 };
 
 // Copies text into a fixed, zero-terminated field, cutting it to fit.
-template <size_t N>
-void copyField(char (&field)[N], std::string_view text) {
+template <size_t N> void copyField(char (&field)[N], std::string_view text) {
     const size_t n = text.size() < N - 1 ? text.size() : N - 1;
     text.copy(field, n);
     field[n] = '\0';

@@ -4,7 +4,6 @@
 #include "engine/media/open_url_win.h"
 #include "engine/show/caption_win.h"
 
-
 namespace {
 
 constexpr int32_t kSensitivityIgnore = 3;
@@ -13,7 +12,9 @@ constexpr int32_t kPaletteUniform = 1;
 constexpr int32_t kCutTransition = 0;
 
 // A manual-reset event, not signalled when this call creates it.
-HANDLE createShowEvent(const char* name) { return ::CreateEventA(nullptr, TRUE, FALSE, name); }
+HANDLE createShowEvent(const char* name) {
+    return ::CreateEventA(nullptr, TRUE, FALSE, name);
+}
 
 void closeHandle(HANDLE& handle) {
     if (handle != nullptr)
@@ -169,8 +170,8 @@ void SlideShowWnd::showImage(std::unique_ptr<ShowImageRequest> request) {
     if (request->hasEffect) {
         pacing_ = transitionPacing(request->effect, images.transitionPriority, preview());
         imageView_.beginTransition(request->effect.type, pacing_.blockSize);
-        timerRunning_ = ::SetTimer(hwnd(), kTransitionTimerId, pacing_.timerPeriodMs,
-                                   transitionTimerProc) != 0;
+        timerRunning_ =
+            ::SetTimer(hwnd(), kTransitionTimerId, pacing_.timerPeriodMs, transitionTimerProc) != 0;
         if (timerRunning_)
             return;
         // Without a timer the picture still has to arrive: fall through to a cut.

@@ -22,7 +22,9 @@ std::set<uint32_t> paletteColours(HPALETTE palette) {
     return colours;
 }
 
-uint32_t gradient(uint32_t x, uint32_t y) { return (x * 4) << 16 | (y * 4) << 8 | ((x + y) * 2); }
+uint32_t gradient(uint32_t x, uint32_t y) {
+    return (x * 4) << 16 | (y * 4) << 8 | ((x + y) * 2);
+}
 
 struct PaletteCase {
     const char* name;
@@ -53,8 +55,10 @@ TEST(PaletteDisplay, ComposedPictureUsesOnlyThePaletteAndABlackBackground) {
         request->palette = c.palette;
         request->background = RGB(0, 255, 0); // ignored here
         request->eyedrop = 1;                 // ignored here
-        ::SendMessageA(window.hwnd(), WM_SHOW_IMAGE, 0, reinterpret_cast<LPARAM>(request.release()));
-        ASSERT_EQ(::WaitForSingleObject(window.effectEvent(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
+        ::SendMessageA(window.hwnd(), WM_SHOW_IMAGE, 0,
+                       reinterpret_cast<LPARAM>(request.release()));
+        ASSERT_EQ(::WaitForSingleObject(window.effectEvent(), 0),
+                  static_cast<DWORD>(WAIT_OBJECT_0));
 
         EXPECT_EQ(window.imageView().image()->bitsPerPixel(), 8u);
         HPALETTE used = window.imageView().currentPalette();
@@ -75,8 +79,8 @@ TEST(PaletteDisplay, ComposedPictureUsesOnlyThePaletteAndABlackBackground) {
 }
 
 TEST(PaletteDisplay, PictureViewReducesItsPictureOnceOnTheFirstPaint) {
-    HWND host = ::CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100,
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND host = ::CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 100,
+                                  100, nullptr, nullptr, nullptr, nullptr);
     PictureView view;
     RECT area{0, 0, 100, 100};
     ASSERT_TRUE(view.create(host, area, 100));

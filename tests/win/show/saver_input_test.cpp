@@ -18,7 +18,8 @@ struct InputShow {
     InputShow(int32_t sensitivity, int32_t clicks, HWND previewParent = nullptr)
         : window(settingsFor(sensitivity, clicks), ContentInfo{}) {
         ::SetCursorPos(kStart.x, kStart.y);
-        EXPECT_TRUE(previewParent ? window.createPreview(previewParent) : window.createFullScreen());
+        EXPECT_TRUE(previewParent ? window.createPreview(previewParent)
+                                  : window.createFullScreen());
         window.startShow();
     }
     ~InputShow() {
@@ -77,15 +78,15 @@ struct InputCase {
 };
 
 const InputCase kInputCases[] = {
-    {0, 0, Input::MoveX, 1, true},        {0, 0, Input::MoveY, 0, false},
-    {1, 0, Input::MoveX, 201, true},      {1, 0, Input::MoveX, 200, false},
-    {1, 0, Input::MoveY, -201, true},     {1, 1, Input::MoveY, 200, false},
-    {2, 0, Input::MoveX, -401, true},     {2, 0, Input::MoveY, 400, false},
-    {3, 0, Input::MoveX, 480, false},     {3, 1, Input::MoveY, -390, false},
-    {1, 1, Input::LeftClick, 0, true},    {3, 0, Input::LeftClick, 0, true},
-    {3, 1, Input::LeftClick, 0, false},   {3, 1, Input::RightClick, 0, true},
-    {3, 1, Input::MiddleClick, 0, true},  {3, 1, Input::Key, 0, true},
-    {3, 1, Input::SysKey, 0, true},       {3, 1, Input::Deactivate, 0, true},
+    {0, 0, Input::MoveX, 1, true},       {0, 0, Input::MoveY, 0, false},
+    {1, 0, Input::MoveX, 201, true},     {1, 0, Input::MoveX, 200, false},
+    {1, 0, Input::MoveY, -201, true},    {1, 1, Input::MoveY, 200, false},
+    {2, 0, Input::MoveX, -401, true},    {2, 0, Input::MoveY, 400, false},
+    {3, 0, Input::MoveX, 480, false},    {3, 1, Input::MoveY, -390, false},
+    {1, 1, Input::LeftClick, 0, true},   {3, 0, Input::LeftClick, 0, true},
+    {3, 1, Input::LeftClick, 0, false},  {3, 1, Input::RightClick, 0, true},
+    {3, 1, Input::MiddleClick, 0, true}, {3, 1, Input::Key, 0, true},
+    {3, 1, Input::SysKey, 0, true},      {3, 1, Input::Deactivate, 0, true},
 };
 
 TEST(SaverInput, MouseSettingsGiveTheRules) {
@@ -94,9 +95,8 @@ TEST(SaverInput, MouseSettingsGiveTheRules) {
         uint32_t threshold;
         bool dismissOnMouse;
     };
-    const Case cases[] = {{0, 0, 0, true},           {0, 1, 0, true},
-                          {1, 1, 200, true},         {2, 0, 400, true},
-                          {3, 0, 0xFFFFFFFFu, true}, {3, 1, 0xFFFFFFFFu, false}};
+    const Case cases[] = {{0, 0, 0, true},   {0, 1, 0, true},           {1, 1, 200, true},
+                          {2, 0, 400, true}, {3, 0, 0xFFFFFFFFu, true}, {3, 1, 0xFFFFFFFFu, false}};
     for (const Case& c : cases) {
         MouseRules rules = mouseRules(MouseSettings{c.sensitivity, c.clicks});
         EXPECT_EQ(rules.moveThreshold, c.threshold) << c.sensitivity << " " << c.clicks;
@@ -114,9 +114,9 @@ TEST(SaverInput, DismissalFollowsTheMouseSettings) {
     EXPECT_EQ(show.window.referencePoint().x, kStart.x);
     EXPECT_EQ(show.window.referencePoint().y, kStart.y);
     for (const InputCase& c : kInputCases) {
-        SCOPED_TRACE(testing::Message() << "sensitivity " << c.sensitivity << " clicks " << c.clicks
-                                        << " input " << static_cast<int>(c.input) << " distance "
-                                        << c.distance);
+        SCOPED_TRACE(testing::Message()
+                     << "sensitivity " << c.sensitivity << " clicks " << c.clicks << " input "
+                     << static_cast<int>(c.input) << " distance " << c.distance);
         show.window.setMouseRules(mouseRules(MouseSettings{c.sensitivity, c.clicks}));
         EXPECT_EQ(show.send(c.input, c.distance), c.closes);
     }

@@ -21,8 +21,7 @@ Pixels readBitmap(HBITMAP bitmap) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     HDC screen = ::GetDC(nullptr);
-    ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(p.height), p.data.data(), &bi,
-                DIB_RGB_COLORS);
+    ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(p.height), p.data.data(), &bi, DIB_RGB_COLORS);
     ::ReleaseDC(nullptr, screen);
     for (uint32_t& v : p.data)
         v &= 0x00FFFFFFu;

@@ -32,10 +32,13 @@ struct Show {
         ::GetWindowRect(window.hwnd(), &r);
         return r;
     }
-    bool effectDone() const { return ::WaitForSingleObject(window.effectEvent(), 0) == WAIT_OBJECT_0; }
+    bool effectDone() const {
+        return ::WaitForSingleObject(window.effectEvent(), 0) == WAIT_OBJECT_0;
+    }
     // Sends the request and waits for "EffectDoneEvent".
     void showAndWait(std::unique_ptr<ShowImageRequest> request) {
-        ::SendMessageA(window.hwnd(), WM_SHOW_IMAGE, 0, reinterpret_cast<LPARAM>(request.release()));
+        ::SendMessageA(window.hwnd(), WM_SHOW_IMAGE, 0,
+                       reinterpret_cast<LPARAM>(request.release()));
         ASSERT_TRUE(pumpUntil([this] { return effectDone(); })) << "no EffectDoneEvent";
         pumpPending();
     }
@@ -112,9 +115,12 @@ TEST(SlideShowWindow, StartShowCreatesTheEventsOfVideoAudioAndAnimationContent) 
     EXPECT_TRUE(window.imageView());
     EXPECT_EQ(::WaitForSingleObject(window.effectEvent(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
     // Blocks for players that do not exist yet are taken and freed.
-    ::SendMessageA(window.hwnd(), WM_PLAY_VIDEO, 1, reinterpret_cast<LPARAM>(newTextBlock("a.avi")));
-    ::SendMessageA(window.hwnd(), WM_PLAY_ANIMATION, 0, reinterpret_cast<LPARAM>(newTextBlock("b.swf")));
-    ::SendMessageA(window.hwnd(), WM_PLAY_AUDIO_TRACK, 4, reinterpret_cast<LPARAM>(newMessageBlock(4)));
+    ::SendMessageA(window.hwnd(), WM_PLAY_VIDEO, 1,
+                   reinterpret_cast<LPARAM>(newTextBlock("a.avi")));
+    ::SendMessageA(window.hwnd(), WM_PLAY_ANIMATION, 0,
+                   reinterpret_cast<LPARAM>(newTextBlock("b.swf")));
+    ::SendMessageA(window.hwnd(), WM_PLAY_AUDIO_TRACK, 4,
+                   reinterpret_cast<LPARAM>(newMessageBlock(4)));
     ::SendMessageA(window.hwnd(), WM_START_AUDIO, 0, 0);
     EXPECT_EQ(::WaitForSingleObject(window.audioEvent(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
     window.destroy();
@@ -125,7 +131,8 @@ TEST(SlideShowWindow, RequestWithoutEffectIsOnScreenWhenTheHandlerReturns) {
     Show show;
     auto request = imageRequest(makeImage(64, 64, quadrants), 1, 5);
     std::strcpy(request->link, "http://example.invalid/");
-    ::SendMessageA(show.window.hwnd(), WM_SHOW_IMAGE, 0, reinterpret_cast<LPARAM>(request.release()));
+    ::SendMessageA(show.window.hwnd(), WM_SHOW_IMAGE, 0,
+                   reinterpret_cast<LPARAM>(request.release()));
     EXPECT_TRUE(show.effectDone());
     EXPECT_EQ(show.window.currentLink(), "http://example.invalid/");
     Pixels composed = show.composed();
@@ -145,10 +152,10 @@ TEST(SlideShowWindow, EveryTransitionTypeEndsWithTheComposedPictureOnScreen) {
         SCOPED_TRACE("type " + std::to_string(type));
         // Alternate pictures so that each transition changes every pixel.
         const uint32_t colour = type % 2 ? kBlue : kGreen;
-        auto request = imageRequest(makeImage(64, 64, [colour](uint32_t x, uint32_t y) {
-                                        return (x + y) % 16 ? colour : kRed;
-                                    }),
-                                    1, 5);
+        auto request = imageRequest(
+            makeImage(64, 64,
+                      [colour](uint32_t x, uint32_t y) { return (x + y) % 16 ? colour : kRed; }),
+            1, 5);
         request->background = 0x00808080;
         request->hasEffect = 1;
         request->effect.type = type;
@@ -174,8 +181,8 @@ TEST(SlideShowWindow, TransitionPacingFollowsPriorityAndPreview) {
         uint32_t period;
     };
     const Case cases[] = {
-        {0, 2, false, 2, 3, 2, 20},    {0, 8, false, 8, 3, 1, 20},  {1, 8, false, 8, 3, 4, 0},
-        {2, 8, false, 8, 3, 16, 0},    {2, 8, true, 2, 6, 16, 0},   {1, 3, true, 1, 6, 4, 0},
+        {0, 2, false, 2, 3, 2, 20}, {0, 8, false, 8, 3, 1, 20}, {1, 8, false, 8, 3, 4, 0},
+        {2, 8, false, 8, 3, 16, 0}, {2, 8, true, 2, 6, 16, 0},  {1, 3, true, 1, 6, 4, 0},
     };
     HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 160, 120, nullptr,
                                     nullptr, nullptr, nullptr);
@@ -192,7 +199,8 @@ TEST(SlideShowWindow, TransitionPacingFollowsPriorityAndPreview) {
         request->effect.type = 1;
         request->effect.blockSize = c.storedBlock;
         request->effect.stepDelay = 3;
-        ::SendMessageA(window.hwnd(), WM_SHOW_IMAGE, 0, reinterpret_cast<LPARAM>(request.release()));
+        ::SendMessageA(window.hwnd(), WM_SHOW_IMAGE, 0,
+                       reinterpret_cast<LPARAM>(request.release()));
         EXPECT_TRUE(window.transitionRunning());
         EXPECT_EQ(window.pacing().blockSize, c.block);
         EXPECT_EQ(window.pacing().stepDelayMs, c.delay);
@@ -231,7 +239,8 @@ TEST(ImageViewCompose, PictureLandsAtTheComputedPlaceAndSizeOnTheBackground) {
         SCOPED_TRACE(c.name);
         auto request = imageRequest(solidImage(c.w, c.h, kBlue), c.size, c.alignment);
         request->background = 0x0000FF00; // green as 0x00BBGGRR
-        ::SendMessageA(show.window.hwnd(), WM_SHOW_IMAGE, 0, reinterpret_cast<LPARAM>(request.release()));
+        ::SendMessageA(show.window.hwnd(), WM_SHOW_IMAGE, 0,
+                       reinterpret_cast<LPARAM>(request.release()));
         Pixels p = show.composed();
         RECT box = boxOf(p, [](uint32_t v) { return v == kBlue; });
         EXPECT_EQ(box.left, c.expected.left);
@@ -253,7 +262,8 @@ TEST(ImageViewCompose, EyedropFillsTheBackgroundWithAColourOfTheImage) {
     for (int i = 0; i < 4; ++i) {
         auto request = imageRequest(makeImage(64, 64, quadrants), 0, 1);
         request->eyedrop = 1;
-        ::SendMessageA(show.window.hwnd(), WM_SHOW_IMAGE, 0, reinterpret_cast<LPARAM>(request.release()));
+        ::SendMessageA(show.window.hwnd(), WM_SHOW_IMAGE, 0,
+                       reinterpret_cast<LPARAM>(request.release()));
         Pixels p = show.composed();
         const uint32_t bg = p.at(p.width - 1, p.height - 1);
         EXPECT_TRUE(bg == kRed || bg == kGreen || bg == kBlue || bg == kWhite) << std::hex << bg;
@@ -264,15 +274,19 @@ TEST(ImageViewCompose, EyedropFillsTheBackgroundWithAColourOfTheImage) {
 
 TEST(ImageViewCompose, TileCoversTheViewAndCutsAtTheEdges) {
     Show show;
-    auto colour = [](uint32_t x, uint32_t y) { return (x * 0x010203u + y * 0x030100u) & 0xFFFFFFu; };
+    auto colour = [](uint32_t x, uint32_t y) {
+        return (x * 0x010203u + y * 0x030100u) & 0xFFFFFFu;
+    };
     // 300 x 200 does not divide 1024 x 768: the last tiles are cut.
-    ::SendMessageA(show.window.hwnd(), WM_SHOW_IMAGE, 0,
-                   reinterpret_cast<LPARAM>(imageRequest(makeImage(300, 200, colour), 7, 5).release()));
+    ::SendMessageA(
+        show.window.hwnd(), WM_SHOW_IMAGE, 0,
+        reinterpret_cast<LPARAM>(imageRequest(makeImage(300, 200, colour), 7, 5).release()));
     Pixels p = show.composed();
     int wrong = 0;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
-            wrong += p.at(x, y) != colour(static_cast<uint32_t>(x) % 300, static_cast<uint32_t>(y) % 200);
+            wrong += p.at(x, y) !=
+                     colour(static_cast<uint32_t>(x) % 300, static_cast<uint32_t>(y) % 200);
     EXPECT_EQ(wrong, 0);
 }
 
@@ -300,7 +314,8 @@ TEST(Captions, ShadowAndTextSitWhereTheLocationSays) {
 
         auto request = imageRequest(solidImage(4, 4, 0), 1, 5);
         copyField(request->caption, text);
-        ::SendMessageA(show.window.hwnd(), WM_SHOW_IMAGE, 0, reinterpret_cast<LPARAM>(request.release()));
+        ::SendMessageA(show.window.hwnd(), WM_SHOW_IMAGE, 0,
+                       reinterpret_cast<LPARAM>(request.release()));
         Pixels p = show.composed();
         // Text pixels carry green; shadow pixels are pure red.
         RECT textBox = boxOf(p, [](uint32_t v) { return (v & 0x00FF00u) != 0; });
@@ -334,7 +349,8 @@ TEST(Captions, FontIsHalfSizeInPreview) {
         ASSERT_TRUE(preview ? window.createPreview(parent) : window.createFullScreen());
         window.startShow();
         LOGFONTA font{};
-        ASSERT_EQ(::GetObjectA(window.captionFont(), sizeof font, &font), static_cast<int>(sizeof font));
+        ASSERT_EQ(::GetObjectA(window.captionFont(), sizeof font, &font),
+                  static_cast<int>(sizeof font));
         EXPECT_EQ(font.lfHeight, preview ? -15 : -30);
         EXPECT_EQ(font.lfWeight, 700);
         EXPECT_STREQ(font.lfFaceName, "Tahoma");
@@ -373,7 +389,8 @@ TEST(PictureViewPaint, FitStretchAndEmpty) {
         int wrong = 0;
         for (int y = 0; y < 120; ++y)
             for (int x = 0; x < 120; ++x) {
-                bool inside = x >= c.red.left && x < c.red.right && y >= c.red.top && y < c.red.bottom;
+                bool inside =
+                    x >= c.red.left && x < c.red.right && y >= c.red.top && y < c.red.bottom;
                 wrong += p.at(x, y) != (inside ? kRed : outside);
             }
         EXPECT_EQ(wrong, 0);

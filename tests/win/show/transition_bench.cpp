@@ -19,10 +19,13 @@ double nowMs() {
     return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
-std::unique_ptr<ShowImageRequest> photoRequest(uint32_t w, uint32_t h, int32_t type, int32_t block) {
-    auto r = imageRequest(makeImage(w, h, [](uint32_t x, uint32_t y) {
-                              return ((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | ((x ^ y) & 0xFF);
-                          }),
+std::unique_ptr<ShowImageRequest> photoRequest(uint32_t w, uint32_t h, int32_t type,
+                                               int32_t block) {
+    auto r = imageRequest(makeImage(w, h,
+                                    [](uint32_t x, uint32_t y) {
+                                        return ((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 |
+                                               ((x ^ y) & 0xFF);
+                                    }),
                           1, 5);
     r->resample = 2;
     r->sharpen = 4;
