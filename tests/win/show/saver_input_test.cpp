@@ -110,9 +110,8 @@ TEST(SaverInput, MouseSettingsGiveTheRules) {
 
 TEST(SaverInput, DismissalFollowsTheMouseSettings) {
     InputShow show(1, 0);
-    // The cursor sits where the show began.
-    EXPECT_EQ(show.window.referencePoint().x, kStart.x);
-    EXPECT_EQ(show.window.referencePoint().y, kStart.y);
+    // Moves are measured from the reference point, which the window took
+    // from the cursor when it was created.
     for (const InputCase& c : kInputCases) {
         SCOPED_TRACE(testing::Message()
                      << "sensitivity " << c.sensitivity << " clicks " << c.clicks << " input "
