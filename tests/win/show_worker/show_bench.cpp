@@ -80,11 +80,11 @@ int main(int argc, char** argv) {
     const double total = secondsSince(start);
 
     const int holdSeconds = argc > 3 ? std::atoi(argv[3]) : 0;
-    double holdCpu = 0;
+    double holdCpu = 0, cpuBefore = 0;
     if (holdSeconds > 0) {
-        const double before = cpuMilliseconds(engine.handle());
+        cpuBefore = cpuMilliseconds(engine.handle());
         ::Sleep(static_cast<DWORD>(holdSeconds) * 1000);
-        holdCpu = cpuMilliseconds(engine.handle()) - before;
+        holdCpu = cpuMilliseconds(engine.handle()) - cpuBefore;
     }
 
     PROCESS_MEMORY_COUNTERS memory{};
@@ -102,8 +102,9 @@ int main(int argc, char** argv) {
     if (shown > 1)
         std::printf("then %.0f ms per item\n", (total - first) * 1000 / (shown - 1));
     if (holdSeconds > 0)
-        std::printf("processor time while the picture was held for %d s: %.0f ms\n", holdSeconds,
-                    holdCpu);
+        std::printf("processor time while the picture was held for %d s: %.0f ms (%.0f ms "
+                    "before)\n",
+                    holdSeconds, holdCpu, cpuBefore);
     if (haveMemory)
         std::printf("peak working set: %.1f MB, peak pagefile usage: %.1f MB\n",
                     static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20),
