@@ -187,15 +187,22 @@ const StoreDirectoryEntry* findByIndex(const StoreHandle& store, const char* gro
     return &store.directory[(*live)[index]];
 }
 
-bool readRecord(StoreHandle& store, const StoreDirectoryEntry& entry, void* buffer,
-                uint32_t bufferSize) {
-    RecordHeader header{};
+// Reads the header of an entry's record, which must lie inside the file.
+bool readRecordHeader(StoreHandle& store, const StoreDirectoryEntry& entry, RecordHeader& header) {
     if (!store.fits(entry.offset, sizeof header))
         return fail(StoreError::ReadFailed);
     if (!store.seek(entry.offset))
         return fail(StoreError::SeekFailed);
     if (!store.read(&header, sizeof header))
         return fail(StoreError::ReadFailed);
+    return true;
+}
+
+bool readRecord(StoreHandle& store, const StoreDirectoryEntry& entry, void* buffer,
+                uint32_t bufferSize) {
+    RecordHeader header{};
+    if (!readRecordHeader(store, entry, header))
+        return false;
     if (!equalIgnoringCase(fieldText(header.group), fieldText(entry.group)) ||
         !equalIgnoringCase(fieldText(header.name), fieldText(entry.name)))
         return fail(StoreError::NotFound);
@@ -215,12 +222,8 @@ bool copyRecord(StoreHandle& store, std::ofstream& out, const StoreDirectoryEntr
     if (faultAt(StoreCommitFault::CopyRecord))
         return fail(StoreError::WriteFailed);
     RecordHeader header{};
-    if (!store.fits(entry.offset, sizeof header))
-        return fail(StoreError::ReadFailed);
-    if (!store.seek(entry.offset))
-        return fail(StoreError::SeekFailed);
-    if (!store.read(&header, sizeof header))
-        return fail(StoreError::ReadFailed);
+    if (!readRecordHeader(store, entry, header))
+        return false;
     if (!store.fits(uint64_t{entry.offset} + sizeof header, header.size))
         return fail(StoreError::ReadFailed);
     const std::streamoff at = out.tellp();
