@@ -102,6 +102,25 @@ bool Process::waitExit(DWORD timeoutMs, DWORD& exitCode) {
     return true;
 }
 
+bool Process::waitExitPumping(DWORD timeoutMs, DWORD& exitCode) {
+    if (!handle_)
+        return false;
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        DWORD elapsed = ::GetTickCount() - start;
+        if (elapsed >= timeoutMs)
+            return waitExit(0, exitCode);
+        DWORD r = ::MsgWaitForMultipleObjects(1, &handle_, FALSE, timeoutMs - elapsed, QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0)
+            return waitExit(0, exitCode);
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+}
+
 void Process::terminate() {
     if (handle_) {
         ::TerminateProcess(handle_, 99);

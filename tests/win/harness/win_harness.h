@@ -39,6 +39,9 @@ public:
                const std::string& workDir = std::string());
     // Waits up to timeoutMs for the end; true with its exit code when it ended.
     bool waitExit(DWORD timeoutMs, DWORD& exitCode);
+    // The same, dispatching this thread's messages meanwhile: needed when the
+    // program has windows inside ours and may send them messages as it ends.
+    bool waitExitPumping(DWORD timeoutMs, DWORD& exitCode);
     void terminate();
     DWORD id() const { return pid_; }
     HANDLE handle() const { return handle_; }

@@ -291,7 +291,7 @@ TEST(ShowWorker, PreviewFillsExactlyTheParentsClientAreaAndWritesNothing) {
         EXPECT_TRUE(pumpWhileWaiting(fills)) << places;
         parent.close(); // takes the engine's window with it
         DWORD code = 99;
-        EXPECT_TRUE(engine.waitExit(kGuard, code));
+        EXPECT_TRUE(engine.waitExitPumping(kGuard, code));
         EXPECT_EQ(code, 0u);
         EXPECT_EQ(store.nextItem(), 1);
     }

@@ -134,18 +134,20 @@ TEST(StoreSettings, TwoTitlesUnderOnePublisherKeepApart) {
     EXPECT_EQ(appA.runtimeState().nextItemIndex, 1);
 }
 
-// Runs the engine beside the store with a switch; returns its exit code.
+// Runs the engine beside the store with a switch; returns its exit code. A
+// show runs until input, so once its window is there a key ends it, as a user
+// would.
 DWORD runEngine(const PackedShow& show, const std::string& args) {
     EXPECT_TRUE(copyFile(binDir() + "kestrel.scr", show.engine()));
     Process p;
     EXPECT_TRUE(p.start(show.engine(), args));
-    DWORD code = 99;
-    if (!p.waitExit(kWait, code)) {
-        // Show mode runs until input; a key ends it like a user would.
-        for (HWND w : topLevelWindows(p.id()))
-            ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
-        EXPECT_TRUE(p.waitExit(kWait, code));
+    if (args == "/s") {
+        HWND w = waitForWindow(p.id(), nullptr, nullptr, kWait);
+        EXPECT_NE(w, nullptr);
+        ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
     }
+    DWORD code = 99;
+    EXPECT_TRUE(p.waitExit(kWait, code));
     return code;
 }
 
@@ -171,7 +173,7 @@ TEST(StoreSettings, OnlyLeavingShowWritesThePosition) {
         EXPECT_NE(::GetWindow(parent, GW_CHILD), nullptr);
         ::DestroyWindow(parent);
         DWORD code = 99;
-        EXPECT_TRUE(p.waitExit(kWait, code));
+        EXPECT_TRUE(p.waitExitPumping(kWait, code));
         EXPECT_EQ(code, 0u);
     }
     EXPECT_FALSE(readRegDword(show.key() + "\\Runtime", "NextIVA", value));
