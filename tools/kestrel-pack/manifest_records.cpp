@@ -195,13 +195,30 @@ bool buildStores(const Manifest& manifest, const fs::path& contentPath, const fs
     if (!addManifestRecords(manifest, content, audio, error, progress))
         return false;
     std::string why;
-    if (!manifest.audio.empty() && !audio.write(audioPath.string(), &why)) {
+    // The two stores belong together: when the content store cannot be
+    // written after the audio store was, the earlier audio store comes back
+    // (or the new one goes), so no new .mbx sits beside an old .ibx.
+    const fs::path kept = fs::path(audioPath.string() + ".previous");
+    std::error_code ec;
+    const bool writesAudio = !manifest.audio.empty();
+    const bool hadAudio = writesAudio && fs::exists(audioPath, ec);
+    if (hadAudio && !fs::copy_file(audioPath, kept, fs::copy_options::overwrite_existing, ec)) {
+        error = audioPath.string() + ": cannot keep a copy while writing (" + ec.message() + ")";
+        return false;
+    }
+    if (writesAudio && !audio.write(audioPath.string(), &why)) {
+        fs::remove(kept, ec);
         error = audioPath.string() + ": cannot be written (" + why + ")";
         return false;
     }
     if (!content.write(contentPath.string(), &why)) {
+        if (hadAudio)
+            fs::rename(kept, audioPath, ec);
+        else if (writesAudio)
+            fs::remove(audioPath, ec);
         error = contentPath.string() + ": cannot be written (" + why + ")";
         return false;
     }
+    fs::remove(kept, ec);
     return true;
 }

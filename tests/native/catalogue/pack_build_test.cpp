@@ -311,6 +311,21 @@ TEST_F(PackBuildTest, ErrorsNameTheFileAndProblemAndLeaveNoStore) {
     EXPECT_NE(error.find("bad.json: not valid JSON"), std::string::npos) << error;
 }
 
+TEST_F(PackBuildTest, AFailedContentStoreLeavesTheAudioStoreAsItWas) {
+    // A folder where the content store should go: it cannot be replaced.
+    fs::create_directory(dir / "show.ibx");
+    std::string error;
+    EXPECT_FALSE(build(fullManifest(), error));
+    EXPECT_NE(error.find("show.ibx: cannot be written"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir / "show.mbx")); // no new audio store beside no content
+
+    writeFile(dir / "show.mbx", "earlier music");
+    EXPECT_FALSE(build(fullManifest(), error));
+    EXPECT_EQ(fileBytes(dir / "show.mbx"),
+              std::vector<uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'm', 'u', 's', 'i', 'c'}));
+    EXPECT_FALSE(fs::exists(dir / "show.mbx.previous"));
+}
+
 TEST_F(PackBuildTest, QuickBuildTakesThePicturesOfAFolderInNameOrder) {
     writeFile(dir / "pics/notes.txt", "not a picture");
     Manifest m;
