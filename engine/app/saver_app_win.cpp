@@ -84,8 +84,16 @@ int SaverApp::exitInstance() {
 
 bool SaverApp::openContentFor(const std::string& enginePath, bool withRuntimeState) {
     ::SetLastError(ERROR_SUCCESS);
-    if (!contentStore_.open(enginePath, StoreKind::Content, true))
+    if (!contentStore_.open(enginePath, StoreKind::Content, true)) {
+        // A file that opens but is not a readable store leaves no system
+        // error behind; say that it is damaged rather than "completed
+        // successfully".
+        StoreError why = storeLastError();
+        if (why == StoreError::NotAStore || why == StoreError::ReadFailed ||
+            why == StoreError::SeekFailed || ::GetLastError() == ERROR_SUCCESS)
+            ::SetLastError(ERROR_FILE_CORRUPT);
         return false;
+    }
     loadStoreDescriptors(contentStore_, content_);
     setRegistryKey(content_.location.usable ? content_.location.publisher : std::string());
     setProfileName(content_.location.usable ? content_.location.title : std::string());

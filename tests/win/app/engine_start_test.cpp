@@ -34,6 +34,22 @@ TEST(EngineStart, ShowWithoutStoreReportsTheMissingFile) {
     EXPECT_EQ(code, 0u);
 }
 
+TEST(EngineStart, ADamagedStoreIsReportedAsDamaged) {
+    LoneEngine engine;
+    const std::string junk = "this is not a content store at all";
+    ASSERT_TRUE(writeFile(engine.dir.path() + "kestrel.ibx", std::vector<uint8_t>(junk.begin(), junk.end())));
+    Process p;
+    ASSERT_TRUE(p.start(engine.scr, "/s"));
+    HWND box = waitForMessageBox(p.id(), kWindowWait);
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(messageBoxText(box), "Unable to open a required file (" + engine.dir.path() +
+                                       "kestrel.ibx).\n\n" + systemMessage(ERROR_FILE_CORRUPT));
+    ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    DWORD code = 1;
+    ASSERT_TRUE(p.waitExit(kWindowWait, code));
+    EXPECT_EQ(code, 0u);
+}
+
 TEST(EngineStart, ConfigureWithoutStoreReportsTheMissingFileToo) {
     LoneEngine engine;
     Process p;
