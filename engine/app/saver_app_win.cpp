@@ -148,7 +148,7 @@ bool SaverApp::runPreview(HWND parent) {
         return false; // a preview never shows messages
 
     std::vector<uint8_t> picture;
-    if (previewPictureSize(contentStore_) > 0 && readPreviewPicture(contentStore_, picture)) {
+    if (readPreviewPicture(contentStore_, picture)) {
         previewPicture_ = std::make_unique<PreviewPictureWnd>();
         if (!previewPicture_->create(parent))
             return false;

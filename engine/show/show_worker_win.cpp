@@ -19,22 +19,6 @@ void closeHandle(HANDLE& handle) {
     handle = nullptr;
 }
 
-// The request fields that come from a block of image settings (the user's, or
-// the opening item's own parameters).
-std::unique_ptr<ShowImageRequest> newRequest(int32_t size, int32_t resample, int32_t sharpen,
-                                             int32_t alignment, int32_t backgroundStyle,
-                                             uint32_t backgroundColour, int32_t palette) {
-    auto request = std::make_unique<ShowImageRequest>();
-    request->eyedrop = backgroundStyle != 0 ? 1 : 0;
-    request->background = backgroundStyle != 0 ? 0 : backgroundColour;
-    request->alignment = alignment;
-    request->resample = resample;
-    request->palette = palette;
-    request->size = size;
-    request->sharpen = sharpen;
-    return request;
-}
-
 ImageSettings openingImageSettings(const OpeningItem& opening) {
     ImageSettings images{};
     images.size = opening.imageSize;
@@ -47,9 +31,18 @@ ImageSettings openingImageSettings(const OpeningItem& opening) {
     return images;
 }
 
+// A request with the image settings it is shown with (the user's, or the
+// opening item's own parameters).
 std::unique_ptr<ShowImageRequest> newRequest(const ImageSettings& images) {
-    return newRequest(images.size, images.resample, images.sharpen, images.alignment,
-                      images.backgroundStyle, images.backgroundColour, images.palette);
+    auto request = std::make_unique<ShowImageRequest>();
+    request->eyedrop = images.backgroundStyle != 0 ? 1 : 0;
+    request->background = images.backgroundStyle != 0 ? 0 : images.backgroundColour;
+    request->alignment = images.alignment;
+    request->resample = images.resample;
+    request->palette = images.palette;
+    request->size = images.size;
+    request->sharpen = images.sharpen;
+    return request;
 }
 
 } // namespace

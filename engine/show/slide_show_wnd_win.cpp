@@ -146,7 +146,6 @@ void SlideShowWnd::showImage(std::unique_ptr<ShowImageRequest> request) {
     if (!request || !createImageView())
         return;
     ::ResetEvent(effectEvent_);
-    currentLink_.clear();
     currentLink_ = fieldText(request->link);
 
     const ImageSettings& images = settings_.images;
