@@ -1,5 +1,4 @@
 // The container commands: list, extract and pack.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/store/catalogue_records.h"
 #include "engine/store/content_store.h"
 #include "engine/store/store_writer.h"
 #include "tools/kestrel-pack/command.h"
@@ -42,10 +42,6 @@ std::string storeProblem() {
     default:
         return "store error " + std::to_string(static_cast<int>(storeLastError()));
     }
-}
-
-std::string fieldText(const char (&field)[kStoreNameField]) {
-    return std::string(field, std::find(field, field + kStoreNameField, '\0'));
 }
 
 constexpr const char* kListUsage = "STORE";
