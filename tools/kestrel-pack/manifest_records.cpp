@@ -64,17 +64,23 @@ public:
         return readPicture(file, data) && add(group, name, std::move(data));
     }
 
-    bool addMedia(const char* group, const std::string& name, const ManifestMedia& media) {
+    // The record bytes of an item's data: the picture, or the reference text.
+    bool mediaData(const ManifestMedia& media, std::vector<uint8_t>& data) {
         if (media.kind == ManifestMedia::Kind::Image)
-            return addPicture(group, name, media.file);
+            return readPicture(media.file, data);
         std::string_view prefix = media.kind == ManifestMedia::Kind::Video
                                       ? kVideoReferencePrefix
                                       : kAnimationReferencePrefix;
         // The prefix, the path and a terminating zero.
         std::string text = std::string(prefix) + media.reference;
-        std::vector<uint8_t> data(text.size() + 1, 0);
+        data.assign(text.size() + 1, 0);
         std::memcpy(data.data(), text.data(), text.size());
-        return add(group, name, std::move(data));
+        return true;
+    }
+
+    bool addMedia(const char* group, const std::string& name, const ManifestMedia& media) {
+        std::vector<uint8_t> data;
+        return mediaData(media, data) && add(group, name, std::move(data));
     }
 
 private:
@@ -85,16 +91,14 @@ private:
 // The item's thumbnail: the manifest's file when it names one, else made from
 // the item's picture, fitted into the picture area of the store's cell shape
 // and stored as a JPEG. Videos and animations get one only from the manifest.
+// picture is the item's data as stored.
 bool addThumbnail(RecordBuilder& b, const Manifest& m, const ManifestItem& item,
-                  const std::string& name) {
+                  const std::string& name, const std::vector<uint8_t>& picture) {
     using namespace records;
     if (!item.thumbnail.empty())
         return b.addPicture(kThumbnailGroup, name, item.thumbnail);
     if (item.media.kind != ManifestMedia::Kind::Image)
         return true;
-    std::vector<uint8_t> picture;
-    if (!b.readFile(item.media.file, "picture", picture))
-        return false;
     const bool large = m.interfaceInfo.largeThumbnails != 0;
     std::vector<uint8_t> jpeg;
     if (!makeThumbnail(picture.data(), picture.size(), large ? 92 : 63, large ? 83 : 44, jpeg))
@@ -162,9 +166,9 @@ bool addManifestRecords(const Manifest& m, StoreWriter& content, StoreWriter& au
         ItemInfo info{};
         setFieldText(info.caption, item.caption);
         setFieldText(info.link, item.link);
-        if (!b.addMedia(kItemDataGroup, name, item.media) ||
-            !b.addFixed(kItemInfoGroup, name, info) ||
-            !addThumbnail(b, m, item, name)) {
+        std::vector<uint8_t> data;
+        if (!b.mediaData(item.media, data) || !b.add(kItemDataGroup, name, data) ||
+            !b.addFixed(kItemInfoGroup, name, info) || !addThumbnail(b, m, item, name, data)) {
             error = m.source.string() + ": " + item.where + ": " + error;
             return false;
         }
