@@ -232,7 +232,8 @@ bool SaverApp::checkRequiredPlayers(HWND showWindow, bool preview) {
 }
 
 bool SaverApp::runChangePassword(HWND parent) {
-    if (isWin9x_)
-        changePassword(::IsWindow(parent) ? parent : ::GetForegroundWindow());
+    // Acts on Windows 95/98/ME only, with the foreground window when the
+    // parent is not a window.
+    changePassword(parent);
     return false;
 }
