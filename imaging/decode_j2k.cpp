@@ -77,8 +77,9 @@ struct Plane {
     int64_t max;
 
     uint32_t at(uint32_t x, uint32_t y) const {
-        uint64_t cx = static_cast<uint64_t>(x) * comp->w / outW;
-        uint64_t cy = static_cast<uint64_t>(y) * comp->h / outH;
+        // Most components cover the full grid: no division per sample then.
+        uint64_t cx = comp->w == outW ? x : static_cast<uint64_t>(x) * comp->w / outW;
+        uint64_t cy = comp->h == outH ? y : static_cast<uint64_t>(y) * comp->h / outH;
         int64_t v = int64_t{comp->data[cy * comp->w + cx]} + offset;
         v = std::clamp<int64_t>(v, 0, max);
         return static_cast<uint32_t>((v * 255 + max / 2) / max);
