@@ -4,14 +4,11 @@
 // error_exit, which here jumps back to the decoder instead of ending the
 // process; its warnings are dropped.
 #include "imaging/decoders.h"
+#include "imaging/jpeg_error.h"
 
 #include <climits>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace {
 
@@ -19,24 +16,13 @@ namespace {
 // over the whole image; real encoders write a dozen or so.
 constexpr int kMaxScans = 1000;
 
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void errorExit(j_common_ptr cinfo) {
-    ErrorManager* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    std::longjmp(err->jump, 1);
-}
-
-void outputMessage(j_common_ptr) {}
 void emitMessage(j_common_ptr, int) {}
 
 void progressMonitor(j_common_ptr cinfo) {
     if (cinfo->is_decompressor) {
         j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(cinfo);
         if (d->input_scan_number > kMaxScans) {
-            errorExit(cinfo);
+            jpegErrorExit(cinfo);
         }
     }
 }
@@ -76,11 +62,9 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodeHint hint, Image& image)
     // Everything with a destructor lives outside the jump's reach.
     std::vector<uint8_t> cmykRow;
     jpeg_decompress_struct cinfo{};
-    ErrorManager err{};
+    JpegErrorManager err{};
     jpeg_progress_mgr progress{};
-    cinfo.err = jpeg_std_error(&err.base);
-    err.base.error_exit = errorExit;
-    err.base.output_message = outputMessage;
+    cinfo.err = jpegQuietErrors(err);
     err.base.emit_message = emitMessage;
     if (setjmp(err.jump) != 0) {
         jpeg_destroy_decompress(&cinfo);

@@ -1,28 +1,10 @@
 // JPEG encoding through libjpeg (thumbnails). Errors jump back here as in the
 // decoder; nothing is printed.
 #include "imaging/image.h"
+#include "imaging/jpeg_error.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-#include <jpeglib.h>
-
-namespace {
-
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void errorExit(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
-
-void outputMessage(j_common_ptr) {}
-
-} // namespace
 
 bool encodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out) {
     out.clear();
@@ -32,12 +14,10 @@ bool encodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out) {
     // Everything with a destructor lives outside the jump's reach.
     std::vector<uint8_t> line(static_cast<size_t>(image.width()) * 3);
     jpeg_compress_struct cinfo{};
-    ErrorManager err{};
+    JpegErrorManager err{};
     unsigned char* buffer = nullptr;
     unsigned long length = 0;
-    cinfo.err = jpeg_std_error(&err.base);
-    err.base.error_exit = errorExit;
-    err.base.output_message = outputMessage;
+    cinfo.err = jpegQuietErrors(err);
     if (setjmp(err.jump) != 0) {
         jpeg_destroy_compress(&cinfo);
         std::free(buffer);
