@@ -69,6 +69,12 @@ public:
 
     void end() { tiles_.push_back(BlitTile{}); }
 
+    size_t count() const { return tiles_.size(); }
+    // Reverses the order of the tiles added from index `first` on.
+    void reverseFrom(size_t first) {
+        std::reverse(tiles_.begin() + static_cast<std::ptrdiff_t>(first), tiles_.end());
+    }
+
 private:
     BlitTile clipped(int64_t left, int64_t top, int64_t right, int64_t bottom) const {
         BlitTile t;
@@ -326,13 +332,13 @@ template <typename Visit> void walkSpiral(int32_t cols, int32_t rows, Visit visi
 // Eight blocks a frame along the spiral. The cells the frame count leaves out
 // lie at the centre; the last tile becomes a centre rectangle over them, as
 // wide as the inner rings (or as tall, on a view taller than wide).
-void buildSpiral(FrameBuilder& f, int32_t steps, bool outward, std::vector<BlitTile>& tiles) {
+void buildSpiral(FrameBuilder& f, int32_t steps, bool outward) {
     const int32_t b = f.b();
     const int32_t cols = ceilDiv(f.w(), b);
     const int32_t rows = ceilDiv(f.h(), b);
     const int64_t cells = int64_t{cols} * rows;
     const int64_t total = int64_t{steps} * 8;
-    const size_t first = tiles.size();
+    const size_t first = f.count();
 
     // Cells from index `replaceFrom` on are covered by the centre rectangle.
     const bool replace = cells >= total && (cols != rows || cells > total);
@@ -372,12 +378,11 @@ void buildSpiral(FrameBuilder& f, int32_t steps, bool outward, std::vector<BlitT
               std::max(right, (int64_t{maxX} + 1) * b), std::max(bottom, (int64_t{maxY} + 1) * b));
     }
     if (outward) {
-        std::reverse(tiles.begin() + static_cast<std::ptrdiff_t>(first), tiles.end());
+        f.reverseFrom(first);
     }
 }
 
-void buildTiles(FrameBuilder& f, TransitionType type, const Shape& shape, RandomSource& random,
-                std::vector<BlitTile>& tiles) {
+void buildTiles(FrameBuilder& f, TransitionType type, const Shape& shape, RandomSource& random) {
     const auto steps = static_cast<int32_t>(shape.steps);
     const int32_t cols = f.w() / f.b() + 1;
     const int32_t rows = f.h() / f.b() + 1;
@@ -424,7 +429,7 @@ void buildTiles(FrameBuilder& f, TransitionType type, const Shape& shape, Random
         break;
     case TransitionType::SpiralIn:
     case TransitionType::SpiralOut:
-        buildSpiral(f, steps, type == TransitionType::SpiralOut, tiles);
+        buildSpiral(f, steps, type == TransitionType::SpiralOut);
         break;
     }
 }
@@ -451,7 +456,7 @@ TransitionFrames buildTransition(int32_t type, int32_t width, int32_t height, in
     try {
         frames.tiles.reserve(static_cast<size_t>(total));
         FrameBuilder f(w, h, b, frames.tiles);
-        buildTiles(f, kind, shape, random, frames.tiles);
+        buildTiles(f, kind, shape, random);
         // Frames not filled to tilesPerStep end at an all-zero tile.
         frames.tiles.resize(static_cast<size_t>(total));
     } catch (const std::bad_alloc&) {
