@@ -28,7 +28,6 @@ public:
     // Adds a record after the ones added before. False (nothing added) when
     // the group or name is empty or longer than 40 characters.
     bool add(std::string group, std::string name, std::vector<uint8_t> data, bool deleted = false);
-    const std::vector<StoreRecord>& records() const { return records_; }
     size_t size() const { return records_.size(); }
 
     // The whole store file as bytes: header, records in order, directory.
