@@ -81,18 +81,20 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
 
     std::printf("open (best of 5), directory of 2 entries per item:\n");
+    std::string path; // the store of `items` items, read below
     for (uint32_t n : {items / 4, items / 2, items, items * 2}) {
-        const std::string path = makeStore(dir, n);
+        const std::string storePath = makeStore(dir, n);
+        if (n == items)
+            path = storePath;
         const double seconds = best(5, [&] {
             ContentStore store;
-            if (!store.openPath(path, true))
+            if (!store.openPath(storePath, true))
                 std::exit(1);
         });
         std::printf("  %6u items  %8.2f ms  %6.1f ns per entry\n", n, seconds * 1e3,
                     seconds * 1e9 / (2.0 * n));
     }
 
-    const std::string path = makeStore(dir, items);
     ContentStore store;
     if (!store.openPath(path, true))
         return 1;
