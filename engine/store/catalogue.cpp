@@ -123,6 +123,9 @@ uint32_t bannerPictureSize(ContentStore& store) {
 bool readBannerPicture(ContentStore& store, std::vector<uint8_t>& data) {
     return readWholeRecord(store, records::kResourceGroup, records::kBannerPictureName, data);
 }
+uint32_t previewPictureSize(ContentStore& store) {
+    return recordSize(store, records::kResourceGroup, records::kPreviewPictureName);
+}
 bool readPreviewPicture(ContentStore& store, std::vector<uint8_t>& data) {
     return readWholeRecord(store, records::kResourceGroup, records::kPreviewPictureName, data);
 }

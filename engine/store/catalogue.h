@@ -59,6 +59,7 @@ bool readWholeRecordAt(ContentStore& store, const char* group, uint32_t index,
 // Accessors for the records read after mode start.
 uint32_t bannerPictureSize(ContentStore& store);
 bool readBannerPicture(ContentStore& store, std::vector<uint8_t>& data);
+uint32_t previewPictureSize(ContentStore& store);
 bool readPreviewPicture(ContentStore& store, std::vector<uint8_t>& data);
 // Without record 000/033 there is no opening item.
 bool readOpeningParameters(ContentStore& store, OpeningItem& parameters);
