@@ -1,18 +1,17 @@
 #include "engine/show/shuffle_bag.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <numeric>
 
 void ShuffleBag::refill(int32_t n) {
-    slots_.clear();
-    count_ = n;
-    for (int32_t i = 0; i < n; ++i) {
-        slots_.push_back(i);
-    }
+    slots_.resize(static_cast<size_t>(std::max(n, 0)));
+    std::iota(slots_.begin(), slots_.end(), 0);
     top_ = n - 1;
 }
 
 bool ShuffleBag::needsRefill() const {
-    return slots_.empty() || count_ < 1 || top_ < 0;
+    return top_ < 0;
 }
 
 int32_t ShuffleBag::draw(int32_t n, RandomSource& random) {

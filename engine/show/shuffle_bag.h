@@ -11,8 +11,8 @@ class ShuffleBag {
 public:
     // Slots 0, 1, ..., n-1; top = n-1.
     void refill(int32_t n);
-    // True when the next draw must refill first: no slots, a count below 1 or
-    // nothing left.
+    // True when the next draw must refill first: nothing left (also before the
+    // first fill and after a fill with a count below 1).
     bool needsRefill() const;
     // Refills with n when needed, then r = random % (top + 1); the result is
     // slots[r], and the last undrawn slot moves into r. Returns -1 when n is
@@ -20,10 +20,8 @@ public:
     int32_t draw(int32_t n, RandomSource& random);
 
     int32_t top() const { return top_; }
-    int32_t count() const { return count_; }
 
 private:
     int32_t top_ = -1;
     std::vector<int32_t> slots_;
-    int32_t count_ = 0;
 };
