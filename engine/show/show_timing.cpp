@@ -34,7 +34,7 @@ CaptionFont captionFont(int32_t size, bool bold, bool italic, std::string_view f
     font.weight = bold ? 700 : 400;
     font.italic = italic;
     // The stored name is a zero-terminated field; only its text counts.
-    faceName = faceName.substr(0, std::min(faceName.find('\0'), faceName.size()));
+    faceName = faceName.substr(0, faceName.find('\0'));
     const size_t n = std::min(faceName.size(), font.faceName.size() - 1);
     std::memcpy(font.faceName.data(), faceName.data(), n);
     return font;
