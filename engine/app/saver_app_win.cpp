@@ -27,7 +27,9 @@ std::string longModuleFileName() {
 }
 } // namespace
 
-SaverApp& theApp() { return *static_cast<SaverApp*>(Application::instance()); }
+SaverApp& theApp() {
+    return *static_cast<SaverApp*>(Application::instance());
+}
 
 SaverApp::SaverApp() = default;
 SaverApp::~SaverApp() = default;
@@ -94,7 +96,11 @@ bool SaverApp::openContentFor(const std::string& enginePath, bool withRuntimeSta
             ::SetLastError(ERROR_FILE_CORRUPT);
         return false;
     }
-    loadStoreDescriptors(contentStore_, content_);
+    if (!loadStoreDescriptors(contentStore_, content_)) {
+        contentStore_.close();
+        ::SetLastError(ERROR_FILE_CORRUPT);
+        return false;
+    }
     setRegistryKey(content_.location.usable ? content_.location.publisher : std::string());
     setProfileName(content_.location.usable ? content_.location.title : std::string());
     loadUserSettings(content_.interfaceInfo, content_.location, profile(), content_.settings);
@@ -108,10 +114,10 @@ void SaverApp::showStoreError(DWORD error) const {
                            ? storePathForModule(modulePath_, StoreKind::Content)
                            : contentStore_.path();
     char* systemText = nullptr;
-    DWORD n = ::FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-        reinterpret_cast<char*>(&systemText), 0, nullptr);
+    DWORD n = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                   FORMAT_MESSAGE_IGNORE_INSERTS,
+                               nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                               reinterpret_cast<char*>(&systemText), 0, nullptr);
     std::string text = "Unable to open a required file (" + path + ").";
     if (n > 0 && systemText)
         text += std::string("\n\n") + systemText;
@@ -188,9 +194,9 @@ std::string SaverApp::engineFolder() const {
 
 void SaverApp::startShowWindow() {
     showPosition_.store(runtime_.nextItemIndex);
-    auto worker = std::make_unique<ShowWorker>(contentStore_, content_.settings, content_.content,
-                                               engineFolder(), runtime_.nextItemIndex,
-                                               &showPosition_);
+    auto worker =
+        std::make_unique<ShowWorker>(contentStore_, content_.settings, content_.content,
+                                     engineFolder(), runtime_.nextItemIndex, &showPosition_);
     showWindow_->setWorkers(std::make_unique<WorkerThreads>(std::move(worker), nullptr,
                                                             content_.settings.display.mute != 0));
     showStarted_ = true;

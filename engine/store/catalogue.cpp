@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 
 bool readFixedRecord(ContentStore& store, const char* group, const char* name, void* image,
@@ -25,20 +26,42 @@ void setRegistryLocation(LoadedContent& loaded) {
     loaded.location = registryLocationFor(loaded.info);
 }
 
-void loadStoreDescriptors(ContentStore& store, LoadedContent& loaded) {
+namespace {
+
+// After a failed read of a descriptor: true when the record is listed but
+// cannot be read (it runs past the end of the file, or its header names
+// another record). A missing record, or one of another size, is not damage:
+// the format leaves such records zero.
+bool descriptorDamaged(ContentStore& store, const char* group, const char* name, uint32_t size) {
+    uint32_t stored = 0;
+    if (!store.sizeOf(group, name, stored))
+        return storeLastError() != StoreError::NotFound;
+    return stored == size;
+}
+
+} // namespace
+
+bool loadStoreDescriptors(ContentStore& store, LoadedContent& loaded) {
     using namespace records;
-    readFixedRecord(store, kInfoGroup, kScreenSaverName, loaded.info);
-    readFixedRecord(store, kInfoGroup, kContentName, loaded.content);
-    readFixedRecord(store, kSettingsGroup, kInterfaceName, loaded.interfaceInfo);
+    bool intact = true;
+    auto readDescriptor = [&](const char* group, const char* name, void* image, uint32_t size) {
+        if (!readFixedRecord(store, group, name, image, size) &&
+            descriptorDamaged(store, group, name, size))
+            intact = false;
+    };
+    readDescriptor(kInfoGroup, kScreenSaverName, &loaded.info, sizeof loaded.info);
+    readDescriptor(kInfoGroup, kContentName, &loaded.content, sizeof loaded.content);
+    readDescriptor(kSettingsGroup, kInterfaceName, &loaded.interfaceInfo,
+                   sizeof loaded.interfaceInfo);
     // The seven default blocks, then banner and allow, then the effect list.
     auto readBlock = [&](const SettingsBlockInfo& b) {
-        readFixedRecord(store, kSettingsGroup, b.recordName, blockData(loaded.settings, b),
-                        static_cast<uint32_t>(b.size));
+        readDescriptor(kSettingsGroup, b.recordName, blockData(loaded.settings, b),
+                       static_cast<uint32_t>(b.size));
     };
     for (size_t i = 0; i + 1 < std::size(kSettingsBlocks); ++i)
         readBlock(kSettingsBlocks[i]);
-    readFixedRecord(store, kSettingsGroup, kBannerFlagName, loaded.bannerFlag);
-    readFixedRecord(store, kSettingsGroup, kAllowName, loaded.allow);
+    readDescriptor(kSettingsGroup, kBannerFlagName, &loaded.bannerFlag, sizeof loaded.bannerFlag);
+    readDescriptor(kSettingsGroup, kAllowName, &loaded.allow, sizeof loaded.allow);
     readBlock(kSettingsBlocks[std::size(kSettingsBlocks) - 1]);
 
     // Every text field ends inside its record, whatever the store holds.
@@ -67,6 +90,7 @@ void loadStoreDescriptors(ContentStore& store, LoadedContent& loaded) {
     }
 
     setRegistryLocation(loaded);
+    return intact;
 }
 
 uint32_t recordSize(ContentStore& store, const char* group, const char* name) {
@@ -77,11 +101,17 @@ uint32_t recordSize(ContentStore& store, const char* group, const char* name) {
 namespace {
 
 // Reads a record of a known size into data; data is empty unless it succeeds.
+// The size lies inside the file, but a large record may still not fit in
+// memory (a 32-bit process): then the record is unreadable, like any other.
 template <class Read> bool readSized(uint32_t size, std::vector<uint8_t>& data, Read read) {
     data.clear();
     if (size == 0)
         return false;
-    data.resize(size);
+    try {
+        data.resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     if (!read(data.data(), size)) {
         data.clear();
         return false;

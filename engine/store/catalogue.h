@@ -41,8 +41,11 @@ bool readFixedRecord(ContentStore& store, const char* group, const char* name, R
 // Fills `loaded` from an open content store, in this order: the descriptor and
 // default records, the item count, the Read Me text (only when the Read Me flag
 // is on), and last the profile location named by title and publisher. Failures
-// leave the affected fields zero and are not reported.
-void loadStoreDescriptors(ContentStore& store, LoadedContent& loaded);
+// leave the affected fields zero. False when a descriptor or default record is
+// listed but damaged (it runs past the end of the file or its header names
+// another record): the engine cannot trust such a store. Missing records and
+// records of another size are not damage; an unreadable Read Me is absent.
+bool loadStoreDescriptors(ContentStore& store, LoadedContent& loaded);
 
 // Names the profile location from the loaded title and publisher.
 void setRegistryLocation(LoadedContent& loaded);

@@ -173,6 +173,16 @@ bool readDirectory(StoreHandle& store) {
     return true;
 }
 
+// The size of an entry's record, once its header and data are known to lie
+// inside the file: callers allocate this size, so a directory that claims
+// more than the file holds must never reach them.
+bool sizeOfEntry(const StoreHandle& store, const StoreDirectoryEntry& entry, uint32_t* size) {
+    if (!store.fits(uint64_t{entry.offset} + sizeof(RecordHeader), entry.size))
+        return fail(StoreError::ReadFailed);
+    *size = entry.size;
+    return true;
+}
+
 const StoreDirectoryEntry* findByName(const StoreHandle& store, const char* group,
                                       const char* name) {
     auto it = store.names.find(nameKey(group, name));
@@ -403,8 +413,7 @@ bool storeSizeByName(const StoreHandle* handle, const char* group, const char* n
     const StoreDirectoryEntry* entry = findByName(*handle, group, name);
     if (entry == nullptr)
         return fail(StoreError::NotFound);
-    *size = entry->size;
-    return true;
+    return sizeOfEntry(*handle, *entry, size);
 }
 
 bool storeSizeByIndex(const StoreHandle* handle, const char* group, uint32_t index,
@@ -415,8 +424,7 @@ bool storeSizeByIndex(const StoreHandle* handle, const char* group, uint32_t ind
     const StoreDirectoryEntry* entry = findByIndex(*handle, group, index);
     if (entry == nullptr)
         return fail(StoreError::NotFound);
-    *size = entry->size;
-    return true;
+    return sizeOfEntry(*handle, *entry, size);
 }
 
 bool storeReadByName(StoreHandle* handle, const char* group, const char* name, void* buffer,

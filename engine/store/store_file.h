@@ -16,7 +16,8 @@
 // hang or allocate more than the file's own size. At open the directory
 // offset, the entry count and the directory's extent are checked against the
 // file's real size (ReadFailed when the directory does not fit). A record whose
-// header or data does not lie inside the file fails to read (ReadFailed).
+// header or data does not lie inside the file fails to read and has no size
+// (ReadFailed), so no size taken from a file can exceed the file.
 // A read that returns fewer bytes than asked for is a failure (ReadFailed).
 #include <bit>
 #include <cstddef>
@@ -100,7 +101,9 @@ bool storeClose(StoreHandle* handle, bool discard);
 
 // Lookups: names compare ignoring (ASCII) case; deleted entries are invisible;
 // by name finds the first live match in directory order, by index the
-// index-th (from 0) live entry of the group.
+// index-th (from 0) live entry of the group. A size is given only for a record
+// whose header and data, as the directory describes them, lie inside the file
+// (otherwise ReadFailed): a caller may allocate the size it is given.
 bool storeCountGroup(const StoreHandle* handle, const char* group, uint32_t* count);
 bool storeSizeByName(const StoreHandle* handle, const char* group, const char* name,
                      uint32_t* size);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,87 @@ TEST_F(CatalogueTest, DescriptorsLoadInFull) {
     EXPECT_EQ(loaded.readMeText, readMe);
     EXPECT_TRUE(loaded.location.usable);
     EXPECT_EQ(loaded.location.keyPath(), "Software\\Tidewater Media\\Ocean");
+}
+
+// Makes the directory entry of group/name claim `size` bytes of data.
+void claimSize(std::vector<uint8_t>& image, const char* group, const char* name, uint32_t size) {
+    uint32_t directory = 0;
+    uint32_t count = 0;
+    std::memcpy(&directory, image.data() + 12, 4);
+    std::memcpy(&count, image.data() + directory, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* entry = image.data() + directory + 4 + i * 96;
+        if (std::strcmp(reinterpret_cast<char*>(entry), group) == 0 &&
+            std::strcmp(reinterpret_cast<char*>(entry) + 41, name) == 0) {
+            std::memcpy(entry + 88, &size, 4);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no entry " << group << "/" << name;
+}
+
+// A record that claims more than the file holds: a damaged descriptor makes
+// the whole store untrustworthy; anything else is only absent.
+TEST_F(CatalogueTest, RecordsClaimingMoreThanTheFileHold) {
+    struct Case {
+        const char* group;
+        const char* name;
+        bool intact;
+    } cases[] = {
+        {"info", "screensaver", false},
+        {"info", "content", false},
+        {"settings", "interface", false},
+        {"settings", "default.display", false},
+        {"settings", "default.effects", false},
+        {"000", "019", true},
+        {"000", "022", true},
+        {"100", "1", true},
+        {"103", "1", true},
+        {"109", "1", true},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t claim : {1u << 30, 0xFFFFFFFFu}) {
+            StoreWriter w;
+            InterfaceInfo ui{};
+            ui.readMePage = 1;
+            w.add("info", "screensaver", recordBytes(sampleInfo()));
+            w.add("info", "content", recordBytes(ContentInfo{}));
+            w.add("settings", "interface", recordBytes(ui));
+            w.add("settings", "default.display", recordBytes(DisplaySettings{}));
+            w.add("settings", "default.effects", recordBytes(EffectList{}));
+            w.add("000", "019", textBytes("{\\rtf1 read me}"));
+            w.add("000", "022", textBytes("preview"));
+            for (int i = 0; i < 3; ++i) {
+                w.add("100", std::to_string(i), textBytes("data"));
+                w.add("109", std::to_string(i), textBytes("thumb"));
+                w.add("103", std::to_string(i), recordBytes(ItemInfo{}));
+            }
+            std::vector<uint8_t> image = w.image();
+            claimSize(image, c.group, c.name, claim);
+            path_ = (std::filesystem::path(::testing::TempDir()) / "claims.ibx").string();
+            {
+                std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(image.data()),
+                          static_cast<std::streamsize>(image.size()));
+            }
+            const std::string what = std::string(c.group) + "/" + c.name;
+            ASSERT_TRUE(store.openPath(path_, true)) << what;
+            LoadedContent loaded{};
+            EXPECT_EQ(loadStoreDescriptors(store, loaded), c.intact) << what;
+            std::vector<uint8_t> data;
+            // The Read Me is read only when the interface record turns its page on.
+            const bool readMeAbsent = what == "000/019" || what == "settings/interface";
+            EXPECT_EQ(loaded.readMeText.empty(), readMeAbsent) << what;
+            EXPECT_EQ(readPreviewPicture(store, data), what != "000/022") << what;
+            EXPECT_EQ(readItemData(store, 1, data), what != "100/1") << what;
+            EXPECT_EQ(readThumbnail(store, 1, data), what != "109/1") << what;
+            ItemInfo item{};
+            EXPECT_EQ(readItemInfo(store, 1, item), what != "103/1") << what;
+            // The neighbours stay readable.
+            EXPECT_TRUE(readItemData(store, 2, data)) << what;
+            store.close();
+        }
+    }
 }
 
 TEST_F(CatalogueTest, EmptyStoreLeavesEverythingZero) {

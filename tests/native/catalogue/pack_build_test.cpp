@@ -1,9 +1,9 @@
+#include "engine/show/image_layout.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
 #include "engine/store/store_writer.h"
-#include "tools/kestrel-pack/manifest.h"
-#include "engine/show/image_layout.h"
 #include "imaging/image.h"
+#include "tools/kestrel-pack/manifest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -321,8 +321,8 @@ TEST_F(PackBuildTest, AFailedContentStoreLeavesTheAudioStoreAsItWas) {
 
     writeFile(dir / "show.mbx", "earlier music");
     EXPECT_FALSE(build(fullManifest(), error));
-    EXPECT_EQ(fileBytes(dir / "show.mbx"),
-              std::vector<uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'm', 'u', 's', 'i', 'c'}));
+    EXPECT_EQ(fileBytes(dir / "show.mbx"), std::vector<uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r',
+                                                                 ' ', 'm', 'u', 's', 'i', 'c'}));
     EXPECT_FALSE(fs::exists(dir / "show.mbx.previous"));
 }
 
@@ -360,7 +360,8 @@ TEST_F(PackBuildTest, QuickBuildTakesThePicturesOfAFolderInNameOrder) {
         ASSERT_TRUE(thumb.decode(data.data(), data.size(), 3)) << i;
         EXPECT_LE(thumb.width(), 63u);
         EXPECT_LE(thumb.height(), 44u);
-        EXPECT_TRUE(thumb.width() == 63u || thumb.height() == 44u) << thumb.width() << "x" << thumb.height();
+        EXPECT_TRUE(thumb.width() == 63u || thumb.height() == 44u)
+            << thumb.width() << "x" << thumb.height();
     }
 
     EXPECT_FALSE(quickManifest(dir / "missing", "Shore", "Me", m, error));

@@ -304,6 +304,47 @@ TEST_F(StoreFileTest, DamagedFiles) {
     }
 }
 
+// The size lookups are what callers allocate by: a directory entry whose
+// record would run past the end of the file gives no size at all.
+TEST_F(StoreFileTest, SizesClaimedPastTheEndAreRefused) {
+    const std::vector<uint8_t> sample = sampleImage();
+    const size_t firstEntry = get32(sample, 12) + 4;
+    const auto fileSize = static_cast<uint32_t>(sample.size());
+    constexpr uint32_t kHeader = sizeof(RecordHeader);
+    struct Case {
+        const char* what;
+        uint32_t offset; // of the first record (info/screensaver)
+        uint32_t size;
+        bool sized;
+    } cases[] = {
+        {"as written", 16, 5, true},
+        {"up to the last byte of the file", 16, fileSize - 16 - kHeader, true},
+        {"one byte past the end", 16, fileSize - 16 - kHeader + 1, false},
+        {"a gigabyte", 16, 1u << 30, false},
+        {"just under 4 GiB", 16, 0xFFFFFFFF, false},
+        {"offset and size wrap in 32 bits", 0xFFFFFFF0, 0x20, false},
+        {"header fits, data does not", fileSize - kHeader, 1, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> image = sample;
+        put32(image, firstEntry + 84, c.offset);
+        put32(image, firstEntry + 88, c.size);
+        Store store = open(image);
+        ASSERT_TRUE(store) << c.what;
+        uint32_t size = 0;
+        EXPECT_EQ(storeSizeByName(store.get(), "info", "screensaver", &size), c.sized) << c.what;
+        EXPECT_EQ(storeLastError(), c.sized ? StoreError::None : StoreError::ReadFailed) << c.what;
+        if (c.sized) {
+            EXPECT_EQ(size, c.size) << c.what;
+        }
+        size = 0;
+        EXPECT_EQ(storeSizeByIndex(store.get(), "info", 0, &size), c.sized) << c.what;
+        // The other records keep their sizes.
+        EXPECT_TRUE(storeSizeByName(store.get(), "100", "2", &size)) << c.what;
+        EXPECT_EQ(size, 3u) << c.what;
+    }
+}
+
 TEST_F(StoreFileTest, RecordSizePastTheEndWithLargeBuffer) {
     std::vector<uint8_t> image = sampleImage();
     put32(image, 16 + 84, 4096); // the first record claims more than the file holds
