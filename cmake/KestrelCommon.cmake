@@ -21,6 +21,11 @@ if(WIN32)
                           WIN32_LEAN_AND_MEAN NOMINMAX STRICT OPJ_STATIC)
   # One self-contained executable per program: no runtime DLLs beside it.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # A 32-bit program may use the upper 2 GB of address space on 64-bit
+  # Windows (and with /3GB): large photos need contiguous blocks.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    add_link_options(-Wl,--large-address-aware)
+  endif()
 endif()
 
 if(KESTREL_SANITIZE AND NOT WIN32)

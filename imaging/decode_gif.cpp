@@ -2,6 +2,7 @@
 // an 8-bit image with the frame's colour map. Transparent pixels, and any part
 // of the screen the first frame does not cover, are black (the logical screen
 // background colour is not used: most files leave it arbitrary).
+#include "imaging/alloc_guard.h"
 #include "imaging/decoders.h"
 
 #include <algorithm>
@@ -92,7 +93,10 @@ bool readFrame(GifFileType* gif, int transparent, Image& image) {
         std::fill(image.bits(), image.bits() + image.stride() * image.height(),
                   static_cast<uint8_t>(black));
     }
-    std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
+    std::vector<GifPixelType> line;
+    if (!tryResize(line, static_cast<size_t>(desc.Width))) {
+        return false;
+    }
     auto readLine = [&](int y) {
         if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) {
             return false;
@@ -101,9 +105,8 @@ bool readFrame(GifFileType* gif, int transparent, Image& image) {
         for (int x = 0; x < desc.Width; ++x) {
             // Indices beyond the map show black, like transparent ones.
             int index = line[x];
-            dst[x] = static_cast<uint8_t>(index == transparent || index >= map->ColorCount
-                                              ? black
-                                              : index);
+            dst[x] = static_cast<uint8_t>(index == transparent || index >= map->ColorCount ? black
+                                                                                           : index);
         }
         return true;
     };

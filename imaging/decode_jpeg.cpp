@@ -3,6 +3,7 @@
 // (read as Adobe's inverted ink). libjpeg reports fatal errors by calling
 // error_exit, which here jumps back to the decoder instead of ending the
 // process; its warnings are dropped.
+#include "imaging/alloc_guard.h"
 #include "imaging/decoders.h"
 #include "imaging/jpeg_error.h"
 
@@ -110,8 +111,10 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodeHint hint, Image& image)
         return false;
     }
     image.setSourceSize(sourceW, sourceH);
-    if (cmyk) {
-        cmykRow.resize(static_cast<size_t>(cinfo.output_width) * 4);
+    if (cmyk && !tryResize(cmykRow, static_cast<size_t>(cinfo.output_width) * 4)) {
+        jpeg_destroy_decompress(&cinfo);
+        image.clear();
+        return false;
     }
     jpeg_start_decompress(&cinfo);
     while (cinfo.output_scanline < cinfo.output_height) {

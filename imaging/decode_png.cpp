@@ -3,6 +3,7 @@
 // (each entry composited onto black); everything else becomes 24-bit, 16-bit
 // samples scaled to 8 and alpha composited onto black. Gamma is left as stored.
 // libpng's fatal errors jump back here; its warnings are dropped.
+#include "imaging/alloc_guard.h"
 #include "imaging/decoders.h"
 
 #include <csetjmp>
@@ -43,7 +44,8 @@ bool chunksBeforeImageDataFit(const uint8_t* data, size_t size) {
     size_t at = 8;
     while (size - at >= 8) {
         const uint8_t* p = data + at;
-        uint64_t length = (uint64_t{p[0]} << 24) | (uint64_t{p[1]} << 16) | (uint64_t{p[2]} << 8) | p[3];
+        uint64_t length =
+            (uint64_t{p[0]} << 24) | (uint64_t{p[1]} << 16) | (uint64_t{p[2]} << 8) | p[3];
         if (std::memcmp(p + 4, "IDAT", 4) == 0) {
             return true;
         }
@@ -95,8 +97,7 @@ bool decodePng(const uint8_t* data, size_t size, Image& image) {
     int bitDepth = 0;
     int colorType = 0;
     int interlace = 0;
-    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr,
-                 nullptr);
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
     if (!imageSizeAllowed(width, height)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
@@ -135,11 +136,14 @@ bool decodePng(const uint8_t* data, size_t size, Image& image) {
         }
         image.setColorTable(table);
     }
-    rows.resize(height);
+    // Four bytes a pixel first when there is alpha, then composited into the bitmap.
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    if (!tryResize(rows, height) || (alpha && !tryResize(rgba, rowBytes * height))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        image.clear();
+        return false;
+    }
     if (alpha) {
-        // Four bytes a pixel first, then composited into the bitmap.
-        size_t rowBytes = static_cast<size_t>(width) * 4;
-        rgba.resize(rowBytes * height);
         for (png_uint_32 y = 0; y < height; ++y) {
             rows[y] = rgba.data() + y * rowBytes;
         }

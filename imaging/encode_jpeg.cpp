@@ -1,5 +1,6 @@
 // JPEG encoding through libjpeg (thumbnails). Errors jump back here as in the
 // decoder; nothing is printed.
+#include "imaging/alloc_guard.h"
 #include "imaging/image.h"
 #include "imaging/jpeg_error.h"
 
@@ -12,7 +13,10 @@ bool encodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out) {
         return false;
     }
     // Everything with a destructor lives outside the jump's reach.
-    std::vector<uint8_t> line(static_cast<size_t>(image.width()) * 3);
+    std::vector<uint8_t> line;
+    if (!tryResize(line, static_cast<size_t>(image.width()) * 3)) {
+        return false;
+    }
     jpeg_compress_struct cinfo{};
     JpegErrorManager err{};
     unsigned char* buffer = nullptr;
@@ -44,8 +48,11 @@ bool encodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out) {
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
-    out.assign(buffer, buffer + length);
+    const bool copied = guardAllocation([&] {
+        out.assign(buffer, buffer + length);
+        return true;
+    });
     jpeg_destroy_compress(&cinfo);
     std::free(buffer);
-    return true;
+    return copied;
 }

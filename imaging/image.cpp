@@ -1,6 +1,9 @@
 #include "imaging/image.h"
 
+#include "imaging/alloc_guard.h"
 #include "imaging/decoders.h"
+
+#include <algorithm>
 
 #include <cstring>
 #include <fstream>
@@ -54,13 +57,17 @@ void putLe32(std::vector<uint8_t>& out, uint32_t v) {
 
 Image Image::clone() const {
     Image copy;
+    // Without the memory for the pixels the copy is an invalid image.
+    if (!tryResize(copy.bits_, bits_.size())) {
+        return Image{};
+    }
+    std::copy(bits_.begin(), bits_.end(), copy.bits_.begin());
     copy.width_ = width_;
     copy.height_ = height_;
     copy.bpp_ = bpp_;
     copy.sourceWidth_ = sourceWidth_;
     copy.sourceHeight_ = sourceHeight_;
     copy.stride_ = stride_;
-    copy.bits_ = bits_;
     copy.palette_ = palette_;
     return copy;
 }
@@ -71,7 +78,10 @@ bool Image::create(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
         return false;
     }
     size_t stride = dibStride(width, bitsPerPixel);
-    bits_.assign(stride * height, 0);
+    if (!tryResize(bits_, stride * height)) {
+        clear();
+        return false;
+    }
     width_ = width;
     height_ = height;
     bpp_ = bitsPerPixel;
@@ -107,35 +117,40 @@ bool Image::decode(const uint8_t* data, size_t size, int format, DecodeHint hint
         return false;
     }
     // Format codes 1..5 name the decoder; 0 looks at the data.
-    static const Sniffed kByCode[] = {Sniffed::Unknown, Sniffed::Bmp,  Sniffed::Gif,
-                                      Sniffed::Jpeg,    Sniffed::Png,  Sniffed::J2k};
+    static const Sniffed kByCode[] = {Sniffed::Unknown, Sniffed::Bmp, Sniffed::Gif,
+                                      Sniffed::Jpeg,    Sniffed::Png, Sniffed::J2k};
     if (format < kFormatAny || format > kFormatJ2k) {
         return false;
     }
     const Sniffed kind = format == kFormatAny ? sniff(data, size) : kByCode[format];
     bool ok = false;
-    switch (kind) {
-    case Sniffed::Bmp:
-        ok = decodeBmp(data, size, *this);
-        break;
-    case Sniffed::Gif:
-        ok = decodeGif(data, size, *this);
-        break;
-    case Sniffed::Jpeg:
-        ok = decodeJpeg(data, size, hint, *this);
-        break;
-    case Sniffed::Png:
-        ok = decodePng(data, size, *this);
-        break;
-    case Sniffed::J2k:
-        ok = decodeJ2k(data, size, false, *this);
-        break;
-    case Sniffed::Jp2:
-        ok = decodeJ2k(data, size, true, *this);
-        break;
-    case Sniffed::Unknown:
-        break;
-    }
+    // The decoders size their buffers with tryResize; this only catches what
+    // a library's own C++ might still throw.
+    ok = guardAllocation([&] {
+        switch (kind) {
+        case Sniffed::Bmp:
+            ok = decodeBmp(data, size, *this);
+            break;
+        case Sniffed::Gif:
+            ok = decodeGif(data, size, *this);
+            break;
+        case Sniffed::Jpeg:
+            ok = decodeJpeg(data, size, hint, *this);
+            break;
+        case Sniffed::Png:
+            ok = decodePng(data, size, *this);
+            break;
+        case Sniffed::J2k:
+            ok = decodeJ2k(data, size, false, *this);
+            break;
+        case Sniffed::Jp2:
+            ok = decodeJ2k(data, size, true, *this);
+            break;
+        case Sniffed::Unknown:
+            break;
+        }
+        return ok;
+    });
     if (!ok) {
         clear();
     }
@@ -164,7 +179,10 @@ bool Image::raiseTo24Bits() {
         return true;
     }
     size_t stride = dibStride(width_, 24);
-    std::vector<uint8_t> out(stride * height_);
+    std::vector<uint8_t> out;
+    if (!tryResize(out, stride * height_)) {
+        return false;
+    }
     for (uint32_t y = 0; y < height_; ++y) {
         const uint8_t* src = bits_.data() + y * stride_;
         uint8_t* dst = out.data() + y * stride;
@@ -190,7 +208,13 @@ std::vector<uint8_t> Image::encodeBmp() const {
     uint32_t paletteBytes = bpp_ == 8 ? 256 * 4 : 0;
     uint32_t offset = 14 + 40 + paletteBytes;
     uint32_t imageBytes = static_cast<uint32_t>(bits_.size());
-    out.reserve(offset + imageBytes);
+    // Reserved whole, so that the appends below cannot fail.
+    if (!guardAllocation([&] {
+            out.reserve(offset + imageBytes);
+            return true;
+        })) {
+        return out;
+    }
     // BITMAPFILEHEADER
     out.push_back('B');
     out.push_back('M');
@@ -230,7 +254,8 @@ bool Image::saveBmp(const std::string& path) const {
     if (!out) {
         return false;
     }
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
     out.close();
     return !out.fail();
 }

@@ -7,10 +7,10 @@
 // so the Win32 drawing code hands bits() and the colour table to GDI as they are.
 //
 // Decoders produce 8 bits per pixel for palette images (GIF, palette PNG,
-// 1/4/8-bit BMP) and greyscale JPEG (grey table), 24 bits for everything else. Alpha is composited onto
-// black: a fully transparent pixel becomes black, a half transparent one half
-// as bright. GIF transparency likewise shows black, as does any part of the
-// logical screen the first frame does not cover.
+// 1/4/8-bit BMP) and greyscale JPEG (grey table), 24 bits for everything else. Alpha is composited
+// onto black: a fully transparent pixel becomes black, a half transparent one half as bright. GIF
+// transparency likewise shows black, as does any part of the logical screen the first frame does
+// not cover.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -131,6 +131,9 @@ public:
     bool saveBmp(const std::string& path) const;
 
 private:
+    bool filterRaised(std::span<const int32_t, 25> kernel, int32_t divisor, int32_t offset);
+    bool reduceRaised(const ColorTable& table, bool errorDiffusion);
+
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     uint32_t bpp_ = 0;

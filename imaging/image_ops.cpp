@@ -1,4 +1,5 @@
 // Resampling and the 5x5 convolution filter.
+#include "imaging/alloc_guard.h"
 #include "imaging/image.h"
 
 #include "imaging/decoders.h"
@@ -87,10 +88,12 @@ bool resampleNearest(Image& image, uint32_t w, uint32_t h) {
     std::vector<uint32_t> columns(w);
     for (uint32_t x = 0; x < w; ++x) {
         // The input pixel under the centre of the output pixel.
-        columns[x] = static_cast<uint32_t>((2 * uint64_t{x} + 1) * image.width() / (2 * uint64_t{w}));
+        columns[x] =
+            static_cast<uint32_t>((2 * uint64_t{x} + 1) * image.width() / (2 * uint64_t{w}));
     }
     for (uint32_t y = 0; y < h; ++y) {
-        uint32_t sy = static_cast<uint32_t>((2 * uint64_t{y} + 1) * image.height() / (2 * uint64_t{h}));
+        uint32_t sy =
+            static_cast<uint32_t>((2 * uint64_t{y} + 1) * image.height() / (2 * uint64_t{h}));
         const uint8_t* src = image.row(sy);
         uint8_t* dst = out.row(y);
         for (uint32_t x = 0; x < w; ++x) {
@@ -181,8 +184,12 @@ bool Image::resample(uint32_t width, uint32_t height, ResampleMode mode) {
     }
     const uint32_t sw = sourceWidth_;
     const uint32_t sh = sourceHeight_;
-    bool ok = mode == ResampleMode::Nearest ? resampleNearest(*this, width, height)
-                                            : resampleInterpolate(*this, width, height);
+    // The result replaces the image only when it is complete: a failure
+    // leaves the picture as it was (at worst raised to 24 bits).
+    bool ok = guardAllocation([&] {
+        return mode == ResampleMode::Nearest ? resampleNearest(*this, width, height)
+                                             : resampleInterpolate(*this, width, height);
+    });
     if (ok) {
         setSourceSize(sw, sh);
     }
@@ -193,6 +200,10 @@ bool Image::filter(std::span<const int32_t, 25> kernel, int32_t divisor, int32_t
     if (!isValid() || divisor == 0 || !raiseTo24Bits()) {
         return false;
     }
+    return guardAllocation([&] { return filterRaised(kernel, divisor, offset); });
+}
+
+bool Image::filterRaised(std::span<const int32_t, 25> kernel, int32_t divisor, int32_t offset) {
     // Only the non-zero taps cost anything (sharpening uses five).
     struct Tap {
         int dx;

@@ -1,5 +1,6 @@
 // Colour reduction: the octree quantizer that picks a table for an image, and
 // the reduction of a 24-bit image to 8 bits against a given table.
+#include "imaging/alloc_guard.h"
 #include "imaging/image.h"
 
 #include <algorithm>
@@ -172,14 +173,21 @@ bool octreeQuantize(const Image& image, unsigned maxColors, std::vector<RgbQuad>
     // Folding one node can replace up to eight leaves by one, so keeping the
     // count at or below maxColors needs room for eight more while inserting;
     // the final reduction brings it back.
-    Octree tree(std::max(maxColors, 8u));
-    for (uint32_t y = 0; y < image.height(); ++y) {
-        for (uint32_t x = 0; x < image.width(); ++x) {
-            RgbQuad c = image.pixelColor(x, y);
-            tree.add(c.red, c.green, c.blue);
+    const bool built = guardAllocation([&] {
+        Octree tree(std::max(maxColors, 8u));
+        for (uint32_t y = 0; y < image.height(); ++y) {
+            for (uint32_t x = 0; x < image.width(); ++x) {
+                RgbQuad c = image.pixelColor(x, y);
+                tree.add(c.red, c.green, c.blue);
+            }
         }
+        tree.colors(colors);
+        return true;
+    });
+    if (!built) {
+        colors.clear();
+        return false;
     }
-    tree.colors(colors);
     if (colors.size() > maxColors) {
         // Only possible for maxColors below 8: keep the first ones.
         colors.resize(maxColors);
@@ -194,6 +202,10 @@ bool Image::reduceTo8Bits(const ColorTable& table, bool errorDiffusion) {
     if (bpp_ == 8 && !raiseTo24Bits()) {
         return false;
     }
+    return guardAllocation([&] { return reduceRaised(table, errorDiffusion); });
+}
+
+bool Image::reduceRaised(const ColorTable& table, bool errorDiffusion) {
     Image out;
     if (!out.create(width_, height_, 8)) {
         return false;
@@ -214,7 +226,8 @@ bool Image::reduceTo8Bits(const ColorTable& table, bool errorDiffusion) {
             int v[3];
             for (int ch = 0; ch < 3; ++ch) {
                 int e = errorDiffusion ? current[(x + 1) * 3 + ch] : 0;
-                v[ch] = std::clamp(src[3 * x + ch] + (e >= 0 ? (e + 8) / 16 : -((-e + 8) / 16)), 0, 255);
+                v[ch] = std::clamp(src[3 * x + ch] + (e >= 0 ? (e + 8) / 16 : -((-e + 8) / 16)), 0,
+                                   255);
             }
             uint8_t index = nearest.find(v[2], v[1], v[0]);
             dst[x] = index;

@@ -1,5 +1,7 @@
 #include "engine/show/image_compose.h"
 
+#include "imaging/alloc_guard.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -124,9 +126,10 @@ DecodeHint composeDecodeHint(const ComposeParams& params) {
     return {params.viewWidth, params.viewHeight};
 }
 
-bool composeImage(Image& image, const ComposeParams& params, RandomSource* random,
+namespace {
+
+bool composeSteps(Image& image, const ComposeParams& params, RandomSource* random,
                   ComposeResult& result) {
-    result = ComposeResult{};
     if (!result.picture.create(params.viewWidth, params.viewHeight, 24)) {
         return false;
     }
@@ -143,8 +146,8 @@ bool composeImage(Image& image, const ComposeParams& params, RandomSource* rando
     // delivered a reduced-scale picture.
     const ImageSize target =
         targetSize(params.size, image.sourceWidth(), image.sourceHeight(), viewW, viewH);
-    const ImagePlacement at = alignImage(params.alignment, target.width, target.height, viewW,
-                                         viewH, random);
+    const ImagePlacement at =
+        alignImage(params.alignment, target.width, target.height, viewW, viewH, random);
     result.position = at;
     result.drawnSize = target;
     if (target.width == 0 || target.height == 0) {
@@ -191,6 +194,19 @@ bool composeImage(Image& image, const ComposeParams& params, RandomSource* rando
         tileImage(image, result.picture);
     } else {
         drawStretched(image, result.picture, at.x, at.y, target.width, target.height);
+    }
+    return true;
+}
+
+} // namespace
+
+bool composeImage(Image& image, const ComposeParams& params, RandomSource* random,
+                  ComposeResult& result) {
+    result = ComposeResult{};
+    // Without memory for the composed picture the caller keeps what it shows.
+    if (!guardAllocation([&] { return composeSteps(image, params, random, result); })) {
+        result = ComposeResult{};
+        return false;
     }
     return true;
 }

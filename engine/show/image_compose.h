@@ -53,7 +53,8 @@ DecodeHint composeDecodeHint(const ComposeParams& params);
 // a new view-sized picture. The image's true size (sourceWidth/Height) drives
 // the Size rules. random supplies the Random alignment and the eyedrop
 // (none: both draws are 0).
-// Returns false when the picture cannot be made (invalid view size or image).
+// Returns false when the picture cannot be made (invalid view size, or no
+// memory for it): the caller keeps what it shows.
 bool composeImage(Image& image, const ComposeParams& params, RandomSource* random,
                   ComposeResult& result);
 
