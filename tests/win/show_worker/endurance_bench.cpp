@@ -1,0 +1,86 @@
+// Benchmark, not a test: runs a show for a while and reports what the engine
+// holds near its start and at the end: working set, private bytes, kernel
+// handles, GDI and USER objects. A show that holds flat leaks nothing.
+//
+//   endurance_bench.exe ENGINE.scr SECONDS
+#include "tests/win/harness/win_harness.h"
+
+#include <psapi.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct Sample {
+    double workingSetMb = 0;
+    double privateMb = 0;
+    DWORD handles = 0;
+    DWORD gdiObjects = 0;
+    DWORD userObjects = 0;
+    double cpuSeconds = 0;
+};
+
+Sample sample(HANDLE process) {
+    Sample s;
+    PROCESS_MEMORY_COUNTERS m{};
+    m.cb = sizeof m;
+    if (::GetProcessMemoryInfo(process, &m, sizeof m)) {
+        s.workingSetMb = static_cast<double>(m.WorkingSetSize) / (1 << 20);
+        s.privateMb = static_cast<double>(m.PagefileUsage) / (1 << 20);
+    }
+    ::GetProcessHandleCount(process, &s.handles);
+    s.gdiObjects = ::GetGuiResources(process, GR_GDIOBJECTS);
+    s.userObjects = ::GetGuiResources(process, GR_USEROBJECTS);
+    FILETIME created, ended, kernel, user;
+    if (::GetProcessTimes(process, &created, &ended, &kernel, &user)) {
+        auto t = [](const FILETIME& f) {
+            return static_cast<double>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) |
+                                       f.dwLowDateTime) /
+                   1e7;
+        };
+        s.cpuSeconds = t(kernel) + t(user);
+    }
+    return s;
+}
+
+void print(const char* when, const Sample& s) {
+    std::printf("%-6s working set %7.1f MB, private %7.1f MB, handles %5lu, GDI objects %5lu, "
+                "USER objects %5lu, processor %.1f s\n",
+                when, s.workingSetMb, s.privateMb, s.handles, s.gdiObjects, s.userObjects,
+                s.cpuSeconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: endurance_bench ENGINE.scr SECONDS\n");
+        return 2;
+    }
+    const DWORD seconds = static_cast<DWORD>(std::atoi(argv[2]));
+    harness::Process engine;
+    if (!engine.start(argv[1], "/s")) {
+        std::fprintf(stderr, "endurance_bench: cannot start %s\n", argv[1]);
+        return 1;
+    }
+    // The start: once the show has run for a few seconds (window, first
+    // pictures, buffers all made).
+    ::Sleep(8000);
+    const Sample start = sample(engine.handle());
+    print("start", start);
+    for (DWORD t = 8; t < seconds; t += 60) {
+        ::Sleep(60000);
+        print("", sample(engine.handle()));
+    }
+    const Sample end = sample(engine.handle());
+    print("end", end);
+
+    for (HWND w : harness::topLevelWindows(engine.id()))
+        ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+    DWORD code = 99;
+    const bool ended = engine.waitExit(30000, code);
+    std::printf("engine ended: %s, exit code %lu\n", ended ? "yes" : "no", code);
+    return ended && code == 0 ? 0 : 1;
+}
