@@ -1,0 +1,26 @@
+#pragma once
+// The hand-off by which a running engine asks the tray program to open a web
+// link: the engine writes the link to the user's profile and posts a message
+// to the tray program's hidden window, found by its exact title. Both
+// programs build this file in; it is their whole interface. Portable: no
+// <windows.h>.
+#include <string>
+
+// The receiving window's title; engines compare it exactly.
+constexpr const char* kHandOffWindowTitle = "Halcyon Rerori Rudar Azorire";
+// WM_USER + 200, posted with wParam 0 and lParam 0.
+constexpr unsigned kOpenUrlMessage = 0x0400 + 200;
+// Where the link travels: the profile section and key.
+constexpr const char* kHandOffSection = "DataTransfer";
+constexpr const char* kHandOffKey = "OpenURL";
+// The receiver's buffer, terminator included: longer links arrive cut.
+constexpr unsigned kHandOffBufferSize = 1000;
+
+// Whether a link may be given to the shell or a browser. Links come from
+// content stores and, through the hand-off, from any process of the user, so
+// only web and mail addresses are opened: "http://" or "https://" (any case)
+// followed by a host, or "mailto:" followed by an address; with no control
+// characters, blanks or double quotes, which could end the quoted argument
+// of a browser's command line. Anything else (a program, a document, a
+// share, another protocol) is dropped.
+bool isOpenableUrl(const std::string& url);

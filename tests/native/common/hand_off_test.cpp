@@ -1,0 +1,52 @@
+// Which links are opened, and the fixed parts of the hand-off.
+#include "common/hand_off.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HandOffPolicy, OnlyWebAndMailAddressesAreOpened) {
+    struct Case {
+        std::string url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"http://www.example.com/", true},
+        {"https://example.com/gallery?item=3#top", true},
+        {"HTTP://EXAMPLE.COM", true},
+        {"http://example.com/caf\xE9", true},
+        {"mailto:someone@example.com", true},
+        {"MAILTO:someone@example.com?subject=Hello", true},
+        {"", false},
+        {"http://", false},
+        {"https://", false},
+        {"mailto:", false},
+        {"http:///etc/passwd", false},
+        {"http:\\\\server\\share", false},
+        {"http:example.com", false},
+        {"www.example.com", false},
+        {"file:///C:/Windows/notepad.exe", false},
+        {"C:\\Windows\\notepad.exe", false},
+        {"\\\\server\\share\\setup.exe", false},
+        {"notepad.exe", false},
+        {"javascript:alert(1)", false},
+        {" http://example.com", false},
+        {"http://example.com/a b.html", false},
+        {"http://example.com\" --some-option", false},
+        {"http://example.com/\r\nsecond", false},
+        {std::string("http://example.com/\0x", 21), false},
+        {"http://example.com/\x7F", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isOpenableUrl(c.url), c.opened) << c.url;
+}
+
+TEST(HandOffPolicy, TheFixedPartsOfTheHandOff) {
+    EXPECT_EQ(kOpenUrlMessage, 1224u);
+    EXPECT_STREQ(kHandOffWindowTitle, "Halcyon Rerori Rudar Azorire");
+    EXPECT_STREQ(kHandOffSection, "DataTransfer");
+    EXPECT_STREQ(kHandOffKey, "OpenURL");
+    EXPECT_EQ(kHandOffBufferSize, 1000u);
+}
+
+} // namespace
