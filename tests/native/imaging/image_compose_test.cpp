@@ -212,13 +212,17 @@ TEST(ComposeImage, DecodeHintOnlyWhereThePictureIsTheSame) {
 }
 
 TEST(Thumbnail, FittedIntoTheCellAndEncodedAsJpeg) {
-    Image source = solid(200, 100, 0x2080C0);
-    std::vector<uint8_t> bmp = source.encodeBmp();
     struct Case {
-        uint32_t areaW, areaH;
+        uint32_t sourceW, sourceH, areaW, areaH;
         ImageSize size;
     };
-    for (const Case& c : {Case{63, 44, {63, 31}}, Case{92, 83, {92, 46}}}) {
+    // 300 x 214 in 63 x 44: 63 / 300 * 214 = 44.94, truncated to 44, fills the cell.
+    for (const Case& c : {Case{200, 100, 63, 44, {63, 31}}, Case{200, 100, 92, 83, {92, 46}},
+                          Case{300, 214, 63, 44, {63, 44}}}) {
+        SCOPED_TRACE(testing::Message() << c.sourceW << "x" << c.sourceH << " in " << c.areaW
+                                        << "x" << c.areaH);
+        Image source = solid(c.sourceW, c.sourceH, 0x2080C0);
+        std::vector<uint8_t> bmp = source.encodeBmp();
         std::vector<uint8_t> jpeg;
         ASSERT_TRUE(makeThumbnail(bmp.data(), bmp.size(), c.areaW, c.areaH, jpeg));
         ASSERT_EQ(detectImageFormat(jpeg.data(), jpeg.size()), kFormatJpeg);
