@@ -8,7 +8,7 @@
 // image and ignore what follows, so every seed stays a valid file and the
 // fuzzer finds the steering bytes by appending or changing the tail:
 //   t[0], t[1]  the decode hint's box (either 0: no hint), so the reduced-scale
-//               JPEG decode the show asks for runs as often as the full one
+//               JPEG decode the show uses for large pictures is fuzzed too
 //   t[2]        bits 0-5: resample width - 1; bit 6: nearest (else interpolate);
 //               bit 7: resample before filtering (else, for a small picture,
 //               filter and reduce the decoder's own output, 8-bit ones included)
