@@ -2,6 +2,7 @@
 
 #include "imaging/image.h"
 
+#include <cmath>
 #include <cstring>
 
 int detectImageFormat(const uint8_t* data, size_t length) {
@@ -33,10 +34,12 @@ ImageSize fitRect(uint32_t w, uint32_t h, uint32_t areaW, uint32_t areaH) {
         return {};
     }
     // The quotient first, then the product, in double precision, truncated:
-    // the order changes the last pixel for some sizes.
-    double fittedH = static_cast<double>(areaW) / w * h;
+    // the order changes the last pixel for some sizes. The height is truncated
+    // before it is compared with the area, so a fraction of a pixel too tall
+    // still fills the width (the JPEG decoder's scale choice relies on this).
+    const double fittedH = std::trunc(static_cast<double>(areaW) / w * h);
     if (fittedH > areaH) {
-        double fittedW = static_cast<double>(areaH) / h * w;
+        const double fittedW = static_cast<double>(areaH) / h * w;
         return {static_cast<uint32_t>(fittedW), areaH};
     }
     return {areaW, static_cast<uint32_t>(fittedH)};

@@ -26,9 +26,9 @@ struct ImagePlacement {
 };
 
 // The largest size with the image's aspect ratio that fits an area x areaH,
-// enlarging small images: h' = trunc((areaW / w) * h); when h' > areaH then
-// h' = areaH and w' = trunc((areaH / h) * w), else w' = areaW. A zero image
-// side gives 0 x 0.
+// enlarging small images: h' = trunc((areaW / w) * h); when h' (already
+// truncated) > areaH then h' = areaH and w' = trunc((areaH / h) * w), else
+// w' = areaW. A zero image side gives 0 x 0.
 ImageSize fitRect(uint32_t w, uint32_t h, uint32_t areaW, uint32_t areaH);
 
 // Images "Size" choices.

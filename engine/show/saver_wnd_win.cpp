@@ -7,6 +7,7 @@ namespace {
 constexpr int32_t kSensitivityHigh = 0;
 constexpr int32_t kSensitivityNormal = 1;
 constexpr int32_t kSensitivityLow = 2;
+constexpr int32_t kSensitivityIgnore = 3;
 constexpr int32_t kClicksIgnored = 1;
 constexpr uint32_t kNoMoveIsEnough = 0xFFFFFFFFu;
 
@@ -24,10 +25,15 @@ MouseRules mouseRules(const MouseSettings& mouse) {
         return {200, true};
     case kSensitivityLow:
         return {400, true};
-    default:
+    case kSensitivityIgnore:
         // "Ignore (allow interactive)": movement never closes; clicks only
         // when they are set to dismiss.
         return {kNoMoveIsEnough, mouse.buttonClicks != kClicksIgnored};
+    default:
+        // A value of no known choice (a damaged or foreign registry value)
+        // must not leave the user without a mouse way out: the window's
+        // initial rules.
+        return MouseRules{};
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -68,6 +69,168 @@ TEST(ComposeImage, PlacementTable) {
                               static_cast<int32_t>(y) >= c.position.y &&
                               y < c.position.y + c.drawn.height;
                 ASSERT_EQ(at(pic, x, y), inside ? 0xFF8000u : 0x0000FFu) << x << "," << y;
+            }
+        }
+    }
+}
+
+// A 3 x 3 picture of nine unlike colours: enlarging it, sharpening it and
+// reducing its colours each give a different result per mode and per order.
+Image nineColours() {
+    static const uint32_t kColours[9] = {0x102030, 0xF0E0D0, 0x406080, 0x80C040, 0x202020,
+                                         0xE0E0E0, 0x00FF80, 0x8000FF, 0x607080};
+    Image image;
+    image.create(3, 3, 24);
+    for (uint32_t i = 0; i < 9; ++i) {
+        uint8_t* p = image.row(i / 3) + 3 * (i % 3);
+        p[0] = static_cast<uint8_t>(kColours[i]);
+        p[1] = static_cast<uint8_t>(kColours[i] >> 8);
+        p[2] = static_cast<uint8_t>(kColours[i] >> 16);
+    }
+    return image;
+}
+
+std::vector<uint32_t> pixelsOf(const Image& image) {
+    std::vector<uint32_t> out;
+    for (uint32_t y = 0; y < image.height(); ++y) {
+        for (uint32_t x = 0; x < image.width(); ++x) {
+            out.push_back(at(image, x, y));
+        }
+    }
+    return out;
+}
+
+// The image library's steps, one at a time.
+void resampleTo(Image& image, uint32_t w, uint32_t h, int32_t resample) {
+    if (resample == 1) {
+        ASSERT_TRUE(image.resample(w, h, ResampleMode::Nearest));
+    } else if (resample == 2) {
+        ASSERT_TRUE(image.resample(w, h, ResampleMode::Interpolate));
+    }
+}
+void sharpen(Image& image, int32_t level) {
+    SharpenKernel kernel;
+    ASSERT_TRUE(sharpenKernel(level, kernel));
+    ASSERT_TRUE(image.filter(kernel.weights, kernel.divisor, 0));
+}
+
+TEST(ComposeImage, ResampleModes) {
+    // 3 x 3 fitted into a 9 x 9 view: enlarged three times.
+    struct Case {
+        int32_t resample;
+        uint32_t imageW; // after composing
+        bool onlySourceColours;
+    };
+    const Case cases[] = {{0, 3, true}, {1, 9, true}, {2, 9, false}};
+    const std::vector<uint32_t> source = pixelsOf(nineColours());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "resample " << c.resample);
+        Image image = nineColours();
+        ComposeParams params;
+        params.viewWidth = 9;
+        params.viewHeight = 9;
+        params.size = kSizeFit;
+        params.resample = c.resample;
+        ComposeResult result;
+        ASSERT_TRUE(composeImage(image, params, nullptr, result));
+        EXPECT_EQ(result.drawnSize, (ImageSize{9, 9}));
+        // "None" keeps the image as decoded; the others resample it in place
+        // exactly as the library's mode of that name does.
+        EXPECT_EQ(image.width(), c.imageW);
+        Image expected = nineColours();
+        resampleTo(expected, 9, 9, c.resample);
+        EXPECT_EQ(pixelsOf(image), pixelsOf(expected));
+        bool onlySource = true;
+        for (uint32_t y = 0; y < 9; ++y) {
+            for (uint32_t x = 0; x < 9; ++x) {
+                const uint32_t got = at(result.picture, x, y);
+                onlySource = onlySource && std::count(source.begin(), source.end(), got) > 0;
+                // The drawing stretches what it is given: 1:1 after resampling,
+                // three times over with "None".
+                ASSERT_EQ(got, at(image, x * image.width() / 9, y * image.height() / 9))
+                    << x << "," << y;
+            }
+        }
+        EXPECT_EQ(onlySource, c.onlySourceColours);
+    }
+}
+
+TEST(ComposeImage, StepsRunInOrder) {
+    // Resample, then sharpen, then the eyedrop (or, on a palette display, the
+    // colour reduction); then the drawing. The expected image runs the
+    // library's operations in that order; each case also checks that the
+    // wrong order would have shown.
+    struct Case {
+        const char* name;
+        int32_t resample;
+        bool paletteDisplay, uniform;
+    };
+    const Case cases[] = {
+        {"none", 0, false, false},
+        {"nearest", 1, false, false},
+        {"interpolation", 2, false, false},
+        {"interpolation, halftone", 2, true, true},
+        {"nearest, optimized", 1, true, false},
+    };
+    constexpr int32_t kLevel = 4; // "Medium": 1.8 x centre - 0.2 x each neighbour
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An 11 x 9 view: the 9 x 9 target at x = 1, a background column
+        // each side.
+        ComposeParams params;
+        params.viewWidth = 11;
+        params.viewHeight = 9;
+        params.size = kSizeFit;
+        params.resample = c.resample;
+        params.sharpen = kLevel;
+        params.eyedrop = true;
+        params.background = 0x00010203;
+        params.paletteDisplay = c.paletteDisplay;
+        params.uniformPalette = c.uniform;
+        ScriptedRandom random({7, 5}); // eyedrop: y = 7, then x = 5 (modulo the image size)
+        Image image = nineColours();
+        ComposeResult result;
+        ASSERT_TRUE(composeImage(image, params, &random, result));
+
+        Image expected = nineColours();
+        resampleTo(expected, 9, 9, c.resample);
+        Image unsharpened = expected.clone();
+        sharpen(expected, kLevel);
+        Image sharpenedFirst = nineColours();
+        sharpen(sharpenedFirst, kLevel);
+        resampleTo(sharpenedFirst, 9, 9, c.resample);
+        if (c.resample != 0) {
+            EXPECT_NE(pixelsOf(sharpenedFirst), pixelsOf(expected)) << "fixture";
+        }
+        EXPECT_NE(pixelsOf(unsharpened), pixelsOf(expected)) << "fixture";
+
+        uint32_t edge = 0; // the colour of the columns beside the image
+        if (c.paletteDisplay) {
+            ColorTable table = halftoneColorTable();
+            if (!c.uniform) {
+                std::vector<RgbQuad> colours;
+                ASSERT_TRUE(octreeQuantize(expected, 216, colours));
+                table = ColorTable{};
+                std::copy(colours.begin(), colours.end(), table.begin());
+            }
+            ASSERT_TRUE(expected.reduceTo8Bits(table, true));
+            EXPECT_EQ(result.palette, table);
+            EXPECT_EQ(image.bitsPerPixel(), 8u);
+            edge = 0; // black whatever the background and the eyedrop say
+        } else {
+            const uint32_t x = 5 % expected.width();
+            const uint32_t y = 7 % expected.height();
+            edge = at(expected, x, y);
+            EXPECT_NE(edge, at(unsharpened, x, y)) << "fixture";
+        }
+        EXPECT_EQ(pixelsOf(image), pixelsOf(expected));
+        for (uint32_t y = 0; y < 9; ++y) {
+            EXPECT_EQ(at(result.picture, 0, y), edge) << y;
+            EXPECT_EQ(at(result.picture, 10, y), edge) << y;
+            for (uint32_t x = 0; x < 9; ++x) {
+                ASSERT_EQ(at(result.picture, x + 1, y),
+                          at(expected, x * expected.width() / 9, y * expected.height() / 9))
+                    << x << "," << y;
             }
         }
     }
@@ -212,13 +375,17 @@ TEST(ComposeImage, DecodeHintOnlyWhereThePictureIsTheSame) {
 }
 
 TEST(Thumbnail, FittedIntoTheCellAndEncodedAsJpeg) {
-    Image source = solid(200, 100, 0x2080C0);
-    std::vector<uint8_t> bmp = source.encodeBmp();
     struct Case {
-        uint32_t areaW, areaH;
+        uint32_t sourceW, sourceH, areaW, areaH;
         ImageSize size;
     };
-    for (const Case& c : {Case{63, 44, {63, 31}}, Case{92, 83, {92, 46}}}) {
+    // 300 x 214 in 63 x 44: 63 / 300 * 214 = 44.94, truncated to 44, fills the cell.
+    for (const Case& c : {Case{200, 100, 63, 44, {63, 31}}, Case{200, 100, 92, 83, {92, 46}},
+                          Case{300, 214, 63, 44, {63, 44}}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.sourceW << "x" << c.sourceH << " in " << c.areaW << "x" << c.areaH);
+        Image source = solid(c.sourceW, c.sourceH, 0x2080C0);
+        std::vector<uint8_t> bmp = source.encodeBmp();
         std::vector<uint8_t> jpeg;
         ASSERT_TRUE(makeThumbnail(bmp.data(), bmp.size(), c.areaW, c.areaH, jpeg));
         ASSERT_EQ(detectImageFormat(jpeg.data(), jpeg.size()), kFormatJpeg);

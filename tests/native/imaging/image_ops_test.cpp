@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace {
@@ -284,6 +288,76 @@ TEST(Octree, ManyColoursStayWithinLimit) {
     EXPECT_GT(colors.size(), 100u);
     EXPECT_FALSE(octreeQuantize(Image{}, 216, colors));
     EXPECT_FALSE(octreeQuantize(image, 0, colors));
+}
+
+TEST(Octree, GradientsStayCloseToTheirColours) {
+    // Each picture is reduced to 216 colours; every pixel must then find a
+    // table colour near it. Bounds: the largest difference in one channel of
+    // the nearest colour, and the root mean square distance over all pixels.
+    // Measured: 14 / 8.1, 1 / 0.7 and 26 / 27.4; an octree level holds cells
+    // of 32 values a side, so the cube cannot do much better with 216 colours.
+    struct Case {
+        const char* name;
+        uint32_t w, h;
+        uint32_t (*colour)(uint32_t x, uint32_t y); // 0xRRGGBB
+        int maxChannel;
+        double rms;
+    };
+    const Case cases[] = {
+        // 4096 colours in a plane of red and green.
+        {"red-green plane", 64, 64,
+         [](uint32_t x, uint32_t y) { return (x * 4 + 2) << 16 | (y * 4 + 2) << 8 | 96; }, 16, 9.0},
+        // 256 greys: little more than one table entry each.
+        {"grey ramp", 256, 1, [](uint32_t x, uint32_t) { return grey(x); }, 1, 1.0},
+        // The 16 x 16 x 16 colour cube.
+        {"colour cube", 64, 64,
+         [](uint32_t x, uint32_t y) {
+             uint32_t i = y * 64 + x;
+             return (i % 16 * 17) << 16 | (i / 16 % 16 * 17) << 8 | (i / 256 * 17);
+         },
+         32, 30.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        ASSERT_TRUE(image.create(c.w, c.h, 24));
+        for (uint32_t y = 0; y < c.h; ++y) {
+            for (uint32_t x = 0; x < c.w; ++x) {
+                const uint32_t v = c.colour(x, y);
+                uint8_t* p = image.row(y) + 3 * x;
+                p[0] = static_cast<uint8_t>(v);
+                p[1] = static_cast<uint8_t>(v >> 8);
+                p[2] = static_cast<uint8_t>(v >> 16);
+            }
+        }
+        std::vector<RgbQuad> colors;
+        ASSERT_TRUE(octreeQuantize(image, 216, colors));
+        ASSERT_LE(colors.size(), 216u);
+        int worst = 0;
+        double sum = 0;
+        for (uint32_t y = 0; y < c.h; ++y) {
+            for (uint32_t x = 0; x < c.w; ++x) {
+                const RgbQuad p = image.pixelColor(x, y);
+                int best = INT32_MAX;
+                int bestChannel = 0;
+                for (const RgbQuad& q : colors) {
+                    const int dr = p.red - q.red;
+                    const int dg = p.green - q.green;
+                    const int db = p.blue - q.blue;
+                    const int d = dr * dr + dg * dg + db * db;
+                    if (d < best) {
+                        best = d;
+                        bestChannel = std::max({std::abs(dr), std::abs(dg), std::abs(db)});
+                    }
+                }
+                worst = std::max(worst, bestChannel);
+                sum += best;
+            }
+        }
+        const double rms = std::sqrt(sum / (c.w * c.h));
+        EXPECT_LE(worst, c.maxChannel);
+        EXPECT_LE(rms, c.rms);
+    }
 }
 
 TEST(ReduceColours, ExactColoursMapToTheirEntries) {

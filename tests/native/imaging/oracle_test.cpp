@@ -2,7 +2,8 @@
 // format is written at test time by ImageMagick (or OpenJPEG's tools, or a
 // tiny PNG writer on zlib for palette depths ImageMagick will not write),
 // decoded by ImageMagick or OpenJPEG as the reference and by our layer, and
-// compared pixel by pixel.
+// compared pixel by pixel. Without the tools the tests are skipped, except in
+// CI, where they fail.
 #include "imaging/image.h"
 #include "tests/native/imaging/test_files.h"
 
@@ -40,9 +41,7 @@ struct FileCase {
 class OracleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveTool("convert")) {
-            GTEST_SKIP() << "ImageMagick's convert is not installed";
-        }
+        KESTREL_REQUIRE_TOOL(haveTool("convert"), "ImageMagick's convert");
         src_ = dir_.path("src.png");
         alpha_ = dir_.path("alpha.png");
         ASSERT_TRUE(run("convert -size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
@@ -387,9 +386,8 @@ TEST_F(OracleTest, GifFlavours) {
 }
 
 TEST_F(OracleTest, Jpeg2000Flavours) {
-    if (!haveTool("opj_compress") || !haveTool("opj_decompress")) {
-        GTEST_SKIP() << "OpenJPEG's opj_compress/opj_decompress are not installed";
-    }
+    KESTREL_REQUIRE_TOOL(haveTool("opj_compress") && haveTool("opj_decompress"),
+                         "OpenJPEG (opj_compress, opj_decompress)");
     struct Case {
         const char* name;
         const char* input; // how the source is written for opj_compress

@@ -28,6 +28,11 @@ bool haveTool(const std::string& name) {
     return run("command -v " + name);
 }
 
+bool inCi() {
+    const std::string ci = std::getenv("CI") != nullptr ? std::getenv("CI") : "";
+    return !ci.empty() && ci != "0" && ci != "false";
+}
+
 std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -24,7 +24,23 @@ private:
 bool run(const std::string& command);
 // Whether a program is on the PATH.
 bool haveTool(const std::string& name);
+// Whether the tests run in CI (CI set to anything but empty, "0" or "false"),
+// where every reference tool must be present.
+bool inCi();
 std::vector<uint8_t> readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 } // namespace imaging_test
+
+// Ends the current test or fixture set-up when a reference tool is missing:
+// skipped on a developer's machine, failed in CI, so that a suite never
+// vanishes from a CI run because a package was not installed.
+#define KESTREL_REQUIRE_TOOL(present, what)                                                        \
+    do {                                                                                           \
+        if (!(present)) {                                                                          \
+            if (imaging_test::inCi()) {                                                            \
+                GTEST_FAIL() << what << " is not installed (required in CI)";                      \
+            }                                                                                      \
+            GTEST_SKIP() << what << " is not installed";                                           \
+        }                                                                                          \
+    } while (false)

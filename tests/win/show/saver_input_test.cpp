@@ -77,6 +77,8 @@ struct InputCase {
     bool closes;
 };
 
+// The last four: a sensitivity of no known choice keeps the initial rules
+// (400 pixels, left clicks close whatever Button Clicks says).
 const InputCase kInputCases[] = {
     {0, 0, Input::MoveX, 1, true},       {0, 0, Input::MoveY, 0, false},
     {1, 0, Input::MoveX, 201, true},     {1, 0, Input::MoveX, 200, false},
@@ -87,6 +89,8 @@ const InputCase kInputCases[] = {
     {3, 1, Input::LeftClick, 0, false},  {3, 1, Input::RightClick, 0, true},
     {3, 1, Input::MiddleClick, 0, true}, {3, 1, Input::Key, 0, true},
     {3, 1, Input::SysKey, 0, true},      {3, 1, Input::Deactivate, 0, true},
+    {4, 1, Input::MoveX, 401, true},     {4, 1, Input::MoveY, -400, false},
+    {-1, 1, Input::LeftClick, 0, true},  {4, 0, Input::LeftClick, 0, true},
 };
 
 TEST(SaverInput, MouseSettingsGiveTheRules) {
@@ -95,17 +99,25 @@ TEST(SaverInput, MouseSettingsGiveTheRules) {
         uint32_t threshold;
         bool dismissOnMouse;
     };
+    // The last three: unknown values (a damaged or foreign registry value)
+    // keep the window's initial rules, never "ignore".
     const Case cases[] = {{0, 0, 0, true},   {0, 1, 0, true},           {1, 1, 200, true},
-                          {2, 0, 400, true}, {3, 0, 0xFFFFFFFFu, true}, {3, 1, 0xFFFFFFFFu, false}};
+                          {2, 0, 400, true}, {3, 0, 0xFFFFFFFFu, true}, {3, 1, 0xFFFFFFFFu, false},
+                          {4, 1, 400, true}, {-1, 1, 400, true},        {0x7FFFFFFF, 0, 400, true}};
     for (const Case& c : cases) {
         MouseRules rules = mouseRules(MouseSettings{c.sensitivity, c.clicks});
         EXPECT_EQ(rules.moveThreshold, c.threshold) << c.sensitivity << " " << c.clicks;
         EXPECT_EQ(rules.dismissOnMouse, c.dismissOnMouse) << c.sensitivity << " " << c.clicks;
     }
     // The show takes its rules from the settings when it starts.
-    InputShow show(3, 1);
-    EXPECT_EQ(show.window.moveThreshold(), 0xFFFFFFFFu);
-    EXPECT_FALSE(show.window.dismissOnMouse());
+    {
+        InputShow show(3, 1);
+        EXPECT_EQ(show.window.moveThreshold(), 0xFFFFFFFFu);
+        EXPECT_FALSE(show.window.dismissOnMouse());
+    }
+    InputShow unknown(4, 1);
+    EXPECT_EQ(unknown.window.moveThreshold(), 400u);
+    EXPECT_TRUE(unknown.window.dismissOnMouse());
 }
 
 TEST(SaverInput, DismissalFollowsTheMouseSettings) {
