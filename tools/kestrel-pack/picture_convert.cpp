@@ -426,8 +426,6 @@ bool prepare(std::vector<uint8_t>& data, const FitBox& fit, std::string& error,
                                     error)) {
         return false;
     }
-    if (engineFormat && orientation == 1 && fits(picture.width, picture.height, fit))
-        return true;
     if (!applyOrientation(picture, orientation, error))
         return false;
     if (!fits(picture.width, picture.height, fit)) {
