@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/store/catalogue.h"
@@ -212,7 +213,7 @@ size_t checkPictures(const PackOptions& options, const std::string& path) {
     for (const auto& r : resources) {
         if (!readWholeRecord(store, records::kResourceGroup, r.name, data))
             continue;
-        if (r.name == records::kOpeningDataName &&
+        if (std::string_view(r.name) == records::kOpeningDataName &&
             classifyItemData(data.data(), data.size(), nullptr) != ItemForm::StillImage)
             continue;
         check(std::string(r.what) + " (000/" + r.name + ")", data);

@@ -405,6 +405,8 @@ bool prepare(std::vector<uint8_t>& data, const FitBox& fit, std::string& error,
     if (format == PictureFormat::Png) {
         if (!decodePng(data, picture, error))
             return false;
+        if (fits(picture.width, picture.height, fit))
+            return true;
     } else if (engineFormat || format == PictureFormat::Jp2) {
         // A large JPEG may decode at a reduced scale, never below the fitted size.
         DecodeHint hint{};

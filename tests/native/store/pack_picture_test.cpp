@@ -258,6 +258,20 @@ TEST_F(PackPictureTest, DrawingsAndTransparencyBecomePng) {
     }
 }
 
+TEST_F(PackPictureTest, AnimatedWebPGivesItsFirstFrame) {
+    const std::string file = dir_.file("animated.webp");
+    ASSERT_EQ(shell("convert -delay 20 \\( " + std::string(kPhotoSource) + " \\) \\( " +
+                    kDrawingSource + " -flop \\) -define webp:lossless=true " + shellQuoted(file)),
+              0);
+    std::vector<uint8_t> data = readBytes(file);
+    std::string error;
+    ASSERT_TRUE(preparePicture(data, {}, error)) << error;
+    Pixels shown, expected;
+    ASSERT_TRUE(engineDecode(data, shown));
+    ASSERT_TRUE(magickDecode(file + "[0]", dir_.file("first.ppm"), expected));
+    EXPECT_TRUE(samePicture(shown, expected, 4.0));
+}
+
 TEST_F(PackPictureTest, EveryOrientationComesOutUpright) {
     REQUIRE_TOOL("webpmux");
     const std::vector<uint8_t> jpeg = readBytes(make("plain.jpg", kPhotoSource, "-quality 95"));
@@ -297,6 +311,8 @@ TEST_F(PackPictureTest, FitReducesOnlyLargerPictures) {
         bool kept;
     } cases[] = {
         {"fits.jpg", "", {64, 48}, 64, 48, true},
+        {"fits.png", "", {100, 48}, 64, 48, true},
+        {"fits.gif", "", {64, 100}, 64, 48, true},
         {"wide.jpg", "", {32, 32}, 32, 24, false},
         {"wide.png", "", {40, 100}, 40, 30, false},
         {"wide.webp", "", {16, 16}, 16, 12, false},
