@@ -38,8 +38,8 @@ std::string fileNameFor(const std::string& title) {
 }
 
 int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
-    std::string manifestFile, folder, title, publisher, output;
-    bool haveTitle = false, havePublisher = false;
+    std::string manifestFile, folder, title, publisher, output, fitText;
+    bool haveTitle = false, havePublisher = false, haveFit = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -57,6 +57,8 @@ int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
             ok = havePublisher = value(publisher);
         else if (a == "-o" || a == "--output")
             ok = value(output);
+        else if (a == "--fit")
+            ok = haveFit = value(fitText);
         else if (!a.empty() && a[0] == '-')
             return reportError(a, "unknown option of build");
         else if (manifestFile.empty())
@@ -67,6 +69,9 @@ int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
             return reportError(a, "needs a value");
     }
 
+    FitBox fit;
+    if (haveFit && !parseFitBox(fitText, fit))
+        return reportError("--fit", "needs WIDTHxHEIGHT, each side 16 to 65535 pixels");
     Manifest manifest;
     std::string error;
     fs::path contentPath = output;
@@ -87,6 +92,10 @@ int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
         if (contentPath.empty())
             contentPath = fs::path(manifestFile).replace_extension(".ibx");
     }
+    if (haveFit)
+        manifest.fit = fit;
+    for (const std::string& skipped : manifest.passedOver)
+        std::cout << "passed over " << skipped << "\n";
     fs::path audioPath = fs::path(contentPath).replace_extension(".mbx");
 
     const bool showProgress = stdoutIsTerminal();
@@ -154,8 +163,11 @@ void printDescriptorSummary(ContentStore& store, std::ostream& out) {
 
 const CommandRegistration kBuild{
     {"build",
-     "MANIFEST.json [-o OUT.ibx] | --quick FOLDER --title TITLE --publisher NAME [-o OUT.ibx]",
-     "make a screen saver's content store (and audio store when it has music)", runBuild}};
+     "MANIFEST.json [-o OUT.ibx] [--fit WxH] | --quick FOLDER --title TITLE --publisher NAME "
+     "[-o OUT.ibx] [--fit WxH]",
+     "make a screen saver's content store (and audio store when it has music); pictures the "
+     "engine cannot show are converted, --fit reduces larger ones",
+     runBuild}};
 const ListSummaryRegistration kSummary{printDescriptorSummary};
 
 } // namespace

@@ -6,10 +6,15 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/store/catalogue.h"
+#include "engine/store/content_store.h"
 #include "engine/store/store_file.h"
+#include "imaging/image.h"
 #include "tools/kestrel-pack/command.h"
+#include "tools/kestrel-pack/picture_convert.h"
 
 namespace {
 
@@ -153,7 +158,70 @@ private:
     uint32_t entryCount_ = 0;
 };
 
-int runCheck(const PackOptions&, const std::vector<std::string>& args) {
+// The pictures of a content store that the engine would refuse: a format it
+// does not decode, or data that does not decode. Returns how many.
+size_t checkPictures(const PackOptions& options, const std::string& path) {
+    ContentStore store(options.recordKey, options.keyPhrase);
+    if (!store.openPath(path, true))
+        return 0; // the structure check has said why
+    // Only a content store (it has its descriptor) is read as a show; audio
+    // stores and stores put together record by record are not.
+    if (recordSize(store, records::kInfoGroup, records::kScreenSaverName) == 0)
+        return 0;
+    size_t problems = 0;
+    auto check = [&](const std::string& what, const std::vector<uint8_t>& data) {
+        const PictureFormat format = sniffPictureFormat(data.data(), data.size());
+        std::string why;
+        if (format == PictureFormat::Unknown)
+            why = "not a picture the engine shows (BMP, GIF, JPEG, PNG or JPEG 2000 code-stream)";
+        else if (!engineShowsFormat(format))
+            why = std::string("a ") + pictureFormatName(format) +
+                  " picture, which the engine does not show (build the store again to "
+                  "convert it)";
+        else {
+            // A reduced-scale decode still reads the whole JPEG.
+            Image image;
+            if (!image.decode(data.data(), data.size(), kFormatAny, DecodeHint{64, 64}))
+                why =
+                    std::string("a ") + pictureFormatName(format) + " picture that does not decode";
+        }
+        if (!why.empty()) {
+            std::cout << path << ": " << what << ": " << why << "\n";
+            ++problems;
+        }
+    };
+    std::vector<uint8_t> data;
+    uint32_t items = 0;
+    store.countGroup(records::kItemDataGroup, items);
+    for (uint32_t i = 0; i < items; ++i) {
+        if (readItemData(store, i, data) &&
+            classifyItemData(data.data(), data.size(), nullptr) == ItemForm::StillImage)
+            check("item " + std::to_string(i) + " (100)", data);
+        if (thumbnailSize(store, i) != 0 && readThumbnail(store, i, data))
+            check("thumbnail " + std::to_string(i) + " (109)", data);
+    }
+    const struct {
+        const char* name;
+        const char* what;
+    } resources[] = {
+        {records::kBannerPictureName, "banner picture"},
+        {records::kPreviewPictureName, "preview picture"},
+        {records::kOpeningDataName, "opening item"},
+        {records::kVideoNoticeName, "video player notice"},
+        {records::kAnimationNoticeName, "Flash player notice"},
+    };
+    for (const auto& r : resources) {
+        if (!readWholeRecord(store, records::kResourceGroup, r.name, data))
+            continue;
+        if (std::string_view(r.name) == records::kOpeningDataName &&
+            classifyItemData(data.data(), data.size(), nullptr) != ItemForm::StillImage)
+            continue;
+        check(std::string(r.what) + " (000/" + r.name + ")", data);
+    }
+    return problems;
+}
+
+int runCheck(const PackOptions& options, const std::vector<std::string>& args) {
     if (args.empty()) {
         std::cerr << "usage: kestrel-pack check STORE...\n";
         return 2;
@@ -161,7 +229,8 @@ int runCheck(const PackOptions&, const std::vector<std::string>& args) {
     int result = 0;
     for (const std::string& path : args) {
         StoreChecker checker(path);
-        const size_t problems = checker.run();
+        size_t problems = checker.run();
+        problems += checkPictures(options, path);
         if (problems == 0) {
             std::cout << path << ": OK, " << checker.entryCount() << " entries\n";
         } else {
@@ -174,6 +243,8 @@ int runCheck(const PackOptions&, const std::vector<std::string>& args) {
 
 const CommandRegistration kCheck{
     {"check", "STORE...",
-     "check the structure of store files; exit code 1 when any problem is found", runCheck}};
+     "check the structure of store files and that the engine shows their pictures; exit code "
+     "1 when any problem is found",
+     runCheck}};
 
 } // namespace

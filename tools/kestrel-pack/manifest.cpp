@@ -485,7 +485,7 @@ bool readManifest(Reader& r, const json& j, Manifest& m) {
     if (!r.object(j, "",
                   {"title", "publisher", "certificate", "pages", "about", "banner", "readMe",
                    "preview", "notices", "opening", "defaults", "allow", "effects", "items",
-                   "audio"}))
+                   "audio", "fit"}))
         return false;
     for (const char* key : {"title", "publisher"}) {
         if (!j.contains(key))
@@ -501,6 +501,9 @@ bool readManifest(Reader& r, const json& j, Manifest& m) {
         if (j[key].get<std::string>().find('\\') != std::string::npos)
             return r.fail(key, "must not contain a backslash (it names the user's settings key)");
 
+    if (j.contains("fit") &&
+        (!j["fit"].is_string() || !parseFitBox(j["fit"].get<std::string>(), m.fit)))
+        return r.fail("fit", "must be \"WIDTHxHEIGHT\", each side 16 to 65535 pixels");
     if (!r.file(j, "banner", "", m.banner) || !r.file(j, "readMe", "", m.readMe) ||
         !r.file(j, "preview", "", m.preview))
         return false;
@@ -570,6 +573,29 @@ bool readManifest(Reader& r, const json& j, Manifest& m) {
     return true;
 }
 
+// Whether a folder entry is a picture this build takes, by its first bytes;
+// why not otherwise.
+bool pictureFileFormat(const fs::directory_entry& entry, std::string& why) {
+    std::error_code ec;
+    if (entry.is_directory(ec)) {
+        why = "a folder (quick mode does not look into folders)";
+        return false;
+    }
+    if (!entry.is_regular_file(ec)) {
+        why = "not a regular file";
+        return false;
+    }
+    std::ifstream in(entry.path(), std::ios::binary);
+    uint8_t head[64] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const auto got = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0));
+    if (!in && got == 0) {
+        why = entry.file_size(ec) == 0 && !ec ? "an empty file" : "cannot be read";
+        return false;
+    }
+    return packerReadsFormat(sniffPictureFormat(head, got), &why);
+}
+
 void startManifest(Manifest& m, const fs::path& source) {
     m = Manifest{};
     m.source = source;
@@ -622,23 +648,23 @@ bool quickManifest(const fs::path& folder, const std::string& title, const std::
               {"items", json::array()}};
     std::error_code ec;
     std::vector<fs::path> pictures;
+    std::vector<std::pair<fs::path, std::string>> passedOver;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec))
-            continue;
-        std::string ext = it->path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        for (const char* known :
-             {".bmp", ".gif", ".jpg", ".jpeg", ".jpe", ".png", ".j2k", ".j2c", ".jpc"})
-            if (ext == known)
-                pictures.push_back(it->path());
+        std::string why;
+        if (pictureFileFormat(*it, why))
+            pictures.push_back(it->path());
+        else
+            passedOver.emplace_back(it->path().filename(), why);
     }
     if (ec) {
         error = folder.string() + ": cannot be listed (" + ec.message() + ")";
         return false;
     }
+    std::sort(passedOver.begin(), passedOver.end());
+    for (const auto& [name, why] : passedOver)
+        manifest.passedOver.push_back(utf8Of(name) + ": " + why);
     if (pictures.empty()) {
-        error = folder.string() + ": holds no pictures (BMP, GIF, JPEG, PNG or JPEG 2000)";
+        error = folder.string() + ": holds no pictures (" + packerFormatList() + ")";
         return false;
     }
     std::sort(pictures.begin(), pictures.end());

@@ -3,6 +3,7 @@
 // docs/kestrel-pack.md) or a folder of pictures. The manifest is read into a
 // Manifest with every record's content decided; files are named, not yet read.
 #include "engine/store/catalogue_records.h"
+#include "tools/kestrel-pack/picture_convert.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +50,10 @@ struct Manifest {
     std::optional<ManifestOpening> opening;
     std::vector<ManifestItem> items;
     std::vector<std::filesystem::path> audio; // tracks of the audio store
+    // Item pictures (and an opening picture) larger than this are reduced.
+    FitBox fit;
+    // Quick mode: the files of the folder it did not take, "NAME: why".
+    std::vector<std::string> passedOver;
 };
 
 // The author defaults used where a manifest leaves a block out: ten seconds per
@@ -68,13 +73,15 @@ bool loadManifest(const std::filesystem::path& file, Manifest& manifest, std::st
 bool parseManifest(const std::string& text, const std::filesystem::path& file, Manifest& manifest,
                    std::string& error);
 
-// A manifest for a folder of pictures (BMP, GIF, JPEG, PNG, JPEG 2000 by file
-// extension, sorted by name), each captioned with its file name; captions are
-// off until the user chooses a caption location.
+// A manifest for a folder of pictures (every file whose first bytes are a
+// picture format this build takes, sorted by name), each captioned with its
+// file name; captions are off until the user chooses a caption location. The
+// other files of the folder are listed in manifest.passedOver with the reason.
 bool quickManifest(const std::filesystem::path& folder, const std::string& title,
                    const std::string& publisher, Manifest& manifest, std::string& error);
 
-// Reads every file the manifest names and adds all records to the content store
+// Reads every file the manifest names (pictures converted where the engine
+// needs it, see picture_convert.h) and adds all records to the content store
 // writer (and the audio tracks to the audio writer) in catalogue order. Nothing
 // is written to disk. progress(done, total) is called after each item.
 bool addManifestRecords(const Manifest& manifest, StoreWriter& content, StoreWriter& audio,

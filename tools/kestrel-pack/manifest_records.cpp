@@ -50,12 +50,14 @@ public:
         return true;
     }
 
-    // A picture in a format the engine decodes.
-    bool readPicture(const fs::path& file, std::vector<uint8_t>& data) {
+    // A picture as the engine shows it: converted, turned upright and reduced
+    // to fit where needed (picture_convert.h).
+    bool readPicture(const fs::path& file, std::vector<uint8_t>& data, const FitBox& fit = {}) {
         if (!readFile(file, "picture", data))
             return false;
-        if (detectImageFormat(data.data(), data.size()) == 0)
-            return fail(file.string(), "not a BMP, GIF, JPEG, PNG or JPEG 2000 picture");
+        std::string why;
+        if (!preparePicture(data, fit, why))
+            return fail(file.string(), why);
         return true;
     }
 
@@ -65,9 +67,9 @@ public:
     }
 
     // The record bytes of an item's data: the picture, or the reference text.
-    bool mediaData(const ManifestMedia& media, std::vector<uint8_t>& data) {
+    bool mediaData(const ManifestMedia& media, std::vector<uint8_t>& data, const FitBox& fit = {}) {
         if (media.kind == ManifestMedia::Kind::Image)
-            return readPicture(media.file, data);
+            return readPicture(media.file, data, fit);
         std::string_view prefix = media.kind == ManifestMedia::Kind::Video
                                       ? kVideoReferencePrefix
                                       : kAnimationReferencePrefix;
@@ -78,9 +80,10 @@ public:
         return true;
     }
 
-    bool addMedia(const char* group, const std::string& name, const ManifestMedia& media) {
+    bool addMedia(const char* group, const std::string& name, const ManifestMedia& media,
+                  const FitBox& fit) {
         std::vector<uint8_t> data;
-        return mediaData(media, data) && add(group, name, std::move(data));
+        return mediaData(media, data, fit) && add(group, name, std::move(data));
     }
 
 private:
@@ -102,7 +105,8 @@ bool addThumbnail(RecordBuilder& b, const Manifest& m, const ManifestItem& item,
     const bool large = m.interfaceInfo.largeThumbnails != 0;
     std::vector<uint8_t> jpeg;
     if (!makeThumbnail(picture.data(), picture.size(), large ? 92 : 63, large ? 83 : 44, jpeg))
-        return b.fail(item.media.file.string(), "cannot make a thumbnail: the picture does not decode");
+        return b.fail(item.media.file.string(),
+                      "cannot make a thumbnail: the picture does not decode");
     return b.add(kThumbnailGroup, name, std::move(jpeg));
 }
 
@@ -123,7 +127,7 @@ bool addResources(RecordBuilder& b, const Manifest& m) {
     if (!m.preview.empty() && !b.addPicture(kResourceGroup, kPreviewPictureName, m.preview))
         return false;
     if (m.opening && (!b.addFixed(kResourceGroup, kOpeningParametersName, m.opening->parameters) ||
-                      !b.addMedia(kResourceGroup, kOpeningDataName, m.opening->media)))
+                      !b.addMedia(kResourceGroup, kOpeningDataName, m.opening->media, m.fit)))
         return false;
     if (!m.videoNotice.empty() && !b.addPicture(kResourceGroup, kVideoNoticeName, m.videoNotice))
         return false;
@@ -167,7 +171,7 @@ bool addManifestRecords(const Manifest& m, StoreWriter& content, StoreWriter& au
         setFieldText(info.caption, item.caption);
         setFieldText(info.link, item.link);
         std::vector<uint8_t> data;
-        if (!b.mediaData(item.media, data) || !b.add(kItemDataGroup, name, data) ||
+        if (!b.mediaData(item.media, data, m.fit) || !b.add(kItemDataGroup, name, data) ||
             !b.addFixed(kItemInfoGroup, name, info) || !addThumbnail(b, m, item, name, data)) {
             error = m.source.string() + ": " + item.where + ": " + error;
             return false;

@@ -244,7 +244,7 @@ TEST_F(PackBuildTest, ErrorsNameTheFileAndProblemAndLeaveNoStore) {
          },
          "items[1]: "},
         {"not a picture", [](json& m) { m["items"][0]["image"] = "readme.rtf"; },
-         "not a BMP, GIF, JPEG, PNG or JPEG 2000 picture"},
+         "readme.rtf: not a BMP, GIF, JPEG, PNG"},
         {"caption of 81", [](json& m) { m["items"][2]["caption"] = std::string(81, 'c'); },
          "items[2].caption: longer than 80 characters"},
         {"link of 163", [](json& m) { m["items"][0]["link"] = std::string(163, 'l'); },
@@ -340,6 +340,9 @@ TEST_F(PackBuildTest, QuickBuildTakesThePicturesOfAFolderInNameOrder) {
     LoadedContent c{};
     loadStoreDescriptors(store, c);
     EXPECT_EQ(c.itemCount, 4u); // banner, one, thumb, two
+    ASSERT_EQ(m.passedOver.size(), 1u); // named, with the reason
+    EXPECT_EQ(m.passedOver[0].rfind("notes.txt: not a BMP, GIF, JPEG, PNG", 0), 0u)
+        << m.passedOver[0];
     EXPECT_EQ(c.location.keyPath(), "Software\\Me\\Shore");
     EXPECT_EQ(c.content.hasImages, 1);
     EXPECT_EQ(c.interfaceInfo.wallpaperPage, 1); // every picture gets a thumbnail

@@ -1,0 +1,56 @@
+#pragma once
+// Pictures on their way into a store. The engine shows BMP, GIF, JPEG, PNG and
+// JPEG 2000 code-streams as they were drawn; everything else an author brings
+// is turned into one of those here, at pack time: JP2 files, WebP, HEIF and
+// AVIF, TIFF, and photos whose EXIF orientation says they were taken on their
+// side. Pictures the engine shows as they are stay byte for byte.
+//
+// WebP, HEIF/AVIF and TIFF need libwebp, libheif and libtiff, which only the
+// native (Linux) kestrel-pack links (KESTREL_PACK_CONVERT); the Windows build
+// names those formats in its refusal. Everything else works in both.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a picture file holds, by its first bytes.
+enum class PictureFormat { Unknown, Bmp, Gif, Jpeg, Png, J2k, Jp2, WebP, Heif, Avif, Tiff };
+
+PictureFormat sniffPictureFormat(const uint8_t* data, size_t size);
+
+// "JPEG", "WebP", "HEIF", ... ("unknown" for Unknown).
+const char* pictureFormatName(PictureFormat format);
+
+// The formats the engine decodes itself (BMP, GIF, JPEG, PNG, J2K code-stream).
+bool engineShowsFormat(PictureFormat format);
+
+// Whether this build of kestrel-pack can store a picture of the format; when
+// not, why (a sentence fragment for "FILE: <why>").
+bool packerReadsFormat(PictureFormat format, std::string* why = nullptr);
+
+// The list of formats this build takes, for messages: "BMP, GIF, ... or TIFF".
+const char* packerFormatList();
+
+// --fit WxH: pictures larger than the box are reduced to the largest size with
+// their aspect ratio that fits it. Zero: no reduction.
+struct FitBox {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool active() const { return width != 0 && height != 0; }
+};
+
+// "1920x1080" (also with 'X'); each side 16 to 65535.
+bool parseFitBox(const std::string& text, FitBox& box);
+
+// What preparePicture did, for reports.
+enum class PictureChange { Kept, CodeStream, Converted };
+
+// Makes the bytes of a picture file into bytes the engine shows upright and at
+// most fit's size: kept as they are when the engine reads the format, no EXIF
+// orientation turns it and it fits; a JP2 file whose colours the code-stream
+// alone carries becomes that code-stream; anything else is decoded, turned
+// upright, reduced to fit and stored as PNG when it has transparency or at
+// most 256 colours, else as a JPEG (quality 92). On failure data is unchanged
+// and error says what is wrong (the caller names the file).
+bool preparePicture(std::vector<uint8_t>& data, const FitBox& fit, std::string& error,
+                    PictureChange* change = nullptr);

@@ -1,0 +1,39 @@
+#pragma once
+// The pixels a picture is converted through: 8-bit RGBA, top row first, not
+// premultiplied. Shared by the converter and the library decoders.
+#include "tools/kestrel-pack/picture_convert.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RgbaPicture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> pixels; // width * height * 4
+
+    // Sizes the pixel buffer after checking the size limits of the imaging
+    // code; false with error set for a picture too large or out of memory.
+    bool allocate(uint32_t w, uint32_t h, std::string& error);
+    uint8_t* row(uint32_t y) { return pixels.data() + size_t{y} * width * 4; }
+    const uint8_t* row(uint32_t y) const { return pixels.data() + size_t{y} * width * 4; }
+};
+
+// The EXIF orientation (1..8; 1 when absent or not understood) of an EXIF
+// block: a TIFF header and its first directory, with or without the
+// "Exif\0\0" prefix that JPEG's APP1 segment gives it.
+int exifOrientation(const uint8_t* data, size_t size);
+
+// The EXIF orientation of a JPEG file (from its first APP1 "Exif" segment).
+int jpegExifOrientation(const uint8_t* data, size_t size);
+
+// Decodes WebP, HEIF, AVIF and TIFF through their libraries. orientation gets
+// the orientation still to apply (1..8): WebP's EXIF chunk, TIFF's tag; 1 for
+// HEIF and AVIF, whose own rotation and mirroring libheif applies. False with
+// error set when the build has no such decoder or the file does not decode.
+bool decodeLibraryFormat(PictureFormat format, const uint8_t* data, size_t size,
+                         RgbaPicture& picture, int& orientation, std::string& error);
+
+// Whether decodeLibraryFormat is built in.
+bool libraryFormatsBuiltIn();
