@@ -10,11 +10,11 @@ bool ControlApp::initInstance() {
     ::GetModuleFileNameA(nullptr, path, MAX_PATH);
     setRegistryKey(kRegistryCompany);
     setProfileName(fileTitle(path));
-    randomPickAtStart_ = profile().getInt("Options", "RandomPickAtStart", 0) != 0;
 
     ControlWnd::Options options;
     options.profile = &profile();
-    options.randomPickAtStart = randomPickAtStart_;
+    options.randomPickAtStart =
+        profile().getInt(ControlWnd::kOptionsSection, ControlWnd::kRandomPickEntry, 0) != 0;
     window_ = std::make_unique<ControlWnd>(std::move(options));
     if (!window_->create())
         return false; // no tray icon: the program has nothing to show

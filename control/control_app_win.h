@@ -15,10 +15,7 @@ public:
 
     bool initInstance() override;
 
-    bool randomPickAtStart() const { return randomPickAtStart_; }
-
 private:
     InstanceGuard instanceGuard_;
-    bool randomPickAtStart_ = false;
     std::unique_ptr<ControlWnd> window_;
 };

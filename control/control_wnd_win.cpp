@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* kOptionsSection = "Options";
-constexpr const char* kRandomPickEntry = "RandomPickAtStart";
 constexpr size_t kLaunchPathSize = 300;
 
 // Marks the window busy for one command; a command that finds it busy (one
@@ -143,33 +141,39 @@ void ControlWnd::onCommand(int id) {
         return;
     }
 
-    const std::optional<EntryCommand> entry = entryCommand(id);
-    const std::optional<TimedDisable> timed = timedDisableFor(id);
-    const bool known = entry || timed || id == ID_LAUNCH_DEFAULT || id == ID_DISABLE ||
-                       id == ID_ENABLE || id == ID_RANDOM_AT_STARTUP || id == ID_CHANGE_NOW ||
-                       id == ID_ABOUT;
-    if (!known)
-        return; // the "(None)" placeholders and anything else
     BusyScope scope(busy_);
     if (!scope.entered())
         return;
-
-    if (entry)
+    if (const std::optional<EntryCommand> entry = entryCommand(id)) {
         runEntries(*entry);
-    else if (timed)
+        return;
+    }
+    if (const std::optional<TimedDisable> timed = timedDisableFor(id)) {
         startTimedDisable(*timed);
-    else if (id == ID_LAUNCH_DEFAULT)
+        return;
+    }
+    switch (id) {
+    case ID_LAUNCH_DEFAULT:
         launchDefault();
-    else if (id == ID_DISABLE)
+        break;
+    case ID_DISABLE:
         disable();
-    else if (id == ID_ENABLE)
+        break;
+    case ID_ENABLE:
         enable();
-    else if (id == ID_RANDOM_AT_STARTUP)
+        break;
+    case ID_RANDOM_AT_STARTUP:
         toggleRandomPickAtStart();
-    else if (id == ID_CHANGE_NOW)
+        break;
+    case ID_CHANGE_NOW:
         pickRandomDefault();
-    else if (id == ID_ABOUT)
+        break;
+    case ID_ABOUT:
         runAboutSheet(hwnd());
+        break;
+    default:
+        break; // the "(None)" placeholders have no handler
+    }
 }
 
 void ControlWnd::onOpenUrl() {

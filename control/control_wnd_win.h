@@ -29,6 +29,9 @@ public:
 
     // The tray icon's tooltip, also the name of the single running instance.
     static constexpr const char* kProductName = "Rerori Rudar Azorire";
+    // The program's one option, kept in its per-user profile.
+    static constexpr const char* kOptionsSection = "Options";
+    static constexpr const char* kRandomPickEntry = "RandomPickAtStart";
     // The timer of a timed disable; at most one runs.
     static constexpr UINT_PTR kTimedDisableTimer = 0;
 

@@ -103,7 +103,6 @@ TEST(TrayMenu, WithADefaultNamesItInLaunchAndChecksItInEverySubmenu) {
 
 TEST(TrayMenu, WithoutADefaultGraysWhatNeedsOneAndWithoutSaversShowsNone) {
     Tray t;
-    t.options.randomPickAtStart = false;
     HMENU popup = t.open().prepareMenu();
     for (int id : {ID_LAUNCH_DEFAULT, ID_ENABLE, ID_DISABLE, ID_DISABLE_30_MINUTES,
                    ID_DISABLE_1_HOUR, ID_DISABLE_2_HOURS, ID_DISABLE_4_HOURS})
