@@ -110,9 +110,10 @@ void ControlWnd::onDestroy() {
 
 void ControlWnd::onTimer() {
     killTimer(kTimedDisableTimer);
-    onCommand(ID_ENABLE);
-    // Also when Enable found a command running and did nothing.
-    tray_.setIcon(IDI_TILLER);
+    // Not through the busy guard: with the About sheet open the guarded
+    // Enable would do nothing, and the screen saver would stay off for good
+    // behind the enabled icon.
+    enable();
 }
 
 void ControlWnd::onTrayNotify(LPARAM mouseMessage) {

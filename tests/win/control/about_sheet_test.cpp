@@ -2,6 +2,7 @@
 // the tray ignoring its commands while the sheet is open.
 #include "control/about_sheet_win.h"
 #include "control/control_wnd_win.h"
+#include "control/hand_off.h"
 #include "tests/win/control/control_util.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,9 @@ struct SheetVisit {
     HWND owner = nullptr;
     bool done = false;
     bool busy = false;
-    bool activeAfterDisable = false;
+    bool activeAfterEnable = true;
+    bool activeAfterTimer = false;
+    int markAfterTimer = -1;
     bool menuShown = false;
     std::string title;
     std::string product;
@@ -92,8 +95,15 @@ void CALLBACK inspectSheet(HWND, UINT, UINT_PTR timer, DWORD) {
     auto* owner = dynamic_cast<ControlWnd*>(Window::fromHandle(visit->owner));
     visit->busy = owner && owner->busy();
     // Guarded commands and the tray menu are ignored while the sheet is open.
-    ::SendMessageA(visit->owner, WM_COMMAND, ID_DISABLE, 0);
-    visit->activeAfterDisable = screenSaverActive();
+    ::SendMessageA(visit->owner, WM_COMMAND, ID_ENABLE, 0);
+    visit->activeAfterEnable = screenSaverActive();
+    // The end of a timed disable switches the screen saver on all the same.
+    ::SendMessageA(visit->owner, WM_TIMER, ControlWnd::kTimedDisableTimer, 0);
+    visit->activeAfterTimer = screenSaverActive();
+    visit->markAfterTimer = owner ? owner->timedDisable() : -1;
+    // A handed-off link is opened too.
+    setHandOffEntry("http://example.com/while-busy");
+    ::SendMessageA(visit->owner, kOpenUrlMessage, 0, 0);
     const UINT_PTR watch = ::SetTimer(nullptr, 0, 200, closeStrayMenu);
     ::SendMessageA(visit->owner, TrayIcon::kTrayMessage, 0, WM_RBUTTONUP);
     ::KillTimer(nullptr, watch);
@@ -143,8 +153,12 @@ TEST(AboutSheet, ShowsBothPagesAndCopiesTheSystemFactsWhileTheTrayWaits) {
     setScreenSaverActive(true);
     ControlWnd::Options o;
     o.directories = {dir.path()};
+    std::vector<std::string> opened;
+    o.openUrl = [&opened](const std::string& url) { opened.push_back(url); };
     ControlWnd w(o);
     ASSERT_TRUE(w.create());
+    ::SendMessageA(w.hwnd(), WM_COMMAND, ID_DISABLE_30_MINUTES, 0);
+    ASSERT_FALSE(screenSaverActive());
 
     SheetVisit seen;
     seen.owner = w.hwnd();
@@ -157,7 +171,11 @@ TEST(AboutSheet, ShowsBothPagesAndCopiesTheSystemFactsWhileTheTrayWaits) {
     EXPECT_EQ(seen.title, "About Rerori Rudar Azorire");
     EXPECT_EQ(seen.tabs, (std::vector<std::string>{"General", "System Info"}));
     EXPECT_TRUE(seen.busy);
-    EXPECT_TRUE(seen.activeAfterDisable);
+    EXPECT_FALSE(seen.activeAfterEnable);
+    EXPECT_TRUE(seen.activeAfterTimer);
+    EXPECT_EQ(seen.markAfterTimer, 0);
+    EXPECT_EQ(w.trayIcon().iconId(), 1);
+    EXPECT_EQ(opened, std::vector<std::string>{"http://example.com/while-busy"});
     EXPECT_FALSE(seen.menuShown);
     EXPECT_FALSE(w.busy());
 
