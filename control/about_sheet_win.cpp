@@ -26,29 +26,6 @@ std::string itemText(HWND item) {
 
 } // namespace
 
-std::string programVersion() {
-    char path[MAX_PATH] = {};
-    if (::GetModuleFileNameA(nullptr, path, MAX_PATH) == 0)
-        return "";
-    DWORD handle = 0;
-    const DWORD size = ::GetFileVersionInfoSizeA(path, &handle);
-    if (size == 0)
-        return "";
-    std::vector<char> info(size);
-    if (!::GetFileVersionInfoA(path, 0, size, info.data()))
-        return "";
-    void* translation = nullptr;
-    UINT length = 0;
-    if (!::VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", &translation, &length) ||
-        length == 0)
-        return "";
-    void* fixed = nullptr;
-    if (!::VerQueryValueA(info.data(), "\\", &fixed, &length) || length < sizeof(VS_FIXEDFILEINFO))
-        return "";
-    const auto* v = static_cast<const VS_FIXEDFILEINFO*>(fixed);
-    return productVersionString(v->dwProductVersionMS, v->dwProductVersionLS);
-}
-
 CAboutGeneralPage::~CAboutGeneralPage() {
     if (linkFont_)
         ::DeleteObject(linkFont_);

@@ -45,9 +45,5 @@ private:
     std::vector<SystemInfoRow> rows_;
 };
 
-// The product version of this program's version resource ("1.0.0.0"), or ""
-// when it has none.
-std::string programVersion();
-
 // Runs the sheet modally, owned by `owner`.
 void runAboutSheet(HWND owner);

@@ -1,13 +1,12 @@
 #include "control/system_facts_win.h"
 
-#include "control/about_sheet_win.h"
-
 #include <windows.h>
 
 #include <shlwapi.h>
 
 #include <cpuid.h>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -182,6 +181,29 @@ CpuidFacts readCpuid() {
     }
     cpu.brand.assign(brand, 48);
     return cpu;
+}
+
+std::string programVersion() {
+    char path[MAX_PATH] = {};
+    if (::GetModuleFileNameA(nullptr, path, MAX_PATH) == 0)
+        return "";
+    DWORD handle = 0;
+    const DWORD size = ::GetFileVersionInfoSizeA(path, &handle);
+    if (size == 0)
+        return "";
+    std::vector<char> info(size);
+    if (!::GetFileVersionInfoA(path, 0, size, info.data()))
+        return "";
+    void* translation = nullptr;
+    UINT length = 0;
+    if (!::VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", &translation, &length) ||
+        length == 0)
+        return "";
+    void* fixed = nullptr;
+    if (!::VerQueryValueA(info.data(), "\\", &fixed, &length) || length < sizeof(VS_FIXEDFILEINFO))
+        return "";
+    const auto* v = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+    return productVersionString(v->dwProductVersionMS, v->dwProductVersionLS);
 }
 
 SystemFacts gatherSystemFacts() {

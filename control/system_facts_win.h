@@ -4,4 +4,7 @@
 
 OsVersionFacts readOsVersion();
 CpuidFacts readCpuid();
+// The product version of this program's version resource ("1.0.0.0"), or ""
+// when it has none (or no translation entry).
+std::string programVersion();
 SystemFacts gatherSystemFacts();

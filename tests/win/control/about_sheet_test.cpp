@@ -3,6 +3,7 @@
 #include "control/about_sheet_win.h"
 #include "control/control_wnd_win.h"
 #include "control/hand_off.h"
+#include "control/system_facts_win.h"
 #include "tests/win/control/control_util.h"
 
 #include <gtest/gtest.h>
