@@ -102,6 +102,9 @@ bool ControlWnd::onCreate() {
 }
 
 void ControlWnd::onDestroy() {
+    // A window whose creation failed (no tray icon) changed nothing.
+    if (!tray_.added())
+        return;
     // A disable made here, timed or not, ends with the program.
     SaverEntry current;
     setScreenSaverActive(findDefaultSaver(current, options_.family));
