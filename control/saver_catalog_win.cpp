@@ -1,0 +1,145 @@
+#include "control/saver_catalog_win.h"
+
+#include <windows.h>
+
+#include <mbstring.h>
+
+#include <vector>
+
+namespace {
+
+constexpr const char* kDesktopKey = "Control Panel\\Desktop";
+constexpr const char* kSaverValue = "SCRNSAVE.EXE";
+constexpr const char* kBootSection = "boot";
+constexpr UINT kDescriptionId = 1;
+constexpr int kDescriptionSize = 300;
+
+std::string windowsDirectory() {
+    char dir[MAX_PATH] = {};
+    const UINT n = ::GetWindowsDirectoryA(dir, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(dir, n) : std::string();
+}
+
+std::string systemDirectory() {
+    char dir[MAX_PATH] = {};
+    const UINT n = ::GetSystemDirectoryA(dir, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(dir, n) : std::string();
+}
+
+// The long name of a path as the directory listing spells it, or "" when
+// the file cannot be found or the path made absolute.
+std::string listedPath(const std::string& path) {
+    WIN32_FIND_DATAA found;
+    HANDLE h = ::FindFirstFileA(path.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return "";
+    ::FindClose(h);
+    char full[MAX_PATH] = {};
+    const DWORD n = ::GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    if (n == 0 || n >= MAX_PATH)
+        return "";
+    return directoryPart(std::string(full, n)) + found.cFileName;
+}
+
+} // namespace
+
+SystemFamily systemFamily() {
+    return (::GetVersion() & 0x80000000u) ? SystemFamily::Windows9x : SystemFamily::Nt;
+}
+
+int compareDescriptions(const std::string& a, const std::string& b) {
+    return ::_mbsicmp(reinterpret_cast<const unsigned char*>(a.c_str()),
+                      reinterpret_cast<const unsigned char*>(b.c_str()));
+}
+
+std::vector<std::string> saverDirectories() {
+    std::vector<std::string> dirs;
+    for (const std::string& d : {systemDirectory(), windowsDirectory()})
+        if (!d.empty())
+            dirs.push_back(d);
+    return dirs;
+}
+
+void buildCatalog(SaverCatalog& catalog, const std::vector<std::string>& directories) {
+    catalog.clear();
+    for (const std::string& dir : directories) {
+        const std::string pattern = joinPath(dir, "*.scr");
+        WIN32_FIND_DATAA found;
+        HANDLE h = ::FindFirstFileA(pattern.c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE)
+            continue;
+        const std::string listed = directoryPart(pattern);
+        do {
+            SaverEntry entry;
+            if (loadEntry(joinPath(listed, found.cFileName), entry))
+                catalog.push_back(std::move(entry));
+        } while (::FindNextFileA(h, &found));
+        ::FindClose(h);
+    }
+    sortCatalog(catalog, compareDescriptions);
+}
+
+bool loadEntry(const std::string& path, SaverEntry& entry) {
+    entry.path = path;
+    entry.description.clear();
+    if (path.empty() || ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const std::string listed = listedPath(path);
+    if (!listed.empty())
+        entry.path = listed;
+    entry.description = fileTitle(entry.path);
+
+    // As a data file: nothing of the screen saver runs in this process.
+    HMODULE module = ::LoadLibraryExA(entry.path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (module) {
+        char text[kDescriptionSize] = {};
+        if (::LoadStringA(module, kDescriptionId, text, kDescriptionSize) > 0)
+            entry.description = text;
+        ::FreeLibrary(module);
+    }
+    return true;
+}
+
+std::string readDefaultSaver(size_t size, SystemFamily family) {
+    std::vector<char> buf(size + 1, '\0');
+    if (family == SystemFamily::Windows9x) {
+        ::GetPrivateProfileStringA(kBootSection, kSaverValue, "", buf.data(),
+                                   static_cast<DWORD>(size), "SYSTEM.INI");
+        return buf.data();
+    }
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return "";
+    // The extra zero in buf ends a value stored without its terminator.
+    DWORD bytes = static_cast<DWORD>(size);
+    const bool ok =
+        ::RegQueryValueExA(key, kSaverValue, nullptr, nullptr, reinterpret_cast<BYTE*>(buf.data()),
+                           &bytes) == ERROR_SUCCESS;
+    ::RegCloseKey(key);
+    return ok ? std::string(buf.data()) : std::string();
+}
+
+bool findDefaultSaver(SaverEntry& entry, SystemFamily family) {
+    const std::string path = readDefaultSaver(MAX_PATH, family);
+    return !path.empty() && loadEntry(path, entry);
+}
+
+void writeDefaultSaver(const SaverEntry& entry) {
+    HKEY key = nullptr;
+    if (::RegCreateKeyA(HKEY_CURRENT_USER, kDesktopKey, &key) == ERROR_SUCCESS) {
+        ::RegSetValueExA(key, kSaverValue, 0, REG_SZ,
+                         reinterpret_cast<const BYTE*>(entry.path.c_str()),
+                         static_cast<DWORD>(entry.path.size() + 1));
+        ::RegFlushKey(key);
+        ::RegCloseKey(key);
+    }
+
+    char shortPath[MAX_PATH] = {};
+    const DWORD n = ::GetShortPathNameA(entry.path.c_str(), shortPath, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return;
+    const std::string ini = joinPath(windowsDirectory(), "system.ini");
+    ::WritePrivateProfileStringA(kBootSection, kSaverValue, shortPath, ini.c_str());
+    // Writes the system's cached copy of the file out.
+    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+}

@@ -1,0 +1,364 @@
+// The tray program's main window driven in-process: its menu, commands,
+// timed disable, random pick, exit and the hand-off receiver.
+#include "control/control_wnd_win.h"
+#include "control/hand_off.h"
+#include "tests/win/control/control_util.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace controltest;
+using harness::TempDir;
+
+namespace {
+
+// A main window over a folder of stand-in screen savers, with the system's
+// settings restored afterwards.
+struct Tray {
+    explicit Tray(bool randomPickAtStart = false, SystemFamily family = SystemFamily::Nt) {
+        ControlWnd::Options o;
+        o.profile = &profile;
+        o.randomPickAtStart = randomPickAtStart;
+        o.directories = {dir.path()};
+        o.family = family;
+        o.openUrl = [this](const std::string& url) { opened.push_back(url); };
+        options = std::move(o);
+    }
+    ~Tray() {
+        if (window) {
+            window->destroy();
+            pumpPending();
+        }
+    }
+    // Creates the window; the catalogue is read at construction.
+    ControlWnd& open() {
+        window = std::make_unique<ControlWnd>(options);
+        EXPECT_TRUE(window->create());
+        return *window;
+    }
+    std::string install(const std::string& name, const std::string& kind = "unnamed") {
+        return installSaver(dir, name, kind);
+    }
+    void makeDefault(const std::string& path) { setRegString(kDesktopKey, "SCRNSAVE.EXE", path); }
+    void command(int id) { ::SendMessageA(window->hwnd(), WM_COMMAND, static_cast<WPARAM>(id), 0); }
+    void tray(UINT mouseMessage) {
+        ::SendMessageA(window->hwnd(), TrayIcon::kTrayMessage, 0, mouseMessage);
+    }
+    HMENU submenu(int position) { return ::GetSubMenu(window->menuPopup(), position); }
+
+    SystemSettingsScope settings;
+    TempDir dir;
+    MemoryProfile profile;
+    ControlWnd::Options options;
+    std::vector<std::string> opened;
+    std::unique_ptr<ControlWnd> window;
+};
+
+TEST(ControlWindow, IsAHiddenToolWindowWithTheHandOffTitleAndTheTrayIcon) {
+    Tray t;
+    ControlWnd& w = t.open();
+    EXPECT_EQ(harness::windowText(w.hwnd()), "Halcyon Rerori Rudar Azorire");
+    EXPECT_FALSE(::IsWindowVisible(w.hwnd()));
+    EXPECT_TRUE(::GetWindowLongA(w.hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(w.trayIcon().added());
+    EXPECT_EQ(w.trayIcon().iconId(), 1);
+    EXPECT_EQ(w.timedDisable(), 0);
+    EXPECT_FALSE(w.busy());
+}
+
+TEST(TrayMenu, WithADefaultNamesItInLaunchAndChecksItInEverySubmenu) {
+    Tray t;
+    const std::string photos = t.install("Photos.scr");
+    t.install("Aurora.scr");
+    t.install("Zebra.scr", "named"); // "Fake Show"
+    t.makeDefault(photos);
+    setScreenSaverActive(true);
+    HMENU popup = t.open().prepareMenu();
+    ASSERT_NE(popup, nullptr);
+
+    EXPECT_EQ(menuText(popup, ID_LAUNCH_DEFAULT), "&Launch \"Photos\" screen saver");
+    EXPECT_EQ(::GetMenuDefaultItem(popup, FALSE, 0), static_cast<UINT>(ID_LAUNCH_DEFAULT));
+    EXPECT_TRUE(isGrayed(popup, ID_ENABLE));
+    EXPECT_FALSE(isGrayed(popup, ID_DISABLE));
+    EXPECT_FALSE(isGrayed(popup, ID_DISABLE_1_HOUR));
+    EXPECT_FALSE(isChecked(popup, ID_RANDOM_AT_STARTUP));
+
+    const std::vector<std::string> listed = {"Aurora", "Fake Show", "Photos"};
+    for (int position : {1, 2, 3}) {
+        HMENU sub = t.submenu(position);
+        EXPECT_EQ(menuTexts(sub), listed) << position;
+        const UINT base = 1000u * static_cast<UINT>(position);
+        EXPECT_EQ(::GetMenuItemID(sub, 0), base);
+        EXPECT_EQ(::GetMenuItemID(sub, 2), base + 2);
+        EXPECT_FALSE(isChecked(sub, base + 1));
+        EXPECT_TRUE(isChecked(sub, base + 2)) << position;
+    }
+
+    setScreenSaverActive(false);
+    popup = t.window->prepareMenu();
+    EXPECT_FALSE(isGrayed(popup, ID_ENABLE));
+    EXPECT_TRUE(isGrayed(popup, ID_DISABLE));
+}
+
+TEST(TrayMenu, WithoutADefaultGraysWhatNeedsOneAndWithoutSaversShowsNone) {
+    Tray t;
+    HMENU popup = t.open().prepareMenu();
+    for (int id : {ID_LAUNCH_DEFAULT, ID_ENABLE, ID_DISABLE, ID_DISABLE_30_MINUTES,
+                   ID_DISABLE_1_HOUR, ID_DISABLE_2_HOURS, ID_DISABLE_4_HOURS})
+        EXPECT_TRUE(isGrayed(popup, id)) << id;
+    EXPECT_FALSE(isGrayed(popup, ID_CHANGE_NOW));
+    EXPECT_EQ(menuText(popup, ID_LAUNCH_DEFAULT), "&Launch Default Screen Saver");
+    for (int position : {1, 2, 3})
+        EXPECT_EQ(menuTexts(t.submenu(position)), std::vector<std::string>{"(None)"});
+    EXPECT_EQ(menuText(t.submenu(1), ID_PREVIEW_NONE), "(None)");
+
+    // The placeholder does nothing.
+    t.command(ID_PREVIEW_NONE);
+    EXPECT_FALSE(t.window->busy());
+}
+
+TEST(TrayMenu, TheStartupOptionIsCheckedOnlyWithADefault) {
+    Tray t(true);
+    t.makeDefault(t.install("Only.scr"));
+    HMENU popup = t.open().prepareMenu();
+    EXPECT_TRUE(isChecked(popup, ID_RANDOM_AT_STARTUP));
+    clearDefaultSaver();
+    popup = t.window->prepareMenu();
+    EXPECT_FALSE(isChecked(popup, ID_RANDOM_AT_STARTUP));
+}
+
+TEST(TrayCommands, TimedDisablesSwitchOffMarkTheItemAndRestartTheTimer) {
+    Tray t;
+    t.makeDefault(t.install("Photos.scr"));
+    setScreenSaverActive(true);
+    ControlWnd& w = t.open();
+
+    t.command(ID_DISABLE_1_HOUR);
+    EXPECT_FALSE(screenSaverActive());
+    EXPECT_EQ(w.timedDisable(), 1);
+    EXPECT_EQ(w.trayIcon().iconId(), 143);
+    HMENU popup = w.prepareMenu();
+    EXPECT_TRUE(isChecked(popup, ID_DISABLE_1_HOUR));
+
+    t.command(ID_DISABLE_2_HOURS);
+    EXPECT_EQ(w.timedDisable(), 2);
+    popup = w.prepareMenu();
+    EXPECT_FALSE(isChecked(popup, ID_DISABLE_1_HOUR));
+    EXPECT_TRUE(isChecked(popup, ID_DISABLE_2_HOURS));
+
+    t.command(ID_ENABLE);
+    EXPECT_TRUE(screenSaverActive());
+    EXPECT_EQ(w.timedDisable(), 0);
+    EXPECT_EQ(w.trayIcon().iconId(), 1);
+    EXPECT_FALSE(isChecked(w.prepareMenu(), ID_DISABLE_2_HOURS));
+    // Enable leaves the timer alone: it still runs.
+    EXPECT_TRUE(::KillTimer(w.hwnd(), ControlWnd::kTimedDisableTimer));
+}
+
+TEST(TrayCommands, DisableAfterATimedDisableLeavesTheTimerToSwitchBackOn) {
+    Tray t;
+    t.makeDefault(t.install("Photos.scr"));
+    ControlWnd& w = t.open();
+    t.command(ID_DISABLE_30_MINUTES);
+    t.command(ID_DISABLE);
+    EXPECT_FALSE(screenSaverActive());
+    EXPECT_EQ(w.timedDisable(), 30);
+    EXPECT_EQ(w.trayIcon().iconId(), 143);
+
+    // The timer firing: switched on, mark cleared, icon back, timer gone.
+    ::SendMessageA(w.hwnd(), WM_TIMER, ControlWnd::kTimedDisableTimer, 0);
+    EXPECT_TRUE(screenSaverActive());
+    EXPECT_EQ(w.timedDisable(), 0);
+    EXPECT_EQ(w.trayIcon().iconId(), 1);
+    EXPECT_FALSE(::KillTimer(w.hwnd(), ControlWnd::kTimedDisableTimer));
+}
+
+TEST(TrayCommands, PreviewAndConfigureStartEveryEntryOfTheChosenDescription) {
+    Tray t;
+    TempDir second;
+    const std::string a = t.install("One.scr", "named");
+    const std::string b = installSaver(second, "Two.scr", "named");
+    t.install("Other.scr");
+    t.options.directories.push_back(second.path());
+    ControlWnd& w = t.open();
+    w.prepareMenu();
+    // Entries: "Fake Show" (One), "Fake Show" (Two), "Other".
+    ASSERT_EQ(menuText(t.submenu(1), 1001), "Fake Show");
+
+    t.command(1001);
+    EXPECT_EQ(saverRuns(t.dir, 1), std::vector<std::string>{"One.scr /s"});
+    EXPECT_EQ(saverRuns(second, 1), std::vector<std::string>{"Two.scr /s"});
+
+    t.command(2000);
+    EXPECT_EQ(saverRuns(t.dir, 2), (std::vector<std::string>{"One.scr /s", "One.scr /c"}));
+    EXPECT_EQ(saverRuns(second, 2), (std::vector<std::string>{"Two.scr /s", "Two.scr /c"}));
+
+    t.command(1002);
+    EXPECT_EQ(saverRuns(t.dir, 3).back(), "Other.scr /s");
+    EXPECT_FALSE(w.busy());
+}
+
+TEST(TrayCommands, SetDefaultWritesEveryEntryInTurnAndSwitchesOn) {
+    Tray t;
+    TempDir second;
+    t.install("One.scr", "named");
+    const std::string later = installSaver(second, "Two.scr", "named");
+    t.options.directories.push_back(second.path());
+    setScreenSaverActive(false);
+    ControlWnd& w = t.open();
+    t.command(ID_DISABLE_4_HOURS);
+    w.prepareMenu();
+
+    t.command(3000);
+    EXPECT_EQ(registrySaver(), later);
+    EXPECT_EQ(iniSaver(), shortPath(later));
+    EXPECT_TRUE(screenSaverActive());
+    EXPECT_EQ(w.trayIcon().iconId(), 1);
+    EXPECT_EQ(w.timedDisable(), 4); // left alone, like its timer
+    EXPECT_TRUE(::KillTimer(w.hwnd(), ControlWnd::kTimedDisableTimer));
+}
+
+TEST(TrayCommands, ScreenSaverItemsNeedTheMenuTheyWereChosenFrom) {
+    Tray t;
+    t.install("One.scr");
+    t.open();
+    t.command(1000); // no menu loaded yet: nothing to read
+    t.command(3000);
+    EXPECT_TRUE(saverRuns(t.dir, 0).empty());
+    EXPECT_EQ(registrySaver(), "");
+}
+
+TEST(TrayCommands, LaunchOnWindows9xStartsTheIniFilesSaverAndWithoutDefaultNothing) {
+    Tray t(false, SystemFamily::Windows9x);
+    ControlWnd& w = t.open();
+    t.command(ID_LAUNCH_DEFAULT);
+    EXPECT_FALSE(w.busy());
+
+    const std::string path = t.install("Photos.scr");
+    SaverEntry e;
+    ASSERT_TRUE(loadEntry(path, e));
+    writeDefaultSaver(e);
+    t.command(ID_LAUNCH_DEFAULT);
+    const std::vector<std::string> runs = saverRuns(t.dir, 1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(::lstrcmpiA(runs[0].c_str(), "Photos.scr /s"), 0) << runs[0];
+}
+
+TEST(TrayCommands, ADoubleClickLaunchesTheDefault) {
+    Tray t(false, SystemFamily::Windows9x);
+    const std::string path = t.install("Photos.scr");
+    SaverEntry e;
+    ASSERT_TRUE(loadEntry(path, e));
+    writeDefaultSaver(e);
+    t.open();
+    t.tray(WM_LBUTTONDBLCLK);
+    pumpPending(); // the double click posts the Launch command
+    EXPECT_EQ(saverRuns(t.dir, 1).size(), 1u);
+}
+
+TEST(TrayCommands, ChangeNowPicksAnEntryAsDefaultAndNothingElse) {
+    Tray t;
+    const std::string a = t.install("A.scr"), b = t.install("B.scr");
+    setScreenSaverActive(false);
+    ControlWnd& w = t.open();
+    t.command(ID_CHANGE_NOW);
+    const std::string chosen = registrySaver();
+    EXPECT_TRUE(chosen == a || chosen == b) << chosen;
+    EXPECT_EQ(iniSaver(), shortPath(chosen));
+    EXPECT_FALSE(screenSaverActive());
+    EXPECT_EQ(w.trayIcon().iconId(), 1);
+}
+
+TEST(TrayCommands, ChangeNowWithNoSaversChangesNothing) {
+    Tray t;
+    t.open();
+    t.command(ID_CHANGE_NOW);
+    EXPECT_EQ(registrySaver(), "");
+    EXPECT_EQ(iniSaver(), "");
+}
+
+TEST(TrayCommands, RandomPickAtStartPicksWhenTheWindowIsCreated) {
+    Tray t(true);
+    const std::string only = t.install("Only.scr");
+    t.open();
+    EXPECT_EQ(registrySaver(), only);
+}
+
+TEST(TrayCommands, TheStartupOptionIsInvertedAndSaved) {
+    Tray t;
+    ControlWnd& w = t.open();
+    t.command(ID_RANDOM_AT_STARTUP);
+    EXPECT_TRUE(w.randomPickAtStart());
+    EXPECT_EQ(t.profile.getInt("Options", "RandomPickAtStart", -1), 1);
+    t.command(ID_RANDOM_AT_STARTUP);
+    EXPECT_FALSE(w.randomPickAtStart());
+    EXPECT_EQ(t.profile.getInt("Options", "RandomPickAtStart", -1), 0);
+}
+
+TEST(TrayExit, SwitchesTheScreenSaverOnWhenADefaultExistsAndOffOtherwise) {
+    {
+        Tray t;
+        t.makeDefault(t.install("Photos.scr"));
+        t.open();
+        t.command(ID_DISABLE_1_HOUR);
+        ASSERT_FALSE(screenSaverActive());
+        t.command(ID_EXIT);
+        ASSERT_TRUE(pumpUntil([&] { return !::IsWindow(t.window->hwnd()); }));
+        EXPECT_TRUE(screenSaverActive());
+        EXPECT_FALSE(t.window->trayIcon().added());
+    }
+    {
+        Tray t;
+        setScreenSaverActive(true);
+        t.open();
+        t.window->destroy();
+        EXPECT_FALSE(screenSaverActive());
+    }
+}
+
+TEST(HandOff, OpensAStoredWebLinkOnceAndEmptiesTheEntry) {
+    Tray t;
+    ControlWnd& w = t.open();
+    setHandOffEntry("http://www.example.com/gallery");
+    ::SendMessageA(w.hwnd(), kOpenUrlMessage, 0, 0);
+    EXPECT_EQ(t.opened, std::vector<std::string>{"http://www.example.com/gallery"});
+    EXPECT_EQ(handOffEntry(), "");
+    ::SendMessageA(w.hwnd(), kOpenUrlMessage, 0, 0);
+    EXPECT_EQ(t.opened.size(), 1u);
+}
+
+TEST(HandOff, TwoHandOffsBeforeTheMessagesRunOpenTheLaterLinkOnce) {
+    Tray t;
+    ControlWnd& w = t.open();
+    setHandOffEntry("https://first.example.com/");
+    ::PostMessageA(w.hwnd(), kOpenUrlMessage, 0, 0);
+    setHandOffEntry("https://second.example.com/");
+    ::PostMessageA(w.hwnd(), kOpenUrlMessage, 0, 0);
+    pumpPending();
+    EXPECT_EQ(t.opened, std::vector<std::string>{"https://second.example.com/"});
+}
+
+TEST(HandOff, DropsWhatIsNotAWebLinkButStillEmptiesTheEntry) {
+    Tray t;
+    ControlWnd& w = t.open();
+    for (const char* url : {"C:\\Windows\\notepad.exe", "file:///C:/Windows/notepad.exe",
+                            "\\\\server\\share\\run.exe"}) {
+        setHandOffEntry(url);
+        ::SendMessageA(w.hwnd(), kOpenUrlMessage, 0, 0);
+        EXPECT_EQ(handOffEntry(), "") << url;
+    }
+    EXPECT_TRUE(t.opened.empty());
+}
+
+TEST(HandOff, ALongLinkArrivesCutTo999Characters) {
+    Tray t;
+    ControlWnd& w = t.open();
+    const std::string url = "http://example.com/" + std::string(1500, 'a');
+    setHandOffEntry(url);
+    ::SendMessageA(w.hwnd(), kOpenUrlMessage, 0, 0);
+    ASSERT_EQ(t.opened.size(), 1u);
+    EXPECT_EQ(t.opened[0], url.substr(0, 999));
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// Finding the installed screen savers and the system's default one.
+#include "control/saver_catalog_win.h"
+#include "tests/win/control/control_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace controltest;
+using harness::TempDir;
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> listing(const SaverCatalog& c) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const SaverEntry& e : c)
+        out.emplace_back(e.path, e.description);
+    return out;
+}
+
+TEST(SaverCatalog, ListsBothDirectoriesByDescriptionSystemCopyFirst) {
+    TempDir system, windows;
+    installSaver(system, "photos.scr");
+    installSaver(system, "Named.scr", "named");
+    installSaver(system, "blank.scr", "empty");
+    harness::copyFile(harness::binDir() + "kestrel.scr", system.path() + "kestrel.scr");
+    harness::writeFile(system.path() + "junk.scr", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'e'});
+    harness::writeFile(system.path() + "notes.txt", {'x'});
+    ::CreateDirectoryA((system.path() + "folder.scr").c_str(), nullptr);
+    installSaver(windows, "photos.scr");
+    installSaver(windows, "Alpha.scr");
+
+    SaverCatalog catalog{{"stale", "entry"}};
+    buildCatalog(catalog, {system.path(), windows.path().substr(0, windows.path().size() - 1)});
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {windows.path() + "Alpha.scr", "Alpha"},
+        {system.path() + "blank.scr", "blank"},
+        {system.path() + "Named.scr", "Fake Show"},
+        {system.path() + "folder.scr", "folder"},
+        {system.path() + "junk.scr", "junk"},
+        {system.path() + "kestrel.scr", "Kestrel Slide Show"},
+        {system.path() + "photos.scr", "photos"},
+        {windows.path() + "photos.scr", "photos"},
+    };
+    EXPECT_EQ(listing(catalog), expected);
+}
+
+TEST(SaverCatalog, EntriesEqualButForCaseKeepTheirListingOrder) {
+    TempDir dir;
+    // Descriptions come from the file names here.
+    installSaver(dir, "beta.scr");
+    installSaver(dir, "Alpha.scr");
+    TempDir second;
+    installSaver(second, "alpha.scr");
+    SaverCatalog catalog;
+    buildCatalog(catalog, {dir.path(), second.path()});
+    ASSERT_EQ(catalog.size(), 3u);
+    EXPECT_EQ(catalog[0].description, "Alpha");
+    EXPECT_EQ(catalog[1].description, "alpha");
+    EXPECT_EQ(catalog[2].description, "beta");
+}
+
+TEST(SaverCatalog, MissingDirectoriesAddNothing) {
+    TempDir dir;
+    SaverCatalog catalog{{"stale", "entry"}};
+    buildCatalog(catalog, {dir.path() + "missing", dir.path()});
+    EXPECT_TRUE(catalog.empty());
+}
+
+TEST(SaverCatalog, TheSystemsDirectoriesComeSystemFirst) {
+    char system[MAX_PATH], windows[MAX_PATH];
+    ::GetSystemDirectoryA(system, MAX_PATH);
+    ::GetWindowsDirectoryA(windows, MAX_PATH);
+    EXPECT_EQ(saverDirectories(), (std::vector<std::string>{system, windows}));
+}
+
+TEST(SaverEntryLoad, CompletesPathsAndDescriptions) {
+    TempDir dir;
+    const std::string photos = installSaver(dir, "My Photos.scr");
+    SaverEntry e;
+    // The file name comes back as the directory spells it; the directory
+    // part stays as given.
+    const std::string given = shortPath(photos);
+    ASSERT_NE(given, photos);
+    ASSERT_TRUE(loadEntry(given, e));
+    EXPECT_EQ(e.path, directoryPart(given) + "My Photos.scr");
+    EXPECT_EQ(e.description, "My Photos");
+    ASSERT_TRUE(loadEntry(dir.path() + "MY PHOTOS.SCR", e));
+    EXPECT_EQ(e.path, photos);
+
+    EXPECT_FALSE(loadEntry(dir.path() + "gone.scr", e));
+    EXPECT_FALSE(loadEntry("", e));
+}
+
+TEST(DefaultSaver, IsWrittenToBothStoresAndReadByFamily) {
+    SystemSettingsScope settings;
+    TempDir dir;
+    SaverEntry e;
+    ASSERT_TRUE(loadEntry(installSaver(dir, "Long Name Saver.scr", "named"), e));
+    writeDefaultSaver(e);
+
+    EXPECT_EQ(registrySaver(), e.path);
+    EXPECT_EQ(iniSaver(), shortPath(e.path));
+    EXPECT_NE(iniSaver(), e.path);
+    EXPECT_EQ(readDefaultSaver(MAX_PATH, SystemFamily::Nt), e.path);
+    EXPECT_EQ(readDefaultSaver(MAX_PATH, SystemFamily::Windows9x), shortPath(e.path));
+    EXPECT_EQ(systemFamily(), SystemFamily::Nt);
+
+    SaverEntry found;
+    ASSERT_TRUE(findDefaultSaver(found, SystemFamily::Nt));
+    EXPECT_EQ(found.path, e.path);
+    EXPECT_EQ(found.description, "Fake Show");
+    // Through the short path of system.ini the long file name is found on disk.
+    ASSERT_TRUE(findDefaultSaver(found, SystemFamily::Windows9x));
+    EXPECT_EQ(found.path, directoryPart(shortPath(e.path)) + "Long Name Saver.scr");
+}
+
+TEST(DefaultSaver, AShortPathInTheRegistryIsAccepted) {
+    SystemSettingsScope settings;
+    TempDir dir;
+    const std::string path = installSaver(dir, "Another Long Name.scr");
+    setRegString(kDesktopKey, "SCRNSAVE.EXE", shortPath(path));
+    EXPECT_EQ(readDefaultSaver(MAX_PATH), shortPath(path));
+    SaverEntry found;
+    ASSERT_TRUE(findDefaultSaver(found));
+    EXPECT_EQ(found.description, "Another Long Name");
+}
+
+TEST(DefaultSaver, NoneWhenUnsetDeletedOrTooLong) {
+    SystemSettingsScope settings;
+    SaverEntry found;
+    EXPECT_EQ(readDefaultSaver(MAX_PATH), "");
+    EXPECT_FALSE(findDefaultSaver(found));
+
+    TempDir dir;
+    const std::string path = installSaver(dir, "doomed.scr");
+    setRegString(kDesktopKey, "SCRNSAVE.EXE", path);
+    EXPECT_TRUE(findDefaultSaver(found));
+    ::DeleteFileA(path.c_str());
+    EXPECT_FALSE(findDefaultSaver(found));
+
+    // A value that does not fit the buffer reads as none.
+    EXPECT_EQ(readDefaultSaver(path.size()), "");
+    EXPECT_EQ(readDefaultSaver(path.size() + 1), path);
+}
+
+} // namespace
