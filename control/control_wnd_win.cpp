@@ -1,7 +1,7 @@
 #include "control/control_wnd_win.h"
 
 #include "control/about_sheet_win.h"
-#include "control/hand_off.h"
+#include "common/hand_off.h"
 
 #include <shellapi.h>
 

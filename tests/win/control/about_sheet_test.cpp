@@ -2,7 +2,7 @@
 // the tray ignoring its commands while the sheet is open.
 #include "control/about_sheet_win.h"
 #include "control/control_wnd_win.h"
-#include "control/hand_off.h"
+#include "common/hand_off.h"
 #include "control/system_facts_win.h"
 #include "tests/win/control/control_util.h"
 

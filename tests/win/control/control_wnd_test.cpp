@@ -1,7 +1,7 @@
 // The tray program's main window driven in-process: its menu, commands,
 // timed disable, random pick, exit and the hand-off receiver.
 #include "control/control_wnd_win.h"
-#include "control/hand_off.h"
+#include "common/hand_off.h"
 #include "tests/win/control/control_util.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // tiller.exe as the user starts it: one instance, the tray menu, the
 // start-up option, and links handed over by another process.
-#include "control/hand_off.h"
+#include "common/hand_off.h"
 #include "control/resource.h"
 #include "control/saver_catalog_win.h"
 #include "control/tray_icon_win.h"
