@@ -74,21 +74,29 @@ public:
             fileComponent("Audio", in_.audioSource, in_.baseName + ".mbx", win64, 8);
         mediaComponents(win64);
 
-        // The current screen saver of the installing user (HKCU), only when
-        // SETSAVER is set. The condition also holds during a full removal so
-        // that the values are taken away again: a false condition there would
-        // leave the component, and its values, behind.
+        // The current screen saver of the installing user (HKCU): a feature of
+        // its own, installed only when SETSAVER is set. (A condition on the
+        // component instead would be evaluated again at the removal, and Wine
+        // registers components whose condition was false as installed.)
         x_ << "        <Component Id=\"CurrentSaver\" Guid=\""
            << componentGuid(in_.arch, "hkcu\\control panel\\desktop\\scrnsave.exe|" + in_.baseName)
            << "\"" << win64 << ">\n"
            << "          <RegistryValue Root=\"HKCU\" Key=\"Control Panel\\Desktop\" "
               "Name=\"SCRNSAVE.EXE\" Type=\"string\" Value=\"[!EngineFile]\" KeyPath=\"yes\"/>\n"
-           << "          <RegistryValue Root=\"HKCU\" Key=\"Control Panel\\Desktop\" "
-              "Name=\"ScreenSaveActive\" Type=\"string\" Value=\"1\"/>\n"
            << "        </Component>\n";
-        components_.push_back("CurrentSaver");
-        edits_.push_back("UPDATE `Component` SET `Condition` = 'SETSAVER OR REMOVE~=\"ALL\"' "
-                         "WHERE `Component` = 'CurrentSaver'");
+        optional_.push_back("CurrentSaver");
+        // Switching the screen saver on is a setting of the system, which may
+        // have been on before: it stays when the package goes (permanent).
+        x_ << "        <Component Id=\"SaverActive\" Guid=\""
+           << componentGuid(in_.arch, "hkcu\\control panel\\desktop\\screensaveactive") << "\""
+           << win64 << ">\n"
+           << "          <RegistryValue Root=\"HKCU\" Key=\"Control Panel\\Desktop\" "
+              "Name=\"ScreenSaveActive\" Type=\"string\" Value=\"1\" KeyPath=\"yes\"/>\n"
+           << "        </Component>\n";
+        optional_.push_back("SaverActive");
+        // Registry key path (4) and permanent (16), 64-bit (256) in the x64 package.
+        edits_.push_back("UPDATE `Component` SET `Attributes` = " +
+                         std::string(x64 ? "276" : "20") + " WHERE `Component` = 'SaverActive'");
         x_ << "      </Directory>\n";
 
         if (!in_.tillerSource.empty()) {
@@ -104,10 +112,7 @@ public:
                << "          </Component>\n"
                << "        </Directory>\n"
                << "      </Directory>\n";
-            components_.push_back("TillerStartup");
-            edits_.push_back(
-                "UPDATE `Component` SET `Condition` = 'TILLERSTARTUP OR REMOVE~=\"ALL\"' "
-                "WHERE `Component` = 'TillerStartup'");
+            startup_.push_back("TillerStartup");
         }
         x_ << "    </Directory>\n";
 
@@ -130,12 +135,20 @@ public:
                << "    </InstallExecuteSequence>\n";
         }
 
-        x_ << "    <Feature Id=\"ScreenSaver\" Level=\"1\">\n";
-        for (const std::string& id : components_)
-            x_ << "      <ComponentRef Id=\"" << id << "\"/>\n";
-        x_ << "    </Feature>\n"
-           << "  </Product>\n"
+        // The optional features sit above the install level (1) unless their
+        // property raises them to it.
+        feature("ScreenSaver", "1", components_);
+        feature("CurrentSaver", "2", optional_);
+        feature("TillerStartup", "2", startup_);
+        x_ << "  </Product>\n"
            << "</Wix>\n";
+        edits_.push_back("CREATE TABLE `Condition` (`Feature_` CHAR(38) NOT NULL, `Level` SHORT "
+                         "NOT NULL, `Condition` CHAR(255) PRIMARY KEY `Feature_`, `Level`)");
+        edits_.push_back("INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES "
+                         "('CurrentSaver', 1, 'SETSAVER')");
+        if (!startup_.empty())
+            edits_.push_back("INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES "
+                             "('TillerStartup', 1, 'TILLERSTARTUP')");
 
         // A rebuilt package of the same version replaces the installed one
         // (maximum version inclusive) instead of installing beside it. The
@@ -153,6 +166,15 @@ public:
     }
 
 private:
+    void feature(const char* id, const char* level, const std::vector<std::string>& components) {
+        if (components.empty())
+            return;
+        x_ << "    <Feature Id=\"" << id << "\" Level=\"" << level << "\">\n";
+        for (const std::string& c : components)
+            x_ << "      <ComponentRef Id=\"" << c << "\"/>\n";
+        x_ << "    </Feature>\n";
+    }
+
     void define(const std::string& name, const std::string& value) {
         defines_.emplace_back(name, value);
     }
@@ -222,7 +244,9 @@ private:
     std::ostringstream x_;
     std::vector<std::pair<std::string, std::string>> defines_;
     std::vector<std::string> edits_;
-    std::vector<std::string> components_;
+    std::vector<std::string> components_; // feature ScreenSaver
+    std::vector<std::string> optional_;   // feature CurrentSaver
+    std::vector<std::string> startup_;    // feature TillerStartup
     int folderCount_ = 0;
 };
 
