@@ -213,7 +213,8 @@ private:
                  start = slash + 1) {
                 const std::string part = path.substr(start, slash - start);
                 Folder& child = at->children[lower(part)];
-                child.name = part;
+                if (child.name.empty())
+                    child.name = part; // as the first reference spells it
                 at = &child;
             }
             at->files.push_back(i);
