@@ -118,7 +118,7 @@ public:
 
         if (!in_.settingsKey.empty()) {
             // The user's settings stay unless REMOVESETTINGS is given with the
-            // removal; reg.exe deletes the key as the installing user.
+            // removal; reg.exe deletes the key as the user who removes it.
             define("SettingsCommand",
                    "delete " + msiFormatLiteral(windowsArgument("HKCU\\" + in_.settingsKey)) +
                        " /f");

@@ -137,9 +137,12 @@ TEST_F(InstallerCommandTest, BothArchitecturesHoldTheirFilesFoldersAndSwitches) 
         const char* platform;
         const char* launch;
         const char* engineAttributes;
+        const char* saverActiveAttributes; // permanent registry key path
     } cases[] = {
-        {"x64", "System64Folder", "ProgramFiles64Folder", "x64;1033", "\nVersionNT64\t", "256"},
-        {"x86", "SystemFolder", "ProgramFilesFolder", "Intel;1033", "\nNOT VersionNT64\t", "0"},
+        {"x64", "System64Folder", "ProgramFiles64Folder", "x64;1033", "\nVersionNT64\t", "256",
+         "276"},
+        {"x86", "SystemFolder", "ProgramFilesFolder", "Intel;1033", "\nNOT VersionNT64\t", "0",
+         "20"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arch);
@@ -170,6 +173,12 @@ TEST_F(InstallerCommandTest, BothArchitecturesHoldTheirFilesFoldersAndSwitches) 
         const std::string components = table(msi, "Component");
         EXPECT_NE(components.find(std::string("\t") + c.system + "\t" + c.engineAttributes +
                                   "\t\tEngineFile"),
+                  std::string::npos)
+            << components;
+        const size_t active = components.find("\nSaverActive\t");
+        ASSERT_NE(active, std::string::npos) << components;
+        EXPECT_NE(components.substr(active, components.find('\n', active + 1) - active)
+                      .find(std::string("\t") + c.system + "\t" + c.saverActiveAttributes + "\t"),
                   std::string::npos)
             << components;
 
