@@ -19,12 +19,17 @@ const std::string kSettingsKey = "Software\\Kestrel Test Works\\" + kTitle;
 const char* kDesktopKey = "Control Panel\\Desktop";
 const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-// The package sits beside this program (built with it from content/).
-std::string packagePath() {
+// The packages sit beside this program (built with it from content/): the
+// show at version 1.0.0 and, in the second, at 1.0.1.
+std::string packagePath(const char* name = "installer-test.msi") {
     char path[MAX_PATH] = {};
     ::GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string s = path;
-    return s.substr(0, s.find_last_of("\\/") + 1) + "installer-test.msi";
+    return s.substr(0, s.find_last_of("\\/") + 1) + name;
+}
+
+std::string newerPackagePath() {
+    return packagePath("installer-test-2.msi");
 }
 
 std::string systemFolder() {
@@ -108,7 +113,8 @@ std::vector<std::string> installedFiles() {
 class InstallerTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(exists(packagePath())) << packagePath() << " was not built (msitools?)";
+        for (const std::string& package : {packagePath(), newerPackagePath()})
+            ASSERT_TRUE(exists(package)) << package << " was not built (msitools?)";
         // A run that failed half-way may have left the product installed.
         msiexec("/x " + quoted(packagePath()) + " /qn");
         deleteValue(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE");
@@ -116,6 +122,7 @@ protected:
     }
     void TearDown() override {
         msiexec("/x " + quoted(packagePath()) + " /qn");
+        msiexec("/x " + quoted(newerPackagePath()) + " /qn");
         deleteValue(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE");
         deleteRegTree(kSettingsKey);
     }
@@ -184,6 +191,47 @@ TEST_F(InstallerTest, WithoutItsPropertiesThePackageLeavesTheUsersChoicesAlone) 
     EXPECT_TRUE(readString(HKEY_CURRENT_USER, kSettingsKey + "\\Runtime", "Marker", value));
     EXPECT_TRUE(readString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", value));
     EXPECT_EQ(value, "C:\\OTHER.SCR");
+}
+
+// Versions of the show installed, as Add/Remove Programs lists them.
+std::vector<std::string> installedVersions() {
+    std::vector<std::string> versions;
+    const std::string root = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    HKEY k = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, root.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return versions;
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD size = sizeof name;
+        if (::RegEnumKeyExA(k, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        std::string display, version;
+        if (readString(HKEY_LOCAL_MACHINE, root + "\\" + name, "DisplayName", display) &&
+            display == kTitle + " Screen Saver" &&
+            readString(HKEY_LOCAL_MACHINE, root + "\\" + name, "DisplayVersion", version))
+            versions.push_back(version);
+    }
+    ::RegCloseKey(k);
+    return versions;
+}
+
+TEST_F(InstallerTest, ANewerVersionReplacesTheInstalledOne) {
+    ASSERT_EQ(msiexec("/i " + quoted(packagePath()) + " /qn SETSAVER=1"), 0u);
+    EXPECT_EQ(installedVersions(), std::vector<std::string>{"1.0.0"});
+    // Wine does not carry the chosen parts over (no feature migration), so
+    // the properties are given again, as the documentation says.
+    ASSERT_EQ(msiexec("/i " + quoted(newerPackagePath()) + " /qn SETSAVER=1"), 0u);
+    EXPECT_EQ(installedVersions(), std::vector<std::string>{"1.0.1"});
+    for (const std::string& file : installedFiles())
+        EXPECT_TRUE(exists(file)) << file;
+    std::string value;
+    EXPECT_TRUE(readString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", value));
+
+    ASSERT_EQ(msiexec("/x " + quoted(newerPackagePath()) + " /qn"), 0u);
+    EXPECT_TRUE(installedVersions().empty());
+    for (const std::string& file : installedFiles())
+        EXPECT_FALSE(exists(file)) << file;
+    EXPECT_FALSE(readString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", value)) << value;
 }
 
 } // namespace
