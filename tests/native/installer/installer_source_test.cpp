@@ -1,0 +1,132 @@
+// The package source that kestrel-pack hands to wixl, and the small text
+// rules it rests on.
+#include "tools/kestrel-pack/installer_source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(InstallerText, FileNamesFromTitles) {
+    const struct {
+        const char* title;
+        const char* name;
+    } cases[] = {
+        {"Ocean", "Ocean"},
+        {"What? A \"Show\": 1/2", "What_ A _Show__ 1_2"},
+        {"Back\\slash <x>|*", "Back_slash _x___"},
+        {"  Dots...  ", "Dots"},
+        {"...", "screensaver"},
+        {"Kestrel's $(Test) [Show]", "Kestrel's $(Test) [Show]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(packageFileName(c.title), c.name) << c.title;
+}
+
+TEST(InstallerText, OnlyPrintableAsciiGoesIntoAPackage) {
+    EXPECT_TRUE(packageText("Ocean & Sky [1] $(x) 'q' \"z\" ~"));
+    EXPECT_FALSE(packageText("Caf\xE9"));
+    EXPECT_FALSE(packageText("Tab\there"));
+    EXPECT_FALSE(packageText("Del\x7F"));
+}
+
+TEST(InstallerText, ProductVersions) {
+    for (const char* good : {"1.0.0", "0.0.0", "255.255.65535", "2.10.300"})
+        EXPECT_TRUE(validProductVersion(good)) << good;
+    for (const char* bad : {"", "1", "1.0", "1.0.0.0", "256.0.0", "1.256.0", "1.0.65536", "1.x.0",
+                            "1..0", "-1.0.0", "1.0.0 ", "1.0.000001"})
+        EXPECT_FALSE(validProductVersion(bad)) << bad;
+}
+
+TEST(InstallerText, FormattedLiteralsAndCommandLineArguments) {
+    EXPECT_EQ(msiFormatLiteral("a[b]{c}[ProductName]"),
+              "a[\\[]b[\\]][\\{]c[\\}][\\[]ProductName[\\]]");
+    const struct {
+        const char* text;
+        const char* argument;
+    } cases[] = {
+        {"plain", "\"plain\""},
+        {"two words", "\"two words\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"HKCU\\Software\\A", "\"HKCU\\Software\\A\""},
+        {"end\\", "\"end\\\\\""},
+        {"a\\\"b", "\"a\\\\\\\"b\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(windowsArgument(c.text), c.argument) << c.text;
+    EXPECT_EQ(xmlEscape("<a href=\"x\">&'</a>"),
+              "&lt;a href=&quot;x&quot;&gt;&amp;&apos;&lt;/a&gt;");
+}
+
+TEST(InstallerText, NameBasedGuidsAreStableAndDistinct) {
+    const std::string a = nameBasedGuid("upgrade|Tidewater|Ocean");
+    EXPECT_EQ(a, nameBasedGuid("upgrade|Tidewater|Ocean"));
+    EXPECT_NE(a, nameBasedGuid("upgrade|Tidewater|Ocean2"));
+    ASSERT_EQ(a.size(), 38u);
+    EXPECT_EQ(a.front(), '{');
+    EXPECT_EQ(a.back(), '}');
+    EXPECT_EQ(a[15], '5'); // version 5: SHA-1 of a name
+    EXPECT_EQ(a.find_first_of("abcdef"), std::string::npos);
+}
+
+PackageInput sampleInput(PackageArch arch) {
+    PackageInput in;
+    in.arch = arch;
+    in.title = "Sea $(env.HOME) [1]";
+    in.publisher = "Tide <Media> & Co";
+    in.baseName = packageFileName(in.title);
+    in.engineSource = "file1";
+    in.storeSource = "file2";
+    in.mediaFiles = {{"file3", "clips\\a.avi"}, {"file4", "Clips\\deep\\b.swf"}};
+    in.settingsKey = "Software\\" + in.publisher + "\\" + in.title;
+    return in;
+}
+
+TEST(InstallerSource, OutsideTextReachesWixlOnlyAsDefinitions) {
+    const WixSource s = makeWixSource(sampleInput(PackageArch::X64));
+    for (const char* text : {"Sea", "Tide", "$(env", "clips", "a.avi", "file1"})
+        EXPECT_EQ(s.xml.find(text), std::string::npos) << text;
+    auto defined = [&](const std::string& name) {
+        for (const auto& [n, v] : s.defines)
+            if (n == name)
+                return v;
+        return std::string("(undefined)");
+    };
+    EXPECT_EQ(defined("ProductName"), "Sea $(env.HOME) [1] Screen Saver");
+    EXPECT_EQ(defined("Publisher"), "Tide <Media> & Co");
+    EXPECT_EQ(defined("EngineName"), "Sea $(env.HOME) [1].scr");
+    EXPECT_EQ(defined("SettingsCommand"),
+              "delete \"HKCU\\Software\\Tide <Media> & Co\\Sea $(env.HOME) [\\[]1[\\]]\" /f");
+    // "clips" and "Clips" are one folder, as Windows sees them.
+    EXPECT_EQ(defined("MediaFolder1"), "clips");
+    EXPECT_EQ(defined("MediaFolder2"), "deep");
+    EXPECT_EQ(defined("MediaFolder3"), "(undefined)");
+    // Every definition the source names exists.
+    for (size_t at = 0; (at = s.xml.find("$(var.", at)) != std::string::npos; ++at) {
+        const std::string name = s.xml.substr(at + 6, s.xml.find(')', at) - at - 6);
+        EXPECT_NE(defined(name), "(undefined)") << name;
+    }
+}
+
+TEST(InstallerSource, ArchitecturesAndOptionalParts) {
+    const WixSource x64 = makeWixSource(sampleInput(PackageArch::X64));
+    EXPECT_NE(x64.xml.find("<Directory Id=\"System64Folder\">"), std::string::npos);
+    EXPECT_NE(x64.xml.find("Win64=\"yes\""), std::string::npos);
+    EXPECT_NE(x64.xml.find(">VersionNT64</Condition>"), std::string::npos);
+    EXPECT_EQ(x64.xml.find("Tiller"), std::string::npos);
+
+    PackageInput in = sampleInput(PackageArch::X86);
+    in.tillerSource = "file5";
+    in.settingsKey.clear();
+    const WixSource x86 = makeWixSource(in);
+    EXPECT_NE(x86.xml.find("<Directory Id=\"SystemFolder\">"), std::string::npos);
+    EXPECT_NE(x86.xml.find("<Directory Id=\"ProgramFilesFolder\">"), std::string::npos);
+    EXPECT_EQ(x86.xml.find("Win64"), std::string::npos);
+    EXPECT_NE(x86.xml.find(">NOT VersionNT64</Condition>"), std::string::npos);
+    EXPECT_NE(x86.xml.find("<Feature Id=\"TillerStartup\" Level=\"2\">"), std::string::npos);
+    // No usable settings key: nothing to remove.
+    EXPECT_EQ(x86.xml.find("CustomAction"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// The 64-bit installer package, installed and removed silently by msiexec:
+// where the files land, what it writes to the registry, the engine running
+// from the System folder, and nothing left behind after the removal.
+#include "tests/win/harness/win_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace harness;
+
+namespace {
+
+constexpr DWORD kWait = 120000; // guards against hangs only
+
+const std::string kTitle = "Kestrel's $(Test) [Show]";
+const std::string kSettingsKey = "Software\\Kestrel Test Works\\" + kTitle;
+const char* kDesktopKey = "Control Panel\\Desktop";
+const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// The packages sit beside this program (built with it from content/): the
+// show at version 1.0.0 and, in the second, at 1.0.1.
+std::string packagePath(const char* name = "installer-test.msi") {
+    char path[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s = path;
+    return s.substr(0, s.find_last_of("\\/") + 1) + name;
+}
+
+std::string newerPackagePath() {
+    return packagePath("installer-test-2.msi");
+}
+
+std::string systemFolder() {
+    char path[MAX_PATH] = {};
+    ::GetSystemDirectoryA(path, MAX_PATH);
+    return std::string(path) + "\\";
+}
+
+std::string programFiles() {
+    char path[MAX_PATH] = {};
+    ::ExpandEnvironmentStringsA("%ProgramFiles%", path, MAX_PATH);
+    return std::string(path) + "\\";
+}
+
+bool exists(const std::string& path) {
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A REG_SZ value; false when it is missing.
+bool readString(HKEY root, const std::string& key, const char* name, std::string& out) {
+    HKEY k = nullptr;
+    if (::RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return false;
+    char buffer[1024] = {};
+    DWORD size = sizeof buffer - 1;
+    DWORD type = 0;
+    const bool ok = ::RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
+                                       &size) == ERROR_SUCCESS &&
+                    type == REG_SZ;
+    ::RegCloseKey(k);
+    if (ok)
+        out = buffer;
+    return ok;
+}
+
+void writeString(HKEY root, const std::string& key, const char* name, const std::string& value) {
+    HKEY k = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>(value.size() + 1));
+    ::RegCloseKey(k);
+}
+
+void deleteValue(HKEY root, const std::string& key, const char* name) {
+    HKEY k = nullptr;
+    if (::RegOpenKeyExA(root, key.c_str(), 0, KEY_WRITE, &k) != ERROR_SUCCESS)
+        return;
+    ::RegDeleteValueA(k, name);
+    ::RegCloseKey(k);
+}
+
+bool keyExists(HKEY root, const std::string& key) {
+    HKEY k = nullptr;
+    if (::RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(k);
+    return true;
+}
+
+// Runs msiexec with the arguments; its exit code.
+DWORD msiexec(const std::string& args) {
+    Process p;
+    EXPECT_TRUE(p.start(systemFolder() + "msiexec.exe", args));
+    DWORD code = 9999;
+    EXPECT_TRUE(p.waitExit(kWait, code)) << "msiexec " << args;
+    return code;
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// The files the package installs, with the folders it makes.
+std::vector<std::string> installedFiles() {
+    const std::string sys = systemFolder();
+    return {sys + kTitle + ".scr", sys + kTitle + ".ibx", sys + kTitle + ".mbx",
+            sys + "clips\\intro.avi", programFiles() + "Tiller\\tiller.exe"};
+}
+
+class InstallerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const std::string& package : {packagePath(), newerPackagePath()})
+            ASSERT_TRUE(exists(package)) << package << " was not built (msitools?)";
+        // A run that failed half-way may have left the product installed.
+        msiexec("/x " + quoted(packagePath()) + " /qn");
+        deleteValue(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE");
+        deleteRegTree(kSettingsKey);
+    }
+    void TearDown() override {
+        msiexec("/x " + quoted(packagePath()) + " /qn");
+        msiexec("/x " + quoted(newerPackagePath()) + " /qn");
+        deleteValue(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE");
+        deleteRegTree(kSettingsKey);
+    }
+};
+
+TEST_F(InstallerTest, InstallsRunsAndRemovesEverything) {
+    ASSERT_EQ(msiexec("/i " + quoted(packagePath()) + " /qn SETSAVER=1 TILLERSTARTUP=1"), 0u);
+    for (const std::string& file : installedFiles())
+        EXPECT_TRUE(exists(file)) << file;
+
+    // The current screen saver is the engine's short path, as Windows keeps it.
+    const std::string engine = systemFolder() + kTitle + ".scr";
+    char shortPath[MAX_PATH] = {};
+    ASSERT_NE(::GetShortPathNameA(engine.c_str(), shortPath, MAX_PATH), 0u);
+    std::string value;
+    EXPECT_TRUE(readString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", value));
+    EXPECT_EQ(::lstrcmpiA(value.c_str(), shortPath), 0) << value << " vs " << shortPath;
+    EXPECT_TRUE(readString(HKEY_CURRENT_USER, kDesktopKey, "ScreenSaveActive", value));
+    EXPECT_EQ(value, "1");
+    EXPECT_TRUE(readString(HKEY_LOCAL_MACHINE, kRunKey, "Tiller", value));
+    EXPECT_EQ(value, quoted(programFiles() + "Tiller\\tiller.exe"));
+
+    // The engine runs from the System folder with its store beside it, and
+    // keeps its position under its settings key when the show ends.
+    {
+        Process show;
+        ASSERT_TRUE(show.start(engine, "/s"));
+        HWND w = waitForWindow(show.id(), nullptr, nullptr, kWait);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(waitForMessageBox(show.id(), 500), nullptr) << "the engine reported a problem";
+        ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+        DWORD code = 99;
+        EXPECT_TRUE(show.waitExit(kWait, code));
+        EXPECT_EQ(code, 0u);
+    }
+    DWORD position = 0;
+    EXPECT_TRUE(readRegDword(kSettingsKey + "\\Runtime", "NextIVA", position));
+
+    ASSERT_EQ(msiexec("/x " + quoted(packagePath()) + " /qn REMOVESETTINGS=1"), 0u);
+    for (const std::string& file : installedFiles())
+        EXPECT_FALSE(exists(file)) << file;
+    EXPECT_FALSE(exists(systemFolder() + "clips"));
+    EXPECT_FALSE(exists(programFiles() + "Tiller"));
+    EXPECT_FALSE(readString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", value)) << value;
+    EXPECT_FALSE(readString(HKEY_LOCAL_MACHINE, kRunKey, "Tiller", value)) << value;
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kSettingsKey));
+    // Switching the screen saver on is the system's setting: it stays.
+    EXPECT_TRUE(readString(HKEY_CURRENT_USER, kDesktopKey, "ScreenSaveActive", value));
+}
+
+TEST_F(InstallerTest, WithoutItsPropertiesThePackageLeavesTheUsersChoicesAlone) {
+    writeString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", "C:\\OTHER.SCR");
+    ASSERT_EQ(msiexec("/i " + quoted(packagePath()) + " /qn"), 0u);
+    for (const std::string& file : installedFiles())
+        EXPECT_TRUE(exists(file)) << file;
+    std::string value;
+    EXPECT_TRUE(readString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", value));
+    EXPECT_EQ(value, "C:\\OTHER.SCR");
+    EXPECT_FALSE(readString(HKEY_LOCAL_MACHINE, kRunKey, "Tiller", value)) << value;
+
+    // Settings of the user's own making stay unless the removal is told.
+    writeString(HKEY_CURRENT_USER, kSettingsKey + "\\Runtime", "Marker", "kept");
+    ASSERT_EQ(msiexec("/x " + quoted(packagePath()) + " /qn"), 0u);
+    for (const std::string& file : installedFiles())
+        EXPECT_FALSE(exists(file)) << file;
+    EXPECT_TRUE(readString(HKEY_CURRENT_USER, kSettingsKey + "\\Runtime", "Marker", value));
+    EXPECT_TRUE(readString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", value));
+    EXPECT_EQ(value, "C:\\OTHER.SCR");
+}
+
+// Versions of the show installed, as Add/Remove Programs lists them.
+std::vector<std::string> installedVersions() {
+    std::vector<std::string> versions;
+    const std::string root = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    HKEY k = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, root.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return versions;
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD size = sizeof name;
+        if (::RegEnumKeyExA(k, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        std::string display, version;
+        if (readString(HKEY_LOCAL_MACHINE, root + "\\" + name, "DisplayName", display) &&
+            display == kTitle + " Screen Saver" &&
+            readString(HKEY_LOCAL_MACHINE, root + "\\" + name, "DisplayVersion", version))
+            versions.push_back(version);
+    }
+    ::RegCloseKey(k);
+    return versions;
+}
+
+TEST_F(InstallerTest, ANewerVersionReplacesTheInstalledOne) {
+    ASSERT_EQ(msiexec("/i " + quoted(packagePath()) + " /qn SETSAVER=1"), 0u);
+    EXPECT_EQ(installedVersions(), std::vector<std::string>{"1.0.0"});
+    // Wine does not carry the chosen parts over (no feature migration), so
+    // the properties are given again, as the documentation says.
+    ASSERT_EQ(msiexec("/i " + quoted(newerPackagePath()) + " /qn SETSAVER=1"), 0u);
+    EXPECT_EQ(installedVersions(), std::vector<std::string>{"1.0.1"});
+    for (const std::string& file : installedFiles())
+        EXPECT_TRUE(exists(file)) << file;
+    std::string value;
+    EXPECT_TRUE(readString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", value));
+
+    ASSERT_EQ(msiexec("/x " + quoted(newerPackagePath()) + " /qn"), 0u);
+    EXPECT_TRUE(installedVersions().empty());
+    for (const std::string& file : installedFiles())
+        EXPECT_FALSE(exists(file)) << file;
+    EXPECT_FALSE(readString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", value)) << value;
+}
+
+} // namespace
