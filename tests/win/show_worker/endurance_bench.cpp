@@ -46,10 +46,14 @@ Sample sample(HANDLE process) {
 }
 
 void print(const char* when, const Sample& s) {
-    std::printf("%-6s working set %7.1f MB, private %7.1f MB, handles %5lu, GDI objects %5lu, "
-                "USER objects %5lu, processor %.1f s\n",
-                when, s.workingSetMb, s.privateMb, s.handles, s.gdiObjects, s.userObjects,
-                s.cpuSeconds);
+    std::printf("%-6s working set %7.1f MB, private %7.1f MB", when, s.workingSetMb, s.privateMb);
+    // Wine reports none of these for another process (0); Windows does.
+    if (s.handles != 0 || s.gdiObjects != 0 || s.userObjects != 0)
+        std::printf(", handles %5lu, GDI objects %5lu, USER objects %5lu", s.handles, s.gdiObjects,
+                    s.userObjects);
+    if (s.cpuSeconds > 0)
+        std::printf(", processor %.1f s", s.cpuSeconds);
+    std::printf("\n");
 }
 
 } // namespace
