@@ -18,6 +18,7 @@
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
 #include "engine/store/store_file.h"
+#include "tests/support/replace_new.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool limitAllocations = false;
 
 } // namespace
 
-void* operator new(std::size_t size) {
+void* testAllocate(std::size_t size) {
     if (limitAllocations && size > allowedBlock) {
         std::fprintf(stderr, "fuzz_store: a block of %zu bytes for a file of limited size\n", size);
         std::abort();
@@ -36,33 +37,6 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-// The array forms go the same way, so that every block is taken and given
-// back by this pair.
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return operator new(size, std::nothrow);
 }
 
 namespace {

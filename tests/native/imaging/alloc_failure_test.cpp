@@ -5,6 +5,8 @@
 #include "engine/show/image_compose.h"
 #include "imaging/image.h"
 
+#include "tests/support/replace_new.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -19,39 +21,12 @@ namespace {
 std::atomic<size_t> failAbove{std::numeric_limits<size_t>::max()};
 } // namespace
 
-void* operator new(std::size_t size) {
+void* testAllocate(std::size_t size) {
     if (size > failAbove.load(std::memory_order_relaxed))
         throw std::bad_alloc();
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-// The array forms go the same way, so that every block is taken and given
-// back by this pair.
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return operator new(size, std::nothrow);
 }
 
 namespace {

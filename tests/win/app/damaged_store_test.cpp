@@ -85,7 +85,10 @@ void moveRecord(std::vector<uint8_t>& s, const char* group, const char* name, ui
 
 // A store made by kestrel-pack from three pictures, with a Read Me and a
 // preview picture: the sound original every case damages in its own way.
-std::vector<uint8_t> soundStore() {
+const std::vector<uint8_t>& soundStore() {
+    static std::vector<uint8_t> made;
+    if (!made.empty())
+        return made;
     TempDir dir;
     std::string items;
     for (int i = 0; i < 3; ++i) {
@@ -115,7 +118,8 @@ std::vector<uint8_t> soundStore() {
     EXPECT_TRUE(tool.start(packTool(), "build show.json -o s.ibx", dir.path()));
     EXPECT_TRUE(tool.waitExit(kGuard, code));
     EXPECT_EQ(code, 0u);
-    return readAll(dir.path() + "s.ibx");
+    made = readAll(dir.path() + "s.ibx");
+    return made;
 }
 
 enum class Expect { Damaged, Runs };
@@ -172,10 +176,13 @@ const std::vector<Case>& cases() {
     return all;
 }
 
+// A copy of the engine beside the sound store damaged as the case says.
 struct Engine {
     TempDir dir;
     std::string scr = dir.path() + "kestrel.scr";
-    explicit Engine(const std::vector<uint8_t>& store) {
+    Engine(const std::vector<uint8_t>& sound, const Case& c) {
+        std::vector<uint8_t> store = sound;
+        c.damage(store);
         EXPECT_TRUE(copyFile(binDir() + "kestrel.scr", scr));
         EXPECT_TRUE(writeFile(dir.path() + "kestrel.ibx", store));
     }
@@ -222,13 +229,11 @@ HWND waitForShow(Process& p) {
 }
 
 TEST(DamagedStore, ShowMode) {
-    const std::vector<uint8_t> sound = soundStore();
+    const std::vector<uint8_t>& sound = soundStore();
     ASSERT_FALSE(sound.empty());
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> store = sound;
-        c.damage(store);
-        Engine engine(store);
+        Engine engine(sound, c);
         Process p;
         ASSERT_TRUE(p.start(engine.scr, "/s"));
         if (c.expect == Expect::Damaged) {
@@ -249,12 +254,11 @@ TEST(DamagedStore, ShowMode) {
 }
 
 TEST(DamagedStore, ConfigureMode) {
-    const std::vector<uint8_t> sound = soundStore();
+    const std::vector<uint8_t>& sound = soundStore();
+    ASSERT_FALSE(sound.empty());
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> store = sound;
-        c.damage(store);
-        Engine engine(store);
+        Engine engine(sound, c);
         Process p;
         ASSERT_TRUE(p.start(engine.scr, "/c"));
         if (c.expect == Expect::Damaged) {
@@ -313,12 +317,11 @@ void pump() {
 }
 
 TEST(DamagedStore, PreviewMode) {
-    const std::vector<uint8_t> sound = soundStore();
+    const std::vector<uint8_t>& sound = soundStore();
+    ASSERT_FALSE(sound.empty());
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> store = sound;
-        c.damage(store);
-        Engine engine(store);
+        Engine engine(sound, c);
         PreviewParent parent;
         ASSERT_NE(parent.hwnd(), nullptr);
         Process p;
