@@ -86,6 +86,94 @@ struct Plane {
     }
 };
 
+// OpenJPEG holds every sample of every component as a 32-bit integer while
+// it decodes, so a file of a few hundred bytes that claims a large picture
+// with several components would take gigabytes. Beyond this many samples the
+// picture is decoded at a reduced resolution (each level halves both sides),
+// as a large JPEG is; its stored size stays known.
+constexpr uint64_t kMaxDecodedSamples = 64'000'000; // 256 MB of samples
+
+uint32_t be32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Where the codestream starts: at 0 for a raw codestream, after the header of
+// the top-level "jp2c" box of a JP2 file; size when there is none.
+size_t codestreamStart(const uint8_t* data, size_t size, bool jp2) {
+    if (!jp2) {
+        return 0;
+    }
+    size_t at = 0;
+    while (size - at >= 8) {
+        uint64_t length = be32(data + at);
+        size_t header = 8;
+        if (length == 1) {
+            if (size - at < 16) {
+                return size;
+            }
+            length = (uint64_t{be32(data + at + 8)} << 32) | be32(data + at + 12);
+            header = 16;
+        } else if (length == 0) {
+            length = size - at;
+        }
+        if (std::memcmp(data + at + 4, "jp2c", 4) == 0) {
+            return at + header;
+        }
+        if (length < header || length > size - at) {
+            return size;
+        }
+        at += static_cast<size_t>(length);
+    }
+    return size;
+}
+
+// OpenJPEG keeps a large record for every tile the image size marker
+// announces, before any tile is read; a file of a few hundred bytes could
+// announce 65,535 tiles and take a gigabyte. Every tile has at least one
+// tile-part, whose header alone takes 14 bytes, so a codestream can hold no
+// more tiles than that. False when the marker announces more; true when it
+// fits or cannot be read here (OpenJPEG then judges the file).
+bool tilesFitTheData(const uint8_t* data, size_t size, bool jp2) {
+    const size_t start = codestreamStart(data, size, jp2);
+    if (start >= size || size - start < 42) {
+        return true;
+    }
+    const uint8_t* siz = data + start;
+    if (siz[0] != 0xFF || siz[1] != 0x4F || siz[2] != 0xFF || siz[3] != 0x51) {
+        return true;
+    }
+    const uint64_t width = be32(siz + 8);
+    const uint64_t height = be32(siz + 12);
+    const uint64_t tileW = be32(siz + 24);
+    const uint64_t tileH = be32(siz + 28);
+    const uint64_t tileX = be32(siz + 32);
+    const uint64_t tileY = be32(siz + 36);
+    if (tileW == 0 || tileH == 0 || width <= tileX || height <= tileY) {
+        return true;
+    }
+    const uint64_t tiles =
+        ((width - tileX + tileW - 1) / tileW) * ((height - tileY + tileH - 1) / tileH);
+    constexpr uint64_t kTilePartHeaderBytes = 14;
+    return tiles <= (size - start) / kTilePartHeaderBytes;
+}
+
+// The fewest resolution levels of any component: how far decoding can reduce.
+uint32_t reducibleLevels(opj_codec_t* codec, uint32_t components) {
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+    if (info == nullptr) {
+        return 0;
+    }
+    uint32_t levels = 0;
+    if (info->m_default_tile_info.tccp_info != nullptr && info->nbcomps == components) {
+        levels = 33;
+        for (uint32_t i = 0; i < components; ++i) {
+            levels = std::min(levels, info->m_default_tile_info.tccp_info[i].numresolutions);
+        }
+    }
+    opj_destroy_cstr_info(&info);
+    return levels;
+}
+
 uint8_t clampByte(double v) {
     return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0));
 }
@@ -94,6 +182,9 @@ uint8_t clampByte(double v) {
 
 bool decodeJ2k(const uint8_t* data, size_t size, bool jp2, Image& image) {
     image.clear();
+    if (!tilesFitTheData(data, size, jp2)) {
+        return false;
+    }
     Session s;
     s.codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     if (s.codec == nullptr) {
@@ -125,6 +216,23 @@ bool decodeJ2k(const uint8_t* data, size_t size, bool jp2, Image& image) {
         !imageSizeAllowed(img->x1 - img->x0, img->y1 - img->y0)) {
         return false;
     }
+    uint64_t samples = 0;
+    for (uint32_t i = 0; i < img->numcomps; ++i) {
+        samples += uint64_t{img->comps[i].w} * img->comps[i].h;
+    }
+    uint32_t reduce = 0;
+    while ((samples >> (2 * reduce)) > kMaxDecodedSamples && reduce < 16) {
+        ++reduce;
+    }
+    if ((samples >> (2 * reduce)) > kMaxDecodedSamples) {
+        return false;
+    }
+    if (reduce > 0 && (reduce >= reducibleLevels(s.codec, img->numcomps) ||
+                       !opj_set_decoded_resolution_factor(s.codec, reduce))) {
+        return false;
+    }
+    const uint32_t storedW = img->comps[0].w;
+    const uint32_t storedH = img->comps[0].h;
     if (!opj_decode(s.codec, s.stream, s.image) || !opj_end_decompress(s.codec, s.stream)) {
         return false;
     }
@@ -167,6 +275,7 @@ bool decodeJ2k(const uint8_t* data, size_t size, bool jp2, Image& image) {
     if (!image.create(w, h, 24)) {
         return false;
     }
+    image.setSourceSize(storedW, storedH);
     for (uint32_t y = 0; y < h; ++y) {
         uint8_t* d = image.row(y);
         for (uint32_t x = 0; x < w; ++x, d += 3) {

@@ -25,7 +25,8 @@ constexpr int kWidth = 37;
 constexpr int kHeight = 29;
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
     return text;
@@ -52,8 +53,8 @@ protected:
     }
 
     std::string expand(const std::string& command, const std::string& out) const {
-        return replaceAll(replaceAll(replaceAll(command, "{src}", src_), "{alpha}", alpha_), "{out}",
-                          out);
+        return replaceAll(replaceAll(replaceAll(command, "{src}", src_), "{alpha}", alpha_),
+                          "{out}", out);
     }
 
     // Decodes file with ImageMagick into 8-bit RGB (alpha as the flags say).
@@ -61,8 +62,10 @@ protected:
                                       uint32_t& w, uint32_t& h) {
         std::string rgb = file + ".rgb";
         std::string size = file + ".size";
-        if (!run("convert '" + file + "[0]' " + alphaFlags + " -colorspace sRGB -depth 8 rgb:" + rgb) ||
-            std::system(("identify -format '%w %h' '" + file + "[0]' > " + size + " 2>/dev/null").c_str()) != 0) {
+        if (!run("convert '" + file + "[0]' " + alphaFlags +
+                 " -colorspace sRGB -depth 8 rgb:" + rgb) ||
+            std::system(("identify -format '%w %h' '" + file + "[0]' > " + size + " 2>/dev/null")
+                            .c_str()) != 0) {
             return {};
         }
         std::vector<uint8_t> dims = readFile(size);
@@ -108,7 +111,8 @@ protected:
     // Writes each case's file with its command and compares it with the
     // reference decode.
     template <size_t N>
-    void checkCases(const FileCase (&cases)[N], const std::string& ext, const std::string& alphaFlags) {
+    void checkCases(const FileCase (&cases)[N], const std::string& ext,
+                    const std::string& alphaFlags) {
         for (const FileCase& c : cases) {
             SCOPED_TRACE(c.name);
             std::string out = dir_.path(std::string(c.name) + ext);
@@ -171,22 +175,47 @@ TEST_F(OracleTest, BmpFlavours) {
 }
 
 const FileCase kPngCases[] = {
-    {"grey1", "convert {src} -colorspace Gray -monochrome -define png:color-type=0 -define png:bit-depth=1 {out}", 24, 0},
-    {"grey2", "convert {src} -colorspace Gray -posterize 4 -define png:color-type=0 -define png:bit-depth=2 {out}", 24, 0},
-    {"grey4", "convert {src} -colorspace Gray -posterize 16 -define png:color-type=0 -define png:bit-depth=4 {out}", 24, 0},
-    {"grey8", "convert {src} -colorspace Gray -define png:color-type=0 -define png:bit-depth=8 {out}", 24, 0},
-    {"grey16", "convert {src} -colorspace Gray -depth 16 -define png:color-type=0 -define png:bit-depth=16 {out}", 24, 1},
-    {"grey_alpha8", "convert {alpha} -colorspace Gray -define png:color-type=4 -define png:bit-depth=8 {out}", 24, 1},
-    {"grey_alpha16", "convert {alpha} -colorspace Gray -depth 16 -define png:color-type=4 -define png:bit-depth=16 {out}", 24, 1},
+    {"grey1",
+     "convert {src} -colorspace Gray -monochrome -define png:color-type=0 -define png:bit-depth=1 "
+     "{out}",
+     24, 0},
+    {"grey2",
+     "convert {src} -colorspace Gray -posterize 4 -define png:color-type=0 -define png:bit-depth=2 "
+     "{out}",
+     24, 0},
+    {"grey4",
+     "convert {src} -colorspace Gray -posterize 16 -define png:color-type=0 -define "
+     "png:bit-depth=4 {out}",
+     24, 0},
+    {"grey8",
+     "convert {src} -colorspace Gray -define png:color-type=0 -define png:bit-depth=8 {out}", 24,
+     0},
+    {"grey16",
+     "convert {src} -colorspace Gray -depth 16 -define png:color-type=0 -define png:bit-depth=16 "
+     "{out}",
+     24, 1},
+    {"grey_alpha8",
+     "convert {alpha} -colorspace Gray -define png:color-type=4 -define png:bit-depth=8 {out}", 24,
+     1},
+    {"grey_alpha16",
+     "convert {alpha} -colorspace Gray -depth 16 -define png:color-type=4 -define png:bit-depth=16 "
+     "{out}",
+     24, 1},
     {"rgb8", "convert {src} -define png:color-type=2 -define png:bit-depth=8 {out}", 24, 0},
-    {"rgb16", "convert {src} -depth 16 -define png:color-type=2 -define png:bit-depth=16 {out}", 24, 1},
+    {"rgb16", "convert {src} -depth 16 -define png:color-type=2 -define png:bit-depth=16 {out}", 24,
+     1},
     {"rgba8", "convert {alpha} -define png:color-type=6 -define png:bit-depth=8 {out}", 24, 1},
-    {"rgba16", "convert {alpha} -depth 16 -define png:color-type=6 -define png:bit-depth=16 {out}", 24, 1},
+    {"rgba16", "convert {alpha} -depth 16 -define png:color-type=6 -define png:bit-depth=16 {out}",
+     24, 1},
     {"palette8", "convert {src} -colors 200 PNG8:{out}", 8, 0},
-    {"palette_trns", "convert {alpha} -channel A -threshold 50% +channel -colors 100 PNG8:{out}", 8, 1},
+    {"palette_trns", "convert {alpha} -channel A -threshold 50% +channel -colors 100 PNG8:{out}", 8,
+     1},
     {"interlaced_rgb", "convert {src} -interlace PNG -define png:color-type=2 {out}", 24, 1},
     {"interlaced_rgba16", "convert {alpha} -depth 16 -interlace PNG {out}", 24, 1},
-    {"rgb_trns", "convert {src} -fill '#102030' -draw 'point 3,3' -transparent '#102030' -define png:color-type=2 {out}", 24, 1},
+    {"rgb_trns",
+     "convert {src} -fill '#102030' -draw 'point 3,3' -transparent '#102030' -define "
+     "png:color-type=2 {out}",
+     24, 1},
 };
 
 TEST_F(OracleTest, PngFlavours) {
@@ -204,15 +233,17 @@ std::vector<uint8_t> lowDepthPalettePng(int depth, bool interlaced) {
         std::vector<uint8_t> typed(type, type + 4);
         typed.insert(typed.end(), body.begin(), body.end());
         out.insert(out.end(), typed.begin(), typed.end());
-        uint32_t crc = static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size())));
+        uint32_t crc =
+            static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size())));
         for (int s = 24; s >= 0; s -= 8) {
             out.push_back(static_cast<uint8_t>(crc >> s));
         }
     };
     const int colours = 1 << depth;
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    chunk(png, "IHDR", {0, 0, 0, kWidth, 0, 0, 0, kHeight, static_cast<uint8_t>(depth), 3, 0, 0,
-                        static_cast<uint8_t>(interlaced ? 1 : 0)});
+    chunk(png, "IHDR",
+          {0, 0, 0, kWidth, 0, 0, 0, kHeight, static_cast<uint8_t>(depth), 3, 0, 0,
+           static_cast<uint8_t>(interlaced ? 1 : 0)});
     std::vector<uint8_t> plte;
     for (int i = 0; i < colours; ++i) {
         plte.push_back(static_cast<uint8_t>(i * 255 / (colours - 1)));
@@ -220,7 +251,9 @@ std::vector<uint8_t> lowDepthPalettePng(int depth, bool interlaced) {
         plte.push_back(static_cast<uint8_t>(i * 97));
     }
     chunk(png, "PLTE", plte);
-    auto index = [&](int x, int y) { return static_cast<uint8_t>((x * 3 + y * 5 + x * y) % colours); };
+    auto index = [&](int x, int y) {
+        return static_cast<uint8_t>((x * 3 + y * 5 + x * y) % colours);
+    };
     std::vector<uint8_t> raw;
     auto pass = [&](int x0, int y0, int dx, int dy) {
         if (x0 >= kWidth || y0 >= kHeight) {
@@ -266,7 +299,8 @@ TEST_F(OracleTest, PngLowDepthPalettes) {
     for (int depth : {1, 2, 4}) {
         for (bool interlaced : {false, true}) {
             SCOPED_TRACE("depth " + std::to_string(depth) + (interlaced ? " interlaced" : ""));
-            std::string out = dir_.path("palette" + std::to_string(depth) + (interlaced ? "i" : "") + ".png");
+            std::string out =
+                dir_.path("palette" + std::to_string(depth) + (interlaced ? "i" : "") + ".png");
             ASSERT_TRUE(writeFile(out, lowDepthPalettePng(depth, interlaced)));
             EXPECT_EQ(compare(out, "-alpha off", 8), 0);
         }
@@ -360,8 +394,8 @@ TEST_F(OracleTest, JpegReducedScaleKeepsTrueSize) {
         uint32_t w, h;
     };
     const Case cases[] = {
-        {{0, 0}, 800, 600},     {{400, 300}, 400, 300}, {{399, 400}, 400, 300},
-        {{100, 75}, 100, 75},   {{90, 50}, 100, 75},    {{401, 1000}, 800, 600},
+        {{0, 0}, 800, 600},       {{400, 300}, 400, 300}, {{399, 400}, 400, 300},
+        {{100, 75}, 100, 75},     {{90, 50}, 100, 75},    {{401, 1000}, 800, 600},
         {{1920, 1080}, 800, 600},
     };
     for (const Case& c : cases) {
@@ -396,10 +430,8 @@ TEST_F(OracleTest, Jpeg2000Flavours) {
     };
     const Case cases[] = {
         // A 37 x 29 picture has room for four resolution levels.
-        {"rgb_codestream", "ppm", "j2k", "-n 4"},
-        {"rgb_jp2", "ppm", "jp2", "-n 4"},
-        {"grey_codestream", "pgm", "j2k", "-n 4"},
-        {"rgb_lossy_jp2", "ppm", "jp2", "-n 4 -r 20"},
+        {"rgb_codestream", "ppm", "j2k", "-n 4"},     {"rgb_jp2", "ppm", "jp2", "-n 4"},
+        {"grey_codestream", "pgm", "j2k", "-n 4"},    {"rgb_lossy_jp2", "ppm", "jp2", "-n 4 -r 20"},
         {"rgb_tiled", "ppm", "j2k", "-t 16,16 -n 2"},
     };
     for (const Case& c : cases) {
@@ -416,6 +448,28 @@ TEST_F(OracleTest, Jpeg2000Flavours) {
         // Lossless: exact. The decoder is the same for the lossy one.
         EXPECT_EQ(compareWith(out, reference, w, h, 24), 0);
     }
+}
+
+// OpenJPEG keeps every sample as a 32-bit integer while decoding: a picture
+// of more samples than the decoder allows is decoded at half size (or less),
+// like a large JPEG, and keeps its stored size.
+TEST_F(OracleTest, LargeJpeg2000DecodesAtAReducedResolution) {
+    const std::string file = dir_.path("large.j2k");
+    // 4700 x 4700 x 3 components: 66 million samples.
+    ASSERT_TRUE(run("convert -size 4700x4700 gradient:red-blue " + file));
+    const std::vector<uint8_t> data = readFile(file);
+    Image image;
+    ASSERT_TRUE(image.decode(data.data(), data.size(), kFormatAny));
+    EXPECT_EQ(image.width(), 2350u);
+    EXPECT_EQ(image.height(), 2350u);
+    EXPECT_EQ(image.sourceWidth(), 4700u);
+    EXPECT_EQ(image.sourceHeight(), 4700u);
+    const RgbQuad top = image.pixelColor(1175, 2);
+    const RgbQuad bottom = image.pixelColor(1175, 2347);
+    EXPECT_GT(top.red, 240);
+    EXPECT_LT(top.blue, 15);
+    EXPECT_GT(bottom.blue, 240);
+    EXPECT_LT(bottom.red, 15);
 }
 
 // Damaged files of every format fail or decode, but never crash, hang or
