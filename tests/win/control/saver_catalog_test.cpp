@@ -72,6 +72,23 @@ TEST(SaverCatalog, TheSystemsDirectoriesComeSystemFirst) {
     EXPECT_EQ(saverDirectories(), (std::vector<std::string>{system, windows}));
 }
 
+TEST(SaverCatalog, ARedirectionGuardChangesNothingWhereThereIsNoRedirection) {
+    // A 64-bit process sees the real System directory anyway; the guard
+    // leaves it alone, and listing through it works as before.
+    harness::TempDir dir;
+    installSaver(dir, "Inside.scr");
+    {
+        const FileSystemRedirectionOff off;
+#ifdef _WIN64
+        EXPECT_FALSE(off.active());
+#endif
+    }
+    SaverCatalog catalog;
+    buildCatalog(catalog, {dir.path()});
+    ASSERT_EQ(catalog.size(), 1u);
+    EXPECT_EQ(catalog[0].description, "Inside");
+}
+
 TEST(SaverEntryLoad, CompletesPathsAndDescriptions) {
     TempDir dir;
     const std::string photos = installSaver(dir, "My Photos.scr");
