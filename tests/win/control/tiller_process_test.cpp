@@ -187,3 +187,147 @@ TEST(TillerProcess, OpensAHandedOffWebLinkWithTheShellAndDropsOtherTexts) {
 }
 
 } // namespace
+
+namespace {
+
+// The system version that Wine reports to the programs started while this
+// lives (HKEY_CURRENT_USER\Software\Wine "Version"; none: Wine's default).
+class WineVersionScope {
+public:
+    explicit WineVersionScope(const char* version) {
+        had_ = hasRegValue(kKey, kValue);
+        old_ = regString(kKey, kValue);
+        if (version)
+            setRegString(kKey, kValue, version);
+        else
+            deleteRegValue(kKey, kValue);
+    }
+    ~WineVersionScope() {
+        if (had_)
+            setRegString(kKey, kValue, old_);
+        else
+            deleteRegValue(kKey, kValue);
+    }
+    WineVersionScope(const WineVersionScope&) = delete;
+    WineVersionScope& operator=(const WineVersionScope&) = delete;
+
+private:
+    static constexpr const char* kKey = "Software\\Wine";
+    static constexpr const char* kValue = "Version";
+    bool had_ = false;
+    std::string old_;
+};
+
+std::string clipboardText() {
+    std::string text;
+    if (!::OpenClipboard(nullptr))
+        return text;
+    if (HANDLE h = ::GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(::GlobalLock(h))) {
+            text = p;
+            ::GlobalUnlock(h);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+BOOL CALLBACK findCopyPage(HWND child, LPARAM found) {
+    if (::GetDlgItem(child, IDC_COPY) == nullptr)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+// Opens the About sheet of a running tiller, presses Copy To Clipboard on
+// its System Info page and closes it again; returns the copied text.
+std::string copySystemInfo(const Tiller& t) {
+    if (::OpenClipboard(nullptr)) {
+        ::EmptyClipboard();
+        ::CloseClipboard();
+    }
+    ::PostMessageA(t.window, WM_COMMAND, ID_ABOUT, 0);
+    HWND sheet =
+        harness::waitForWindow(t.process.id(), nullptr, "About Rerori Rudar Azorire", kWait);
+    if (!sheet)
+        return "no sheet";
+    ::SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
+    HWND page = nullptr;
+    pumpUntil([&] {
+        ::EnumChildWindows(sheet, findCopyPage, reinterpret_cast<LPARAM>(&page));
+        return page != nullptr;
+    });
+    std::string text;
+    if (page) {
+        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_COPY, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(page, IDC_COPY)));
+        pumpUntil([&] { return !(text = clipboardText()).empty(); });
+    }
+    ::PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    pumpUntil([&] { return !::IsWindow(sheet); });
+    return text;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        out.push_back(text.substr(at, end - at));
+    if (at < text.size())
+        out.push_back(text.substr(at) + " (no line end)");
+    return out;
+}
+
+TEST(TillerProcess, TheSystemInfoNamesTheSystemWineReports) {
+    struct Case {
+        const char* wineVersion; // null: Wine's default
+        const char* platform;
+        const char* version;
+        const char* servicePack;
+    };
+    const Case cases[] = {
+        {"winxp", "Windows XP Professional", "5.1.2600", "Service Pack 3"},
+        {"winxp64", "Windows XP Professional", "5.2.3790", "Service Pack 2"},
+        {"win2003", "Windows Server 2003", "5.2.3790", "Service Pack 2"},
+        {"vista", "Windows Vista", "6.0.6002", "Service Pack 2"},
+        {"win2008", "Windows Server 2008", "6.0.6002", "Service Pack 2"},
+        {"win81", "Windows 8.1", "6.3.9600", ""},
+        {"win10", "Windows 10", "10.0.18362", ""},
+        {nullptr, "Windows 7", "6.1.7601", "Service Pack 1"},
+    };
+    SystemSettingsScope settings;
+    for (const Case& c : cases) {
+        const char* name = c.wineVersion ? c.wineVersion : "default";
+        std::string text;
+        {
+            WineVersionScope version(c.wineVersion);
+            Tiller t;
+            ASSERT_NE(t.window, nullptr) << name;
+            text = copySystemInfo(t);
+        }
+        const std::vector<std::string> got = lines(text);
+        ASSERT_EQ(got.size(), 18u) << name << "\n" << text;
+        EXPECT_EQ(got[0], "SYSTEM INFORMATION");
+        EXPECT_EQ(got[1], "==================");
+        EXPECT_EQ(got[2], std::string("Windows Platform: ") + c.platform) << name;
+        EXPECT_EQ(got[3], std::string("Windows Version: ") + c.version) << name;
+        EXPECT_EQ(got[4], std::string("Additional Platform Info: ") + c.servicePack) << name;
+        const char* labels[] = {"Windows Directory: ",
+                                "System Directory: ",
+                                "Temp Directory: ",
+                                "Display Resolution: ",
+                                "Display Depth: ",
+                                "Physical RAM: ",
+                                "Page File Size: ",
+                                "Virtual Memory: ",
+                                "Free Disk Space: ",
+                                "Free Disk Space (User): ",
+                                "Processor: ",
+                                "Internet Explorer Version: ",
+                                "Rerori Rudar Azorire Version: 1.0.0.0"};
+        for (size_t i = 0; i < std::size(labels); ++i)
+            EXPECT_EQ(got[5 + i].rfind(labels[i], 0), 0u) << name << ": " << got[5 + i];
+    }
+}
+
+} // namespace
