@@ -5,6 +5,7 @@
 #include "control/saver_catalog_win.h"
 #include "control/tray_icon_win.h"
 #include "tests/win/control/control_util.h"
+#include "tests/win/control/tiller_process.h"
 
 #include <gtest/gtest.h>
 
@@ -16,25 +17,7 @@ using harness::Process;
 
 namespace {
 
-constexpr DWORD kWait = 20000; // a guard against hangs, not a speed target
 constexpr const char* kOptionsKey = "Software\\Halcyon Software\\tiller\\Options";
-
-struct Tiller {
-    Tiller() {
-        EXPECT_TRUE(process.start(harness::binDir() + "tiller.exe", ""));
-        window = harness::waitForWindow(process.id(), nullptr, kHandOffWindowTitle, kWait);
-        EXPECT_NE(window, nullptr);
-    }
-    ~Tiller() {
-        if (window)
-            ::PostMessageA(window, WM_COMMAND, ID_EXIT, 0);
-        DWORD code = 1;
-        EXPECT_TRUE(process.waitExit(kWait, code));
-        EXPECT_EQ(code, 0u);
-    }
-    Process process;
-    HWND window = nullptr;
-};
 
 HWND waitForPopupMenu(DWORD pid) {
     return harness::waitForWindow(pid, "#32768", nullptr, kWait);
@@ -128,44 +111,6 @@ TEST(TillerProcess, PicksARandomDefaultAtStartWhenTheOptionIsSet) {
     harness::deleteRegTree("Software\\Halcyon Software");
     ::DeleteFileA(installed.c_str());
 }
-
-// The web-link handler of the machine, replaced for one test.
-class HttpHandlerScope {
-public:
-    explicit HttpHandlerScope(const std::string& command) {
-        if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                              nullptr, &key_, nullptr) != ERROR_SUCCESS)
-            return;
-        char old[1024] = {};
-        DWORD size = sizeof old - 1;
-        had_ = ::RegQueryValueExA(key_, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old),
-                                  &size) == ERROR_SUCCESS;
-        old_ = old;
-        set(command);
-    }
-    ~HttpHandlerScope() {
-        if (!key_)
-            return;
-        if (had_)
-            set(old_);
-        else
-            ::RegDeleteValueA(key_, nullptr);
-        ::RegCloseKey(key_);
-    }
-    HttpHandlerScope(const HttpHandlerScope&) = delete;
-    HttpHandlerScope& operator=(const HttpHandlerScope&) = delete;
-    bool ok() const { return key_ != nullptr; }
-
-private:
-    static constexpr const char* kKey = "Software\\Classes\\http\\shell\\open\\command";
-    void set(const std::string& command) {
-        ::RegSetValueExA(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                         static_cast<DWORD>(command.size() + 1));
-    }
-    HKEY key_ = nullptr;
-    bool had_ = false;
-    std::string old_;
-};
 
 TEST(TillerProcess, OpensAHandedOffWebLinkWithTheShellAndDropsOtherTexts) {
     SystemSettingsScope settings;
