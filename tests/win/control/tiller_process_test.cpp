@@ -276,3 +276,85 @@ TEST(TillerProcess, TheSystemInfoNamesTheSystemWineReports) {
 }
 
 } // namespace
+
+namespace {
+
+// Stand-in screen savers in the System and Windows directories, removed
+// again at the end.
+struct InstalledSavers {
+    InstalledSavers() {
+        char dir[MAX_PATH];
+        ::GetSystemDirectoryA(dir, MAX_PATH);
+        system = std::string(dir) + "\\kestrel-test-sys.scr"; // "Fake Show"
+        ::GetWindowsDirectoryA(dir, MAX_PATH);
+        windows = std::string(dir) + "\\kestrel-test-win.scr"; // no string 1
+        EXPECT_TRUE(harness::copyFile(fakeSaver("named"), system));
+        EXPECT_TRUE(harness::copyFile(fakeSaver("unnamed"), windows));
+    }
+    ~InstalledSavers() {
+        ::DeleteFileA(system.c_str());
+        ::DeleteFileA(windows.c_str());
+    }
+    std::string system;
+    std::string windows;
+};
+
+void post(const Tiller& t, int id) {
+    ::PostMessageA(t.window, WM_COMMAND, static_cast<WPARAM>(id), 0);
+}
+
+TEST(TillerProcess, CommandsChangeTheSystemsSettingsAndExitRestoresTheScreenSaver) {
+    SystemSettingsScope settings;
+    InstalledSavers savers;
+    setScreenSaverActive(true);
+    {
+        Tiller t;
+        ASSERT_NE(t.window, nullptr);
+
+        post(t, ID_DISABLE);
+        ASSERT_TRUE(pumpUntil([] { return !screenSaverActive(); }));
+
+        // Set Default through the menu: its submenu lists "Fake Show" (System
+        // directory) before "kestrel-test-win".
+        ::PostMessageA(t.window, TrayIcon::kTrayMessage, 0, WM_RBUTTONUP);
+        HWND popup = harness::waitForWindow(t.process.id(), "#32768", nullptr, kWait);
+        ASSERT_NE(popup, nullptr) << "no menu";
+        // The keys reach the menu's loop whichever of its windows they are
+        // posted to: S opens the submenu at its first item, Enter chooses it.
+        ::PostMessageA(popup, WM_KEYDOWN, 'S', 0);
+        pumpUntil([] { return false; }, 500);
+        ::PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_TRUE(pumpUntil([] { return !registrySaver().empty(); }));
+        EXPECT_EQ(registrySaver(), savers.system);
+        EXPECT_EQ(iniSaver(), shortPath(savers.system));
+        EXPECT_TRUE(pumpUntil([] { return screenSaverActive(); }));
+
+        // Change Now picks one of the two; the state stays.
+        clearDefaultSaver();
+        post(t, ID_CHANGE_NOW);
+        ASSERT_TRUE(pumpUntil([] { return !registrySaver().empty(); }));
+        EXPECT_TRUE(registrySaver() == savers.system || registrySaver() == savers.windows)
+            << registrySaver();
+        EXPECT_EQ(iniSaver(), shortPath(registrySaver()));
+        EXPECT_TRUE(screenSaverActive());
+
+        post(t, ID_DISABLE);
+        EXPECT_TRUE(pumpUntil([] { return !screenSaverActive(); }));
+        post(t, ID_ENABLE);
+        EXPECT_TRUE(pumpUntil([] { return screenSaverActive(); }));
+        post(t, ID_DISABLE_2_HOURS);
+        EXPECT_TRUE(pumpUntil([] { return !screenSaverActive(); }));
+    }
+    // Exit with a default: the screen saver is on again.
+    EXPECT_TRUE(screenSaverActive());
+
+    // Exit without one: off.
+    clearDefaultSaver();
+    {
+        Tiller t;
+        ASSERT_NE(t.window, nullptr);
+    }
+    EXPECT_FALSE(screenSaverActive());
+}
+
+} // namespace
