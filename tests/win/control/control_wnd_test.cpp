@@ -229,6 +229,21 @@ TEST(TrayCommands, DisableAfterATimedDisableLeavesTheTimerToSwitchBackOn) {
     EXPECT_FALSE(::KillTimer(w.hwnd(), ControlWnd::kTimedDisableTimer));
 }
 
+TEST(TrayCommands, ATimedDisableEndsWhenItsTimerRunsOut) {
+    Tray t;
+    t.makeDefault(t.install("Photos.scr"));
+    setScreenSaverActive(true);
+    ControlWnd& w = t.open();
+    t.command(ID_DISABLE_4_HOURS);
+    ASSERT_FALSE(screenSaverActive());
+    // The same timer, due sooner: what runs out is the program's own timer.
+    ASSERT_TRUE(::SetTimer(w.hwnd(), ControlWnd::kTimedDisableTimer, 100, nullptr));
+    EXPECT_TRUE(pumpUntil([] { return screenSaverActive(); }, 5000));
+    EXPECT_EQ(w.timedDisable(), 0);
+    EXPECT_EQ(w.trayIcon().iconId(), 1);
+    EXPECT_FALSE(::KillTimer(w.hwnd(), ControlWnd::kTimedDisableTimer)); // fired once
+}
+
 TEST(TrayCommands, PreviewAndConfigureStartEveryEntryOfTheChosenDescription) {
     Tray t;
     TempDir second;

@@ -103,6 +103,11 @@ TEST(SaverEntryLoad, CompletesPathsAndDescriptions) {
     ASSERT_TRUE(loadEntry(dir.path() + "MY PHOTOS.SCR", e));
     EXPECT_EQ(e.path, photos);
 
+    // A file that is no program at all is listed by its name.
+    ASSERT_TRUE(harness::writeFile(dir.path() + "Notes.scr", {'n', 'o', 't', 'e', 's'}));
+    ASSERT_TRUE(loadEntry(dir.path() + "Notes.scr", e));
+    EXPECT_EQ(e.description, "Notes");
+
     EXPECT_FALSE(loadEntry(dir.path() + "gone.scr", e));
     EXPECT_FALSE(loadEntry("", e));
 }
