@@ -1,7 +1,7 @@
 #include "control/control_wnd_win.h"
 
-#include "control/about_sheet_win.h"
 #include "common/hand_off.h"
+#include "control/about_sheet_win.h"
 
 #include <shellapi.h>
 
@@ -32,6 +32,8 @@ private:
 };
 
 void startSaver(const std::string& path, const char* saverSwitch) {
+    // The path may name the real System directory (see buildCatalog).
+    const FileSystemRedirectionOff redirectionOff;
     ::WinExec(saverCommandLine(path, saverSwitch).c_str(), SW_SHOWNORMAL);
 }
 
@@ -43,7 +45,8 @@ std::string menuText(HMENU menu, UINT id) {
 
 } // namespace
 
-ControlWnd::ControlWnd(Options options) : options_(std::move(options)) {
+ControlWnd::ControlWnd(Options options)
+    : options_(std::move(options)), taskbarCreated_(::RegisterWindowMessageA("TaskbarCreated")) {
     if (options_.directories.empty())
         options_.directories = saverDirectories();
     rebuildCatalog();
@@ -67,6 +70,11 @@ bool ControlWnd::create() {
 }
 
 LRESULT ControlWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    // A restarted shell has forgotten our icon.
+    if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
+        tray_.restore();
+        return 0;
+    }
     switch (msg) {
     case WM_CREATE:
         return onCreate() ? 0 : -1;

@@ -82,4 +82,6 @@ private:
     HMENU menu_ = nullptr; // kept loaded: the screen-saver commands read their item texts
     int timedDisable_ = 0; // 0, or the mark of the last timed disable (30, 1, 2 or 4)
     bool busy_ = false;    // set while a command runs, also through nested message loops
+    // Sent to top-level windows when the shell's taskbar is (re)created.
+    UINT taskbarCreated_ = 0;
 };

@@ -41,7 +41,38 @@ std::string listedPath(const std::string& path) {
     return directoryPart(std::string(full, n)) + found.cFileName;
 }
 
+using DisableRedirectionProc = BOOL(WINAPI*)(PVOID*);
+using RevertRedirectionProc = BOOL(WINAPI*)(PVOID);
+
+// Looked up when used: the oldest systems the program runs on lack them.
+template <typename Proc> Proc kernelProc(const char* name) {
+    HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+    return kernel ? reinterpret_cast<Proc>(reinterpret_cast<void*>(::GetProcAddress(kernel, name)))
+                  : nullptr;
+}
+
+bool isWow64() {
+    using IsWow64Proc = BOOL(WINAPI*)(HANDLE, PBOOL);
+    auto isWow64Process = kernelProc<IsWow64Proc>("IsWow64Process");
+    BOOL wow64 = FALSE;
+    return isWow64Process && isWow64Process(::GetCurrentProcess(), &wow64) && wow64;
+}
+
 } // namespace
+
+FileSystemRedirectionOff::FileSystemRedirectionOff() {
+    if (!isWow64())
+        return;
+    if (auto disable = kernelProc<DisableRedirectionProc>("Wow64DisableWow64FsRedirection"))
+        active_ = disable(&oldValue_) != FALSE;
+}
+
+FileSystemRedirectionOff::~FileSystemRedirectionOff() {
+    if (!active_)
+        return;
+    if (auto revert = kernelProc<RevertRedirectionProc>("Wow64RevertWow64FsRedirection"))
+        revert(oldValue_);
+}
 
 SystemFamily systemFamily() {
     return (::GetVersion() & 0x80000000u) ? SystemFamily::Windows9x : SystemFamily::Nt;
@@ -64,6 +95,7 @@ void buildCatalog(SaverCatalog& catalog, const std::vector<std::string>& directo
     catalog.clear();
     for (const std::string& dir : directories) {
         const std::string pattern = joinPath(dir, "*.scr");
+        const FileSystemRedirectionOff redirectionOff;
         WIN32_FIND_DATAA found;
         HANDLE h = ::FindFirstFileA(pattern.c_str(), &found);
         if (h == INVALID_HANDLE_VALUE)
@@ -121,6 +153,7 @@ std::string readDefaultSaver(size_t size, SystemFamily family) {
 
 bool findDefaultSaver(SaverEntry& entry, SystemFamily family) {
     const std::string path = readDefaultSaver(MAX_PATH, family);
+    const FileSystemRedirectionOff redirectionOff;
     return !path.empty() && loadEntry(path, entry);
 }
 
@@ -135,7 +168,11 @@ void writeDefaultSaver(const SaverEntry& entry) {
     }
 
     char shortPath[MAX_PATH] = {};
-    const DWORD n = ::GetShortPathNameA(entry.path.c_str(), shortPath, MAX_PATH);
+    DWORD n = 0;
+    {
+        const FileSystemRedirectionOff redirectionOff;
+        n = ::GetShortPathNameA(entry.path.c_str(), shortPath, MAX_PATH);
+    }
     if (n == 0 || n >= MAX_PATH)
         return;
     const std::string ini = joinPath(windowsDirectory(), "system.ini");

@@ -10,6 +10,26 @@
 #include <string>
 #include <vector>
 
+// While one lives, a 32-bit process on 64-bit Windows sees the real System
+// directory instead of the 32-bit one (SysWOW64) that the system otherwise
+// shows it, so that both builds list and start the same screen savers. Keep
+// it short: it affects every file access of the thread. Does nothing where
+// there is no redirection (64-bit processes, 32-bit systems, systems before
+// its functions existed).
+class FileSystemRedirectionOff {
+public:
+    FileSystemRedirectionOff();
+    ~FileSystemRedirectionOff();
+    FileSystemRedirectionOff(const FileSystemRedirectionOff&) = delete;
+    FileSystemRedirectionOff& operator=(const FileSystemRedirectionOff&) = delete;
+    // Whether redirection was on and is now off.
+    bool active() const { return active_; }
+
+private:
+    void* oldValue_ = nullptr;
+    bool active_ = false;
+};
+
 enum class SystemFamily { Nt, Windows9x };
 // The running system's family, from the top bit of GetVersion.
 SystemFamily systemFamily();

@@ -114,6 +114,46 @@ std::string browserVersion() {
     return version;
 }
 
+void setProductType(OsVersionFacts& os, BYTE productType, WORD suiteMask) {
+    switch (productType) {
+    case VER_NT_WORKSTATION:
+        os.productType = OsVersionFacts::ProductType::Workstation;
+        break;
+    case VER_NT_SERVER:
+        os.productType = OsVersionFacts::ProductType::Server;
+        break;
+    case VER_NT_DOMAIN_CONTROLLER:
+        os.productType = OsVersionFacts::ProductType::DomainController;
+        break;
+    default:
+        os.productType = OsVersionFacts::ProductType::Unknown;
+        break;
+    }
+    os.personal = (suiteMask & VER_SUITE_PERSONAL) != 0;
+}
+
+// GetVersionEx reports systems after Windows 8 as Windows 8 to programs that
+// do not declare them; the kernel's own query tells the truth. Older systems
+// lack it. The service-pack text stays the one GetVersionEx gave.
+void readTrueNtVersion(OsVersionFacts& os) {
+    HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+    if (!ntdll)
+        return;
+    using RtlGetVersionProc = LONG(WINAPI*)(OSVERSIONINFOEXW*);
+    auto rtlGetVersion = reinterpret_cast<RtlGetVersionProc>(
+        reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")));
+    if (!rtlGetVersion)
+        return;
+    OSVERSIONINFOEXW v{};
+    v.dwOSVersionInfoSize = sizeof v;
+    if (rtlGetVersion(&v) != 0) // not STATUS_SUCCESS
+        return;
+    os.major = v.dwMajorVersion;
+    os.minor = v.dwMinorVersion;
+    os.build = v.dwBuildNumber;
+    setProductType(os, v.wProductType, v.wSuiteMask);
+}
+
 } // namespace
 
 OsVersionFacts readOsVersion() {
@@ -133,24 +173,12 @@ OsVersionFacts readOsVersion() {
     os.minor = ex.dwMinorVersion;
     os.build = ex.dwBuildNumber;
     os.servicePack = ex.szCSDVersion;
-    if (extended) {
-        switch (ex.wProductType) {
-        case VER_NT_WORKSTATION:
-            os.productType = OsVersionFacts::ProductType::Workstation;
-            break;
-        case VER_NT_SERVER:
-            os.productType = OsVersionFacts::ProductType::Server;
-            break;
-        case VER_NT_DOMAIN_CONTROLLER:
-            os.productType = OsVersionFacts::ProductType::DomainController;
-            break;
-        default:
-            break;
-        }
-        os.personal = (ex.wSuiteMask & VER_SUITE_PERSONAL) != 0;
-    } else if (os.platform == OsVersionFacts::kNt) {
+    if (extended)
+        setProductType(os, ex.wProductType, ex.wSuiteMask);
+    else if (os.platform == OsVersionFacts::kNt)
         readProductOptions(os);
-    }
+    if (os.platform == OsVersionFacts::kNt)
+        readTrueNtVersion(os);
     return os;
 }
 

@@ -46,6 +46,38 @@ bool matches(const PlatformRule& r, const OsVersionFacts& os) {
            build >= r.buildFrom && build <= r.buildTo;
 }
 
+// Systems after Windows Server 2003: a client and a server edition share
+// each version; Windows 10 and 11, and the servers since 2016, also share
+// version 10.0 and differ by build.
+struct NewerNtRule {
+    uint32_t major;
+    uint32_t minor;
+    uint32_t buildFrom; // low 16 bits of the build, inclusive
+    const char* client;
+    const char* server;
+};
+
+// The later build of a version first.
+constexpr NewerNtRule kNewerNtRules[] = {
+    {6, 0, 0, "Windows Vista", "Windows Server 2008"},
+    {6, 1, 0, "Windows 7", "Windows Server 2008 R2"},
+    {6, 2, 0, "Windows 8", "Windows Server 2012"},
+    {6, 3, 0, "Windows 8.1", "Windows Server 2012 R2"},
+    {10, 0, 26100, "Windows 11", "Windows Server 2025"},
+    {10, 0, 22000, "Windows 11", "Windows Server 2022"},
+    {10, 0, 20348, "Windows 10", "Windows Server 2022"},
+    {10, 0, 17763, "Windows 10", "Windows Server 2019"},
+    {10, 0, 0, "Windows 10", "Windows Server 2016"},
+};
+
+std::string newerNtName(const OsVersionFacts& os) {
+    const uint32_t build = os.build & 0xFFFF;
+    for (const NewerNtRule& r : kNewerNtRules)
+        if (os.major == r.major && os.minor == r.minor && build >= r.buildFrom)
+            return os.productType == OsVersionFacts::ProductType::Workstation ? r.client : r.server;
+    return "";
+}
+
 // ---- Processor ----
 
 struct VendorName {
@@ -264,14 +296,16 @@ std::string platformName(const OsVersionFacts& os) {
     for (const PlatformRule& r : kPlatformRules)
         if (matches(r, os))
             return r.name;
-    if (os.platform == OsVersionFacts::kNt && os.major == 5 && os.minor != 0) {
+    if (os.platform != OsVersionFacts::kNt)
+        return "";
+    if (os.major == 5 && os.minor != 0) {
         if (os.personal)
             return "Windows XP Home";
         if (os.productType == OsVersionFacts::ProductType::Workstation)
             return "Windows XP Professional";
         return "Windows Server 2003";
     }
-    return "";
+    return newerNtName(os);
 }
 
 CpuVendor cpuVendor(const std::string& vendorString) {

@@ -24,8 +24,10 @@ struct OsVersionFacts {
     bool personal = false; // the personal (home) edition
 };
 
-// "Windows 98 SE", "Windows XP Professional", ...; empty for systems the
-// table does not know or when the version is unknown.
+// "Windows 98 SE", "Windows XP Professional", ... "Windows 11", "Windows
+// Server 2022"; empty for systems the table does not know or when the
+// version is unknown. Systems after Windows Server 2003 are named by version,
+// build and product type (workstation: the client edition).
 std::string platformName(const OsVersionFacts& os);
 
 // What the processor identification instruction reports.

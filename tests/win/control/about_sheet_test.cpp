@@ -1,8 +1,8 @@
 // The About sheet: its pages, the System Info list and the clipboard, and
 // the tray ignoring its commands while the sheet is open.
+#include "common/hand_off.h"
 #include "control/about_sheet_win.h"
 #include "control/control_wnd_win.h"
-#include "common/hand_off.h"
 #include "control/system_facts_win.h"
 #include "tests/win/control/control_util.h"
 

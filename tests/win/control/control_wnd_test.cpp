@@ -1,11 +1,12 @@
 // The tray program's main window driven in-process: its menu, commands,
 // timed disable, random pick, exit and the hand-off receiver.
-#include "control/control_wnd_win.h"
 #include "common/hand_off.h"
+#include "control/control_wnd_win.h"
 #include "tests/win/control/control_util.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 
 using namespace controltest;
@@ -65,6 +66,60 @@ TEST(ControlWindow, IsAHiddenToolWindowWithTheHandOffTitleAndTheTrayIcon) {
     EXPECT_EQ(w.trayIcon().iconId(), 1);
     EXPECT_EQ(w.timedDisable(), 0);
     EXPECT_FALSE(w.busy());
+}
+
+// Whether the shell knows our icon: changing an icon it does not know fails.
+bool shellKnowsIcon(HWND owner) {
+    NOTIFYICONDATAA nid{};
+    nid.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    nid.hWnd = owner;
+    nid.uID = 1;
+    nid.uFlags = NIF_TIP;
+    lstrcpyA(nid.szTip, "Rerori Rudar Azorire");
+    return ::Shell_NotifyIconA(NIM_MODIFY, &nid) != FALSE;
+}
+
+TEST(ControlWindow, AddsTheIconAgainWhenTheTaskbarIsCreatedAgain) {
+    Tray t;
+    ControlWnd& w = t.open();
+    ASSERT_TRUE(shellKnowsIcon(w.hwnd()));
+    t.command(ID_DISABLE);
+
+    // A restarted shell starts with no icons and tells every top-level window.
+    NOTIFYICONDATAA nid{};
+    nid.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    nid.hWnd = w.hwnd();
+    nid.uID = 1;
+    ASSERT_TRUE(::Shell_NotifyIconA(NIM_DELETE, &nid));
+    ASSERT_FALSE(shellKnowsIcon(w.hwnd()));
+    ::SendMessageA(w.hwnd(), ::RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(shellKnowsIcon(w.hwnd()));
+    EXPECT_TRUE(w.trayIcon().added());
+    EXPECT_EQ(w.trayIcon().iconId(), IDI_TILLER_OFF); // the icon it had
+
+    // A second notice while the shell still has it changes nothing.
+    ::SendMessageA(w.hwnd(), ::RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(shellKnowsIcon(w.hwnd()));
+}
+
+TEST(ControlWindow, TheTrayDataIsSizedForTheShellVersion) {
+    struct Case {
+        DWORD major, minor, build;
+        UINT size;
+    };
+    const UINT v1 = NOTIFYICONDATAA_V1_SIZE, v2 = NOTIFYICONDATAA_V2_SIZE;
+    const UINT v3 = offsetof(TrayIcon::Data, balloonIcon), v4 = sizeof(TrayIcon::Data);
+    const Case cases[] = {
+        {4, 0, 950, v1},  {4, 72, 3110, v1},  {5, 0, 2195, v2}, {5, 50, 4134, v2},
+        {6, 0, 2600, v3}, {6, 0, 3790, v3},   {6, 0, 5999, v3}, {6, 0, 6000, v4},
+        {6, 1, 7601, v4}, {10, 0, 19041, v4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(notifyIconDataSize(c.major, c.minor, c.build), c.size)
+            << c.major << "." << c.minor << "." << c.build;
+    EXPECT_LT(v3, v4);
+    const UINT running = runningNotifyIconDataSize();
+    EXPECT_TRUE(running == v1 || running == v2 || running == v3 || running == v4) << running;
 }
 
 TEST(TrayMenu, WithADefaultNamesItInLaunchAndChecksItInEverySubmenu) {
@@ -172,6 +227,21 @@ TEST(TrayCommands, DisableAfterATimedDisableLeavesTheTimerToSwitchBackOn) {
     EXPECT_EQ(w.timedDisable(), 0);
     EXPECT_EQ(w.trayIcon().iconId(), 1);
     EXPECT_FALSE(::KillTimer(w.hwnd(), ControlWnd::kTimedDisableTimer));
+}
+
+TEST(TrayCommands, ATimedDisableEndsWhenItsTimerRunsOut) {
+    Tray t;
+    t.makeDefault(t.install("Photos.scr"));
+    setScreenSaverActive(true);
+    ControlWnd& w = t.open();
+    t.command(ID_DISABLE_4_HOURS);
+    ASSERT_FALSE(screenSaverActive());
+    // The same timer, due sooner: what runs out is the program's own timer.
+    ASSERT_TRUE(::SetTimer(w.hwnd(), ControlWnd::kTimedDisableTimer, 100, nullptr));
+    EXPECT_TRUE(pumpUntil([] { return screenSaverActive(); }, 5000));
+    EXPECT_EQ(w.timedDisable(), 0);
+    EXPECT_EQ(w.trayIcon().iconId(), 1);
+    EXPECT_FALSE(::KillTimer(w.hwnd(), ControlWnd::kTimedDisableTimer)); // fired once
 }
 
 TEST(TrayCommands, PreviewAndConfigureStartEveryEntryOfTheChosenDescription) {

@@ -72,6 +72,23 @@ TEST(SaverCatalog, TheSystemsDirectoriesComeSystemFirst) {
     EXPECT_EQ(saverDirectories(), (std::vector<std::string>{system, windows}));
 }
 
+TEST(SaverCatalog, ARedirectionGuardChangesNothingWhereThereIsNoRedirection) {
+    // A 64-bit process sees the real System directory anyway; the guard
+    // leaves it alone, and listing through it works as before.
+    harness::TempDir dir;
+    installSaver(dir, "Inside.scr");
+    {
+        const FileSystemRedirectionOff off;
+#ifdef _WIN64
+        EXPECT_FALSE(off.active());
+#endif
+    }
+    SaverCatalog catalog;
+    buildCatalog(catalog, {dir.path()});
+    ASSERT_EQ(catalog.size(), 1u);
+    EXPECT_EQ(catalog[0].description, "Inside");
+}
+
 TEST(SaverEntryLoad, CompletesPathsAndDescriptions) {
     TempDir dir;
     const std::string photos = installSaver(dir, "My Photos.scr");
@@ -85,6 +102,11 @@ TEST(SaverEntryLoad, CompletesPathsAndDescriptions) {
     EXPECT_EQ(e.description, "My Photos");
     ASSERT_TRUE(loadEntry(dir.path() + "MY PHOTOS.SCR", e));
     EXPECT_EQ(e.path, photos);
+
+    // A file that is no program at all is listed by its name.
+    ASSERT_TRUE(harness::writeFile(dir.path() + "Notes.scr", {'n', 'o', 't', 'e', 's'}));
+    ASSERT_TRUE(loadEntry(dir.path() + "Notes.scr", e));
+    EXPECT_EQ(e.description, "Notes");
 
     EXPECT_FALSE(loadEntry(dir.path() + "gone.scr", e));
     EXPECT_FALSE(loadEntry("", e));
