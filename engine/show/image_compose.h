@@ -26,6 +26,9 @@ struct ComposeParams {
     // The screen's halftone palette as read from it (GetPaletteEntries); null:
     // halftoneColorTable().
     const ColorTable* halftone = nullptr;
+    // The image went through prepareImage already (resampled and sharpened for
+    // this view), so composing does not sharpen it a second time.
+    bool prepared = false;
 };
 
 struct ComposeResult {
@@ -48,6 +51,12 @@ struct ComposeResult {
 // same: interpolating resampling, and never "Tile to screen" (an image that
 // fits the view under "Original" is decoded whole by the hint's rule).
 DecodeHint composeDecodeHint(const ComposeParams& params);
+
+// The costly first steps of composing, which need nothing of the screen but
+// its size: the image is resampled to the size the Size choice gives it in the
+// view (unless "Tile to screen" or resampling "None") and sharpened. Safe on
+// any thread; composeImage with params.prepared set then only places it.
+void prepareImage(Image& image, const ComposeParams& params);
 
 // Composes image (changed in place: resampled, sharpened, colour-reduced) into
 // a new view-sized picture. The image's true size (sourceWidth/Height) drives
