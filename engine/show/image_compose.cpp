@@ -111,6 +111,32 @@ void prepareImage(Image& image, const ComposeParams& params) {
     sharpen(image, params);
 }
 
+bool placePreparedImage(const Image& image, const ComposeParams& params, RandomSource* random,
+                        PreparedPlacement& placement) {
+    if (!params.prepared || params.paletteDisplay || params.size == kSizeTile ||
+        !image.isValid()) {
+        return false;
+    }
+    const ImageSize target = targetSize(params.size, image.sourceWidth(), image.sourceHeight(),
+                                        params.viewWidth, params.viewHeight);
+    if (target.width == 0 || target.height == 0 || image.width() != target.width ||
+        image.height() != target.height) {
+        return false;
+    }
+    placement.size = target;
+    placement.position = alignImage(params.alignment, target.width, target.height,
+                                    params.viewWidth, params.viewHeight, random);
+    placement.background = params.background;
+    if (params.eyedrop) {
+        // y is drawn before x, as in composeImage.
+        uint32_t ry = random != nullptr ? static_cast<uint32_t>(random->next()) : 0;
+        uint32_t rx = random != nullptr ? static_cast<uint32_t>(random->next()) : 0;
+        const RgbQuad c = image.pixelColor(rx % image.width(), ry % image.height());
+        placement.background = uint32_t{c.red} | uint32_t{c.green} << 8 | uint32_t{c.blue} << 16;
+    }
+    return true;
+}
+
 const ColorTable& halftoneColorTable() {
     static const ColorTable table = buildHalftone();
     return table;

@@ -58,6 +58,21 @@ DecodeHint composeDecodeHint(const ComposeParams& params);
 // any thread; composeImage with params.prepared set then only places it.
 void prepareImage(Image& image, const ComposeParams& params);
 
+// For a prepared image that needs nothing more than a plain copy onto its
+// background (not on a palette display, not tiled, already at the size it is
+// drawn with): where it goes and the background colour (0x00BBGGRR, the
+// eyedrop's when asked for). The window then fills its buffer and copies the
+// image itself, which gives the same picture as composeImage without making
+// a view-sized one. The random draws are composeImage's, in its order. False,
+// without drawing anything, when composeImage has to do it.
+struct PreparedPlacement {
+    ImagePlacement position;
+    ImageSize size;
+    uint32_t background = 0;
+};
+bool placePreparedImage(const Image& image, const ComposeParams& params, RandomSource* random,
+                        PreparedPlacement& placement);
+
 // Composes image (changed in place: resampled, sharpened, colour-reduced) into
 // a new view-sized picture. The image's true size (sourceWidth/Height) drives
 // the Size rules. random supplies the Random alignment and the eyedrop

@@ -219,6 +219,17 @@ void ImageView::composeImage() {
     params.preview = preview_;
     params.halftone = &halftoneTable_;
     params.prepared = prepared_;
+    // A prepared image is copied straight into the buffer: the window's
+    // thread makes no view-sized picture of its own.
+    PreparedPlacement place;
+    if (::placePreparedImage(*image_, params, random_, place)) {
+        fillBuffer(composeBuffer_, place.background);
+        BufferDc compose(view.get(), composeBuffer_, nullptr);
+        if (compose)
+            drawImage(*image_, compose.get(), place.position.x, place.position.y,
+                      static_cast<int>(place.size.width), static_cast<int>(place.size.height));
+        return;
+    }
     ComposeResult result;
     if (!::composeImage(*image_, params, random_, result))
         return;

@@ -45,6 +45,17 @@ std::unique_ptr<ShowImageRequest> newRequest(const ImageSettings& images) {
     return request;
 }
 
+// Milliseconds of the performance counter: the hold is timed to the
+// millisecond, finer than the tick count's steps.
+uint64_t clockMs() {
+    LARGE_INTEGER frequency{}, count{};
+    if (!::QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0 ||
+        !::QueryPerformanceCounter(&count))
+        return ::GetTickCount();
+    return static_cast<uint64_t>(count.QuadPart / frequency.QuadPart * 1000 +
+                                 count.QuadPart % frequency.QuadPart * 1000 / frequency.QuadPart);
+}
+
 bool stopRequested(HANDLE stop) {
     return ::WaitForSingleObject(stop, 0) != WAIT_TIMEOUT;
 }
@@ -96,14 +107,26 @@ void ShowWorker::cleanup() {
 
 void ShowWorker::run(HANDLE stop, HWND window) {
     postStartAudioWhenDue(window);
-    ShowAction action = sequencer_.next();
-    if (action.kind == ShowActionKind::Hold) {
-        // The hold goes on as a deadline; this step already moves on to the
-        // next item, which is posted when the deadline has passed.
-        beginHold(action.waitMs);
-        sequencer_.reportWait(WaitResult::TimedOut);
-        action = sequencer_.next();
+    // When an item has just finished arriving, its hold begins and the next
+    // item is taken on in the same step rather than a step later.
+    bool more = true;
+    while (more) {
+        more = false;
+        ShowAction action = sequencer_.next();
+        if (action.kind == ShowActionKind::Hold) {
+            // The hold goes on as a deadline; this step already moves on to
+            // the next item, which is posted when the deadline has passed.
+            beginHold(action.waitMs);
+            sequencer_.reportWait(WaitResult::TimedOut);
+            action = sequencer_.next();
+        }
+        more = step(stop, window, action);
     }
+    if (position_ != nullptr)
+        position_->store(onScreen_);
+}
+
+bool ShowWorker::step(HANDLE stop, HWND window, const ShowAction& action) {
     switch (action.kind) {
     case ShowActionKind::Nothing:
         break;
@@ -133,11 +156,12 @@ void ShowWorker::run(HANDLE stop, HWND window) {
     case ShowActionKind::WaitVideoDone: {
         const WaitResult result = waitFor(
             stop, action.kind == ShowActionKind::WaitEffectDone ? effectEvent_ : videoEvent_);
-        if (result == WaitResult::Signalled) {
-            arrived_ = ::GetTickCount();
-            arrivedKnown_ = true;
-        }
         sequencer_.reportWait(result);
+        if (result == WaitResult::Signalled) {
+            arrived_ = clockMs();
+            arrivedKnown_ = true;
+            return true;
+        }
         break;
     }
     case ShowActionKind::PollAnimation:
@@ -151,21 +175,19 @@ void ShowWorker::run(HANDLE stop, HWND window) {
         break;
     }
     }
-    if (position_ != nullptr)
-        position_->store(onScreen_);
+    return false;
 }
 
 void ShowWorker::beginHold(uint32_t waitMs) {
-    holdStart_ = arrivedKnown_ ? arrived_ : ::GetTickCount();
+    holdStart_ = arrivedKnown_ ? arrived_ : clockMs();
     arrivedKnown_ = false;
     holdMs_ = waitMs;
     holding_ = true;
 }
 
 uint32_t ShowWorker::holdRemaining() const {
-    // Unsigned differences of tick counts stay right across their wrap.
-    const uint32_t elapsed = ::GetTickCount() - holdStart_;
-    return holding_ && elapsed < holdMs_ ? holdMs_ - elapsed : 0;
+    const uint64_t elapsed = clockMs() - holdStart_;
+    return holding_ && elapsed < holdMs_ ? holdMs_ - static_cast<uint32_t>(elapsed) : 0;
 }
 
 bool ShowWorker::waitHoldEnd(HANDLE stop, HWND window) {

@@ -66,6 +66,8 @@ public:
     void setObserver(ShowWorkerObserver* observer) { observer_ = observer; }
 
 private:
+    // Does one action; true when the next one belongs to the same step.
+    bool step(HANDLE stop, HWND window, const ShowAction& action);
     OpeningOutcome playOpening(HANDLE stop, HWND window, uint32_t& holdMs);
     // Nothing when the stop came while the item was being prepared.
     std::optional<ItemOutcome> showItem(HANDLE stop, HWND window, const ShowAction& action);
@@ -106,9 +108,9 @@ private:
     ShowWorkerObserver* observer_ = nullptr;
     int32_t onScreen_ = 0;   // the item on screen, as saved on leaving
     bool holding_ = false;   // a hold runs for holdMs_ from holdStart_
-    uint32_t holdStart_ = 0; // tick count
+    uint64_t holdStart_ = 0; // clock, ms
     uint32_t holdMs_ = 0;
-    uint32_t arrived_ = 0;      // tick count when the item on screen finished arriving
+    uint64_t arrived_ = 0;      // when the item on screen finished arriving (clock, ms)
     bool arrivedKnown_ = false; // arrived_ is for the item on screen
     bool startAudioDue_ = false;
 };
