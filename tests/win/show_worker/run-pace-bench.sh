@@ -9,10 +9,11 @@
 #   - delay 10 s, two pictures, processor time over a second of the hold once
 #     the next picture is ready, key after 5 s.
 #
-#   tests/win/show_worker/run-pace-bench.sh BUILD_DIR [BUILD_DIR ...]
+#   [PACE_RUNS=N] tests/win/show_worker/run-pace-bench.sh BUILD_DIR [BUILD_DIR ...]
 #
 # Each BUILD_DIR is a Windows build with kestrel, kestrel-pack and
-# show_pace_bench built; every build runs on the same pictures and screen.
+# show_pace_bench built; every build runs on the same pictures and screen,
+# N rounds (default 1).
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: run-pace-bench.sh BUILD_DIR [BUILD_DIR ...]" >&2; exit 2; }
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -48,24 +49,33 @@ store "Pace None" 0
 store "Pace Ten" 10
 
 KESTREL_SCREEN=1920x1080x24 "$env_sh" start "$state" >/dev/null
-n=0
+builds=()
 for build in "$@"; do
   build="$(cd "$build" && pwd)"
   pack="$build/bin/kestrel-pack.exe"
   [ -f "$pack" ] || pack="$build/tools/kestrel-pack/kestrel-pack.exe"
-  dir="$work/b$n"; n=$((n + 1))
+  dir="$work/b${#builds[@]}"
+  builds+=("$build")
   mkdir -p "$dir"
   cp "$work"/*.jpg "$work"/*.png "$work"/*.json "$dir/"
   for title in "Pace Two" "Pace None" "Pace Ten"; do
     (cd "$dir" && "$env_sh" run "$state" "$pack" build "$title.json" -o "$title.ibx" >/dev/null)
     cp "$build/bin/kestrel.scr" "$dir/$title.scr"
   done
-  bench() {
-    echo "-- $build: $1, $2 pictures, key after $3 ms"
-    "$env_sh" run "$state" "$build/tests/win/show_pace_bench.exe" \
-      "Z:${dir//\//\\}\\$1.scr" "$2" "$3"
-  }
-  bench "Pace Two" 12 1000
-  for key in 60 250 600; do bench "Pace None" 8 "$key"; done
-  bench "Pace Ten" 2 5000
+done
+# PACE_RUNS rounds, the builds taking turns within each, so that both see
+# the same load of a shared machine.
+for round in $(seq "${PACE_RUNS:-1}"); do
+  for n in "${!builds[@]}"; do
+    build="${builds[$n]}"
+    dir="$work/b$n"
+    bench() {
+      echo "-- round $round, $build: $1, $2 pictures, key after $3 ms"
+      "$env_sh" run "$state" "$build/tests/win/show_pace_bench.exe" \
+        "Z:${dir//\//\\}\\$1.scr" "$2" "$3"
+    }
+    bench "Pace Two" 12 1000
+    for key in 60 250 600; do bench "Pace None" 8 "$key"; done
+    bench "Pace Ten" 2 5000
+  done
 done
