@@ -113,8 +113,7 @@ void prepareImage(Image& image, const ComposeParams& params) {
 
 bool placePreparedImage(const Image& image, const ComposeParams& params, RandomSource* random,
                         PreparedPlacement& placement) {
-    if (!params.prepared || params.paletteDisplay || params.size == kSizeTile ||
-        !image.isValid()) {
+    if (!params.prepared || params.paletteDisplay || params.size == kSizeTile || !image.isValid()) {
         return false;
     }
     const ImageSize target = targetSize(params.size, image.sourceWidth(), image.sourceHeight(),
@@ -124,8 +123,8 @@ bool placePreparedImage(const Image& image, const ComposeParams& params, RandomS
         return false;
     }
     placement.size = target;
-    placement.position = alignImage(params.alignment, target.width, target.height,
-                                    params.viewWidth, params.viewHeight, random);
+    placement.position = alignImage(params.alignment, target.width, target.height, params.viewWidth,
+                                    params.viewHeight, random);
     placement.background = params.background;
     if (params.eyedrop) {
         // y is drawn before x, as in composeImage.

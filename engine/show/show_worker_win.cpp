@@ -107,8 +107,8 @@ void ShowWorker::cleanup() {
 
 void ShowWorker::run(HANDLE stop, HWND window) {
     postStartAudioWhenDue(window);
-    // When an item has just finished arriving, its hold begins and the next
-    // item is taken on in the same step rather than a step later.
+    // A posted image is waited for in the same step, so that the end of its
+    // transition is seen when it happens and its hold counts from there.
     bool more = true;
     while (more) {
         more = false;
@@ -121,9 +121,9 @@ void ShowWorker::run(HANDLE stop, HWND window) {
             action = sequencer_.next();
         }
         more = step(stop, window, action);
+        if (position_ != nullptr)
+            position_->store(onScreen_);
     }
-    if (position_ != nullptr)
-        position_->store(onScreen_);
 }
 
 bool ShowWorker::step(HANDLE stop, HWND window, const ShowAction& action) {
@@ -149,8 +149,10 @@ bool ShowWorker::step(HANDLE stop, HWND window, const ShowAction& action) {
         break;
     }
     case ShowActionKind::ShowItem:
-        if (const std::optional<ItemOutcome> outcome = showItem(stop, window, action))
+        if (const std::optional<ItemOutcome> outcome = showItem(stop, window, action)) {
             sequencer_.reportItem(*outcome);
+            return *outcome == ItemOutcome::Image;
+        }
         break;
     case ShowActionKind::WaitEffectDone:
     case ShowActionKind::WaitVideoDone: {
@@ -160,7 +162,6 @@ bool ShowWorker::step(HANDLE stop, HWND window, const ShowAction& action) {
         if (result == WaitResult::Signalled) {
             arrived_ = clockMs();
             arrivedKnown_ = true;
-            return true;
         }
         break;
     }
@@ -369,6 +370,11 @@ std::unique_ptr<Image> ShowWorker::decode(const std::vector<uint8_t>& data,
 bool ShowWorker::postImage(HANDLE stop, HWND window, std::unique_ptr<ShowImageRequest> request) {
     if (!waitHoldEnd(stop, window))
         return false; // the request is freed here
+    // The previous image's transition is over, and the window resets the event
+    // again when it takes this one; resetting it here as well keeps the wait
+    // that follows at once from seeing the previous image's signal.
+    if (effectEvent_ != nullptr)
+        ::ResetEvent(effectEvent_);
     if (::PostMessageA(window, WM_SHOW_IMAGE, 0, reinterpret_cast<LPARAM>(request.get())))
         request.release(); // the window owns it now
     return true;

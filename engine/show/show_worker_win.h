@@ -66,7 +66,8 @@ public:
     void setObserver(ShowWorkerObserver* observer) { observer_ = observer; }
 
 private:
-    // Does one action; true when the next one belongs to the same step.
+    // Does one action; true when the next one belongs to the same step (the
+    // wait for an image just posted).
     bool step(HANDLE stop, HWND window, const ShowAction& action);
     OpeningOutcome playOpening(HANDLE stop, HWND window, uint32_t& holdMs);
     // Nothing when the stop came while the item was being prepared.
