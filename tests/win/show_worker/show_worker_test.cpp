@@ -431,9 +431,8 @@ struct InProcessShow {
         show = std::make_unique<SlideShowWnd>(content.settings, content.content);
         if (!show->createPreview(parent.hwnd()))
             return false;
-        auto w = std::make_unique<ShowWorker>(app.contentStore(), content.settings,
-                                              content.content, store.dir.path(), nextItem,
-                                              &position);
+        auto w = std::make_unique<ShowWorker>(app.contentStore(), content.settings, content.content,
+                                              store.dir.path(), nextItem, &position);
         w->setObserver(observer);
         worker = w.get();
         auto threads = std::make_unique<WorkerThreads>(std::move(w), nullptr, true);
