@@ -77,7 +77,66 @@ void copyRow(const Image& src, const uint8_t* srcRow, const uint32_t* sx, uint32
     }
 }
 
+// The image at the size it is drawn with, unless it is tiled or "None" leaves
+// the stretching to the drawing (as does a failed resample).
+void resampleToTarget(Image& image, const ComposeParams& params, ImageSize target) {
+    if (params.size == kSizeTile || target.width == 0 || target.height == 0 ||
+        (image.width() == target.width && image.height() == target.height)) {
+        return;
+    }
+    if (params.resample == kResampleNearest) {
+        image.resample(target.width, target.height, ResampleMode::Nearest);
+    } else if (params.resample == kResampleInterpolate) {
+        image.resample(target.width, target.height, ResampleMode::Interpolate);
+    }
+}
+
+void sharpen(Image& image, const ComposeParams& params) {
+    SharpenKernel kernel;
+    if (sharpenKernel(params.sharpen, kernel)) {
+        image.filter(kernel.weights, kernel.divisor, 0);
+    }
+}
+
 } // namespace
+
+void prepareImage(Image& image, const ComposeParams& params) {
+    if (!image.isValid() || params.viewWidth == 0 || params.viewHeight == 0) {
+        return;
+    }
+    const ImageSize target = targetSize(params.size, image.sourceWidth(), image.sourceHeight(),
+                                        params.viewWidth, params.viewHeight);
+    if (target.width == 0 || target.height == 0) {
+        return;
+    }
+    resampleToTarget(image, params, target);
+    sharpen(image, params);
+}
+
+bool placePreparedImage(const Image& image, const ComposeParams& params, RandomSource* random,
+                        PreparedPlacement& placement) {
+    if (!params.prepared || params.paletteDisplay || params.size == kSizeTile || !image.isValid()) {
+        return false;
+    }
+    const ImageSize target = targetSize(params.size, image.sourceWidth(), image.sourceHeight(),
+                                        params.viewWidth, params.viewHeight);
+    if (target.width == 0 || target.height == 0 || image.width() != target.width ||
+        image.height() != target.height) {
+        return false;
+    }
+    placement.size = target;
+    placement.position = alignImage(params.alignment, target.width, target.height, params.viewWidth,
+                                    params.viewHeight, random);
+    placement.background = params.background;
+    if (params.eyedrop) {
+        // y is drawn before x, as in composeImage.
+        uint32_t ry = random != nullptr ? static_cast<uint32_t>(random->next()) : 0;
+        uint32_t rx = random != nullptr ? static_cast<uint32_t>(random->next()) : 0;
+        const RgbQuad c = image.pixelColor(rx % image.width(), ry % image.height());
+        placement.background = uint32_t{c.red} | uint32_t{c.green} << 8 | uint32_t{c.blue} << 16;
+    }
+    return true;
+}
 
 const ColorTable& halftoneColorTable() {
     static const ColorTable table = buildHalftone();
@@ -154,17 +213,9 @@ bool composeSteps(Image& image, const ComposeParams& params, RandomSource* rando
         return true;
     }
     const bool tile = params.size == kSizeTile;
-    if (!tile && (image.width() != target.width || image.height() != target.height)) {
-        if (params.resample == kResampleNearest) {
-            image.resample(target.width, target.height, ResampleMode::Nearest);
-        } else if (params.resample == kResampleInterpolate) {
-            image.resample(target.width, target.height, ResampleMode::Interpolate);
-        }
-        // "None" (and a failed resample) leaves the stretching to the drawing.
-    }
-    SharpenKernel kernel;
-    if (sharpenKernel(params.sharpen, kernel)) {
-        image.filter(kernel.weights, kernel.divisor, 0);
+    resampleToTarget(image, params, target);
+    if (!params.prepared) {
+        sharpen(image, params);
     }
     if (params.paletteDisplay) {
         if (params.uniformPalette || params.preview) {

@@ -26,6 +26,9 @@ struct ComposeParams {
     // The screen's halftone palette as read from it (GetPaletteEntries); null:
     // halftoneColorTable().
     const ColorTable* halftone = nullptr;
+    // The image went through prepareImage already (resampled and sharpened for
+    // this view), so composing does not sharpen it a second time.
+    bool prepared = false;
 };
 
 struct ComposeResult {
@@ -48,6 +51,27 @@ struct ComposeResult {
 // same: interpolating resampling, and never "Tile to screen" (an image that
 // fits the view under "Original" is decoded whole by the hint's rule).
 DecodeHint composeDecodeHint(const ComposeParams& params);
+
+// The costly first steps of composing, which need nothing of the screen but
+// its size: the image is resampled to the size the Size choice gives it in the
+// view (unless "Tile to screen" or resampling "None") and sharpened. Safe on
+// any thread; composeImage with params.prepared set then only places it.
+void prepareImage(Image& image, const ComposeParams& params);
+
+// For a prepared image that needs nothing more than a plain copy onto its
+// background (not on a palette display, not tiled, already at the size it is
+// drawn with): where it goes and the background colour (0x00BBGGRR, the
+// eyedrop's when asked for). The window then fills its buffer and copies the
+// image itself, which gives the same picture as composeImage without making
+// a view-sized one. The random draws are composeImage's, in its order. False,
+// without drawing anything, when composeImage has to do it.
+struct PreparedPlacement {
+    ImagePlacement position;
+    ImageSize size;
+    uint32_t background = 0;
+};
+bool placePreparedImage(const Image& image, const ComposeParams& params, RandomSource* random,
+                        PreparedPlacement& placement);
 
 // Composes image (changed in place: resampled, sharpened, colour-reduced) into
 // a new view-sized picture. The image's true size (sourceWidth/Height) drives

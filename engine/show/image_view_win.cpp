@@ -186,8 +186,9 @@ void ImageView::setBackground(COLORREF colour) {
         background_ = colour;
 }
 
-void ImageView::setImage(std::unique_ptr<Image> image, int32_t alignment) {
+void ImageView::setImage(std::unique_ptr<Image> image, int32_t alignment, bool prepared) {
     alignment_ = alignment;
+    prepared_ = prepared;
     image_.reset();
     clearCompose();
     image_ = std::move(image);
@@ -217,6 +218,18 @@ void ImageView::composeImage() {
     params.uniformPalette = uniformPalette_;
     params.preview = preview_;
     params.halftone = &halftoneTable_;
+    params.prepared = prepared_;
+    // A prepared image is copied straight into the buffer: the window's
+    // thread makes no view-sized picture of its own.
+    PreparedPlacement place;
+    if (::placePreparedImage(*image_, params, random_, place)) {
+        fillBuffer(composeBuffer_, place.background);
+        BufferDc compose(view.get(), composeBuffer_, nullptr);
+        if (compose)
+            drawImage(*image_, compose.get(), place.position.x, place.position.y,
+                      static_cast<int>(place.size.width), static_cast<int>(place.size.height));
+        return;
+    }
     ComposeResult result;
     if (!::composeImage(*image_, params, random_, result))
         return;
@@ -249,6 +262,7 @@ void ImageView::reset() {
     ::ShowWindow(hwnd(), SW_HIDE);
     background_ = 0;
     image_.reset();
+    prepared_ = false;
     clearCompose();
     composeImage();
     presentCompose();
@@ -274,12 +288,12 @@ void ImageView::beginTransition(int32_t type, int32_t blockSize) {
     transition_.begin(type, static_cast<int32_t>(width_), static_cast<int32_t>(height_), blockSize);
 }
 
-bool ImageView::transitionStep(uint32_t stepDelayMs) {
+bool ImageView::transitionSteps(int32_t steps, uint32_t stepDelayMs) {
     if (!image_) {
         transition_.clear();
         return false;
     }
-    bool more = false;
+    bool more = true;
     {
         ViewDc view(hwnd(), currentPalette());
         BufferDc source(view.get(), composeBuffer_, currentPalette());
@@ -290,14 +304,17 @@ bool ImageView::transitionStep(uint32_t stepDelayMs) {
                          t.left, t.top, SRCCOPY);
             };
         };
-        transition_.step(copyTo(display.get()), false);
-        more = transition_.step(copyTo(view.get()), true);
+        const TransitionPlayer::CopyTile toDisplay = copyTo(display.get());
+        const TransitionPlayer::CopyTile toView = copyTo(view.get());
+        for (int32_t i = 0; i < steps && more; ++i) {
+            transition_.step(toDisplay, false);
+            more = transition_.step(toView, true);
+            if (more && stepDelayMs != 0)
+                ::Sleep(stepDelayMs);
+        }
     }
-    if (more) {
-        if (stepDelayMs != 0)
-            ::Sleep(stepDelayMs);
+    if (more)
         return true;
-    }
     transition_.clear();
     return false;
 }

@@ -40,8 +40,10 @@ public:
     void setBackground(COLORREF colour);
 
     // Drops the current image, clears composeBuffer, takes the new image and
-    // composes it at the given Alignment.
-    void setImage(std::unique_ptr<Image> image, int32_t alignment);
+    // composes it at the given Alignment. `prepared`: the image was resampled
+    // and sharpened for this view already (prepareImage), so only the cheap
+    // steps remain here.
+    void setImage(std::unique_ptr<Image> image, int32_t alignment, bool prepared = false);
     // Fills composeBuffer with the background colour.
     void clearCompose();
     // Draws the current image into composeBuffer by the settings.
@@ -60,7 +62,10 @@ public:
     void beginTransition(int32_t type, int32_t blockSize);
     // Plays one frame into displayBuffer and onto the window; sleeps
     // stepDelayMs when frames remain. False when the transition is over.
-    bool transitionStep(uint32_t stepDelayMs);
+    bool transitionStep(uint32_t stepDelayMs) { return transitionSteps(1, stepDelayMs); }
+    // Up to `steps` frames as above, all drawn through one set of drawing
+    // contexts (a timer tick's worth). False when the transition is over.
+    bool transitionSteps(int32_t steps, uint32_t stepDelayMs);
 
     HBITMAP composeBuffer() const { return composeBuffer_; }
     HBITMAP displayBuffer() const { return displayBuffer_; }
@@ -101,6 +106,7 @@ private:
     int32_t resample_ = 2;
     std::unique_ptr<Image> image_;
     int32_t alignment_ = 5;
+    bool prepared_ = false; // image_ came resampled and sharpened
     int32_t sharpen_ = 0;
     uint32_t height_ = 480;
     uint32_t width_ = 640;

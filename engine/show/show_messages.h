@@ -34,7 +34,9 @@ inline constexpr size_t kRequestLinkSize = 163;
 
 // One decoded still image with the Images settings it is shown with. Built by
 // the show worker with new, posted as the lParam of WM_SHOW_IMAGE and deleted
-// by the window; the image itself passes on to the view.
+// by the window; the image itself passes on to the view. The worker usually
+// sends it already scaled and sharpened to the view's size, so that the
+// window's thread only does the cheap part of putting it on screen.
 struct ShowImageRequest {
     int32_t eyedrop = 0;     // Background Style "Random Eyedrop"
     uint32_t background = 0; // 0x00BBGGRR; 0 with eyedrop
@@ -48,6 +50,9 @@ struct ShowImageRequest {
     std::unique_ptr<Image> image;
     char caption[kRequestCaptionSize] = {}; // " %s ": the caption with a space each side
     char link[kRequestLinkSize] = {};
+    // Non-zero when the worker has already resampled and sharpened the image
+    // for the view (prepareImage); the window then only places it.
+    int32_t prepared = 0;
 };
 
 // Copies text into a fixed, zero-terminated field, cutting it to fit.

@@ -45,6 +45,35 @@ std::unique_ptr<ShowImageRequest> newRequest(const ImageSettings& images) {
     return request;
 }
 
+// Milliseconds of the performance counter: the hold is timed to the
+// millisecond, finer than the tick count's steps.
+uint64_t clockMs() {
+    LARGE_INTEGER frequency{}, count{};
+    if (!::QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0 ||
+        !::QueryPerformanceCounter(&count))
+        return ::GetTickCount();
+    return static_cast<uint64_t>(count.QuadPart / frequency.QuadPart * 1000 +
+                                 count.QuadPart % frequency.QuadPart * 1000 / frequency.QuadPart);
+}
+
+bool stopRequested(HANDLE stop) {
+    return ::WaitForSingleObject(stop, 0) != WAIT_TIMEOUT;
+}
+
+// The view the image will be composed in: the window's client area (the image
+// view covers it), with the Images settings that scaling depends on.
+ComposeParams viewParams(HWND window, const ImageSettings& images) {
+    RECT client{};
+    ::GetClientRect(window, &client);
+    ComposeParams params;
+    params.viewWidth = static_cast<uint32_t>(client.right > 0 ? client.right : 0);
+    params.viewHeight = static_cast<uint32_t>(client.bottom > 0 ? client.bottom : 0);
+    params.size = images.size;
+    params.resample = images.resample;
+    params.sharpen = images.sharpen;
+    return params;
+}
+
 } // namespace
 
 ShowWorker::ShowWorker(ContentStore& store, const SaverSettings& settings,
@@ -53,7 +82,8 @@ ShowWorker::ShowWorker(ContentStore& store, const SaverSettings& settings,
     : store_(store), settings_(settings), content_(content), engineFolder_(std::move(engineFolder)),
       position_(position),
       sequencer_(showConfig(settings.display, settings.mouse, content.hasImages != 0),
-                 settings.effects.entries, nextItemIndex, random_) {}
+                 settings.effects.entries, nextItemIndex, random_),
+      onScreen_(nextItemIndex) {}
 
 ShowWorker::~ShowWorker() {
     cleanup();
@@ -76,18 +106,41 @@ void ShowWorker::cleanup() {
 }
 
 void ShowWorker::run(HANDLE stop, HWND window) {
-    const ShowAction action = sequencer_.next();
+    postStartAudioWhenDue(window);
+    // A posted image is waited for in the same step, so that the end of its
+    // transition is seen when it happens and its hold counts from there.
+    bool more = true;
+    while (more) {
+        more = false;
+        ShowAction action = sequencer_.next();
+        if (action.kind == ShowActionKind::Hold) {
+            // The hold goes on as a deadline; this step already moves on to
+            // the next item, which is posted when the deadline has passed.
+            beginHold(action.waitMs);
+            sequencer_.reportWait(WaitResult::TimedOut);
+            action = sequencer_.next();
+        }
+        more = step(stop, window, action);
+        if (position_ != nullptr)
+            position_->store(onScreen_);
+    }
+}
+
+bool ShowWorker::step(HANDLE stop, HWND window, const ShowAction& action) {
     switch (action.kind) {
     case ShowActionKind::Nothing:
         break;
     case ShowActionKind::PlayOpening: {
         uint32_t holdMs = 0;
-        const OpeningOutcome outcome = playOpening(window, holdMs);
+        const OpeningOutcome outcome = playOpening(stop, window, holdMs);
         sequencer_.reportOpening(outcome, holdMs);
         break;
     }
     case ShowActionKind::PostStartAudio:
-        ::PostMessageA(window, WM_START_AUDIO, 0, 0);
+        // Audio begins when the opening item is over, not when the first item
+        // starts being prepared.
+        startAudioDue_ = true;
+        postStartAudioWhenDue(window);
         break;
     case ShowActionKind::ReadItemCount: {
         uint32_t count = 0;
@@ -96,14 +149,22 @@ void ShowWorker::run(HANDLE stop, HWND window) {
         break;
     }
     case ShowActionKind::ShowItem:
-        sequencer_.reportItem(showItem(window, action));
+        if (const std::optional<ItemOutcome> outcome = showItem(stop, window, action)) {
+            sequencer_.reportItem(*outcome);
+            return *outcome == ItemOutcome::Image;
+        }
         break;
     case ShowActionKind::WaitEffectDone:
-        sequencer_.reportWait(waitFor(stop, effectEvent_));
+    case ShowActionKind::WaitVideoDone: {
+        const WaitResult result = waitFor(
+            stop, action.kind == ShowActionKind::WaitEffectDone ? effectEvent_ : videoEvent_);
+        sequencer_.reportWait(result);
+        if (result == WaitResult::Signalled) {
+            arrived_ = clockMs();
+            arrivedKnown_ = true;
+        }
         break;
-    case ShowActionKind::WaitVideoDone:
-        sequencer_.reportWait(waitFor(stop, videoEvent_));
-        break;
+    }
     case ShowActionKind::PollAnimation:
         // The animation control comes with animation playback; until it
         // exists nothing reports that an animation stopped.
@@ -115,8 +176,43 @@ void ShowWorker::run(HANDLE stop, HWND window) {
         break;
     }
     }
-    if (position_ != nullptr)
-        position_->store(sequencer_.nextItemIndex());
+    return false;
+}
+
+void ShowWorker::beginHold(uint32_t waitMs) {
+    holdStart_ = arrivedKnown_ ? arrived_ : clockMs();
+    arrivedKnown_ = false;
+    holdMs_ = waitMs;
+    holding_ = true;
+}
+
+uint32_t ShowWorker::holdRemaining() const {
+    const uint64_t elapsed = clockMs() - holdStart_;
+    return holding_ && elapsed < holdMs_ ? holdMs_ - static_cast<uint32_t>(elapsed) : 0;
+}
+
+bool ShowWorker::waitHoldEnd(HANDLE stop, HWND window) {
+    // At most a hold's length, which never reaches the infinite wait.
+    const uint32_t remaining = holdRemaining();
+    if (remaining > 0 && ::WaitForSingleObject(stop, remaining) != WAIT_TIMEOUT)
+        return false;
+    holding_ = false;
+    postStartAudioWhenDue(window);
+    return true;
+}
+
+void ShowWorker::postStartAudioWhenDue(HWND window) {
+    if (holdRemaining() == 0)
+        holding_ = false;
+    if (!startAudioDue_ || holding_)
+        return;
+    startAudioDue_ = false;
+    ::PostMessageA(window, WM_START_AUDIO, 0, 0);
+}
+
+void ShowWorker::notify(int32_t index, PrepareStage stage, HANDLE stop) const {
+    if (observer_ != nullptr)
+        observer_->itemStage(index, stage, stop);
 }
 
 WaitResult ShowWorker::waitFor(HANDLE stop, HANDLE event) {
@@ -130,7 +226,7 @@ WaitResult ShowWorker::waitFor(HANDLE stop, HANDLE event) {
     return result == WAIT_OBJECT_0 + 1 ? WaitResult::Signalled : WaitResult::Stopped;
 }
 
-OpeningOutcome ShowWorker::playOpening(HWND window, uint32_t& holdMs) {
+OpeningOutcome ShowWorker::playOpening(HANDLE stop, HWND window, uint32_t& holdMs) {
     OpeningItem opening{};
     if (!readOpeningParameters(store_, opening))
         return OpeningOutcome::Absent;
@@ -141,75 +237,113 @@ OpeningOutcome ShowWorker::playOpening(HWND window, uint32_t& holdMs) {
         return OpeningOutcome::Absent;
 
     std::string path;
+    bool stopped = false;
     switch (classifyItemData(data.data(), data.size(), &path)) {
     case ItemForm::VideoReference:
-        return postReference(window, WM_PLAY_VIDEO, 1, path) ? OpeningOutcome::Video
-                                                             : OpeningOutcome::Absent;
+        return postReference(stop, window, WM_PLAY_VIDEO, 1, path, stopped)
+                   ? OpeningOutcome::Video
+                   : OpeningOutcome::Absent;
     case ItemForm::AnimationReference:
-        return postReference(window, WM_PLAY_ANIMATION, 0, path) ? OpeningOutcome::Animation
-                                                                 : OpeningOutcome::Absent;
+        return postReference(stop, window, WM_PLAY_ANIMATION, 0, path, stopped)
+                   ? OpeningOutcome::Animation
+                   : OpeningOutcome::Absent;
     case ItemForm::RefusedReference:
         return OpeningOutcome::Absent;
     case ItemForm::StillImage:
         break;
     }
     const ImageSettings images = openingImageSettings(opening);
-    std::unique_ptr<Image> image = decode(window, data, images);
+    const ComposeParams params = viewParams(window, images);
+    std::unique_ptr<Image> image = decode(data, params);
     if (!image)
         return OpeningOutcome::Absent;
     std::vector<uint8_t>().swap(data);
+    prepareImage(*image, params);
     auto request = newRequest(images);
     request->image = std::move(image);
-    postImage(window, std::move(request));
+    request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
+    postImage(stop, window, std::move(request));
     holdMs = holdMilliseconds(opening.delay, opening.delayUnit);
     return OpeningOutcome::Image;
 }
 
-ItemOutcome ShowWorker::showItem(HWND window, const ShowAction& action) {
+std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
+                                                const ShowAction& action) {
     const auto index = static_cast<uint32_t>(action.index);
     ItemInfo info{};
     std::vector<uint8_t> data;
     if (!readItemInfo(store_, index, info) || !readItemData(store_, index, data))
         return ItemOutcome::Skipped;
+    notify(action.index, PrepareStage::Read, stop);
+    // Every stage of the preparation may take long: the stop is looked at
+    // between them, so that leaving the show waits for one stage at most.
+    if (stopRequested(stop))
+        return std::nullopt;
 
     std::string path;
+    bool posted = false;
+    bool stopped = false;
+    ItemOutcome outcome = ItemOutcome::Skipped;
     switch (classifyItemData(data.data(), data.size(), &path)) {
     case ItemForm::VideoReference:
-        return postReference(window, WM_PLAY_VIDEO, action.playOnce ? 1 : 0, path)
-                   ? ItemOutcome::Video
-                   : ItemOutcome::Skipped;
+        posted = postReference(stop, window, WM_PLAY_VIDEO, action.playOnce ? 1 : 0, path, stopped);
+        outcome = ItemOutcome::Video;
+        break;
     case ItemForm::AnimationReference:
-        return postReference(window, WM_PLAY_ANIMATION, action.loop ? 1 : 0, path)
-                   ? ItemOutcome::Animation
-                   : ItemOutcome::Skipped;
+        posted = postReference(stop, window, WM_PLAY_ANIMATION, action.loop ? 1 : 0, path, stopped);
+        outcome = ItemOutcome::Animation;
+        break;
     case ItemForm::RefusedReference:
         return ItemOutcome::Skipped;
-    case ItemForm::StillImage:
+    case ItemForm::StillImage: {
+        const ComposeParams params = viewParams(window, settings_.images);
+        std::unique_ptr<Image> image = decode(data, params);
+        std::vector<uint8_t>().swap(data); // the file bytes go before the image is scaled
+        if (!image)
+            return ItemOutcome::Skipped;
+        notify(action.index, PrepareStage::Decoded, stop);
+        if (stopRequested(stop))
+            return std::nullopt;
+        prepareImage(*image, params);
+        notify(action.index, PrepareStage::Prepared, stop);
+        if (stopRequested(stop))
+            return std::nullopt;
+
+        auto request = newRequest(settings_.images);
+        request->image = std::move(image);
+        request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
+        if (const TransitionEffect* effect = sequencer_.drawEffect()) {
+            request->effect = *effect;
+            request->hasEffect = 1;
+        }
+        copyField(request->caption, captionText(fieldText(info.caption)));
+        copyField(request->link, fieldText(info.link));
+        // When the window is gone the stop event follows; the worker waits for it.
+        stopped = !postImage(stop, window, std::move(request));
+        posted = !stopped;
+        outcome = ItemOutcome::Image;
         break;
     }
-    std::unique_ptr<Image> image = decode(window, data, settings_.images);
-    std::vector<uint8_t>().swap(data); // the file bytes go before the request is built
-    if (!image)
-        return ItemOutcome::Skipped;
-
-    auto request = newRequest(settings_.images);
-    request->image = std::move(image);
-    if (const TransitionEffect* effect = sequencer_.drawEffect()) {
-        request->effect = *effect;
-        request->hasEffect = 1;
     }
-    copyField(request->caption, captionText(fieldText(info.caption)));
-    copyField(request->link, fieldText(info.link));
-    // When the window is gone the stop event follows; the worker waits for it.
-    postImage(window, std::move(request));
-    return ItemOutcome::Image;
+    if (stopped)
+        return std::nullopt;
+    if (!posted)
+        return ItemOutcome::Skipped;
+    onScreen_ = action.index;
+    notify(action.index, PrepareStage::Posted, stop);
+    return outcome;
 }
 
-bool ShowWorker::postReference(HWND window, UINT message, WPARAM flag, const std::string& path) {
+bool ShowWorker::postReference(HANDLE stop, HWND window, UINT message, WPARAM flag,
+                               const std::string& path, bool& stopped) {
     std::string resolved = engineFolder_ + path;
     for (char& c : resolved)
         if (c == '/')
             c = '\\';
+    if (!waitHoldEnd(stop, window)) {
+        stopped = true;
+        return false;
+    }
     char* block = newTextBlock(resolved);
     if (block == nullptr)
         return false;
@@ -220,17 +354,10 @@ bool ShowWorker::postReference(HWND window, UINT message, WPARAM flag, const std
     return true;
 }
 
-std::unique_ptr<Image> ShowWorker::decode(HWND window, const std::vector<uint8_t>& data,
-                                          const ImageSettings& images) const {
+std::unique_ptr<Image> ShowWorker::decode(const std::vector<uint8_t>& data,
+                                          const ComposeParams& params) {
     if (data.empty())
         return nullptr;
-    RECT client{};
-    ::GetClientRect(window, &client);
-    ComposeParams params;
-    params.viewWidth = static_cast<uint32_t>(client.right > 0 ? client.right : 0);
-    params.viewHeight = static_cast<uint32_t>(client.bottom > 0 ? client.bottom : 0);
-    params.size = images.size;
-    params.resample = images.resample;
     // A large JPEG is decoded no larger than the view will show it.
     const DecodeHint hint =
         params.viewWidth > 0 && params.viewHeight > 0 ? composeDecodeHint(params) : DecodeHint{};
@@ -240,9 +367,15 @@ std::unique_ptr<Image> ShowWorker::decode(HWND window, const std::vector<uint8_t
     return image;
 }
 
-bool ShowWorker::postImage(HWND window, std::unique_ptr<ShowImageRequest> request) {
-    if (!::PostMessageA(window, WM_SHOW_IMAGE, 0, reinterpret_cast<LPARAM>(request.get())))
-        return false;  // the request is freed here
-    request.release(); // the window owns it now
+bool ShowWorker::postImage(HANDLE stop, HWND window, std::unique_ptr<ShowImageRequest> request) {
+    if (!waitHoldEnd(stop, window))
+        return false; // the request is freed here
+    // The previous image's transition is over, and the window resets the event
+    // again when it takes this one; resetting it here as well keeps the wait
+    // that follows at once from seeing the previous image's signal.
+    if (effectEvent_ != nullptr)
+        ::ResetEvent(effectEvent_);
+    if (::PostMessageA(window, WM_SHOW_IMAGE, 0, reinterpret_cast<LPARAM>(request.get())))
+        request.release(); // the window owns it now
     return true;
 }

@@ -2,10 +2,13 @@
 // ShowWorker: the worker that decides what the show puts on screen next. On
 // its own thread it plays the opening item once, then picks items in random
 // or sequential order, reads them from the content store, decodes still
-// images and posts each item to the slide-show window. It learns that an item
-// has arrived through the window's named events, and holds it on the stop
-// event for the delay. The decisions themselves are ShowSequencer's; this
-// class does the I/O for them.
+// images, scales and sharpens them to the view's size and posts each item to
+// the slide-show window. It learns that an item has arrived through the
+// window's named events. The hold that follows is a deadline rather than a
+// plain wait: meanwhile the worker already reads and prepares the next item
+// (one, never more) and posts it as soon as the hold is over, so the delay
+// the user set is the time between pictures. The decisions themselves are
+// ShowSequencer's; this class does the I/O and the timing for them.
 #include "engine/settings/saver_settings.h"
 #include "engine/show/random_source.h"
 #include "engine/show/sequencing.h"
@@ -17,18 +20,38 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class ContentStore;
+struct ComposeParams;
 struct ShowImageRequest;
+
+// How far the worker has got with one item of the main sequence.
+enum class PrepareStage : int32_t {
+    Read,     // its records are read
+    Decoded,  // the still image is decoded
+    Prepared, // the still image is scaled and sharpened for the view
+    Posted,   // it went to the window: it is the item on screen now
+};
+
+// Watches the worker go through the stages of each item; called on the
+// worker's thread with its stop event. For tests and measurements.
+class ShowWorkerObserver {
+public:
+    virtual ~ShowWorkerObserver() = default;
+    virtual void itemStage(int32_t index, PrepareStage stage, HANDLE stop) = 0;
+};
 
 class ShowWorker : public Worker {
 public:
     // `store` is read only by this worker while the show runs. References to
     // videos and animations are resolved against `engineFolder` (with its
-    // trailing separator). `position`, when given, follows the item index
-    // after every step, so the caller can save it once the worker is stopped.
+    // trailing separator). `position`, when given, follows the index of the
+    // item on screen (the one last posted; the persisted one until then) after
+    // every step, so the caller can save it once the worker is stopped. The
+    // item being prepared during a hold is not on screen yet.
     ShowWorker(ContentStore& store, const SaverSettings& settings, const ContentInfo& content,
                std::string engineFolder, int32_t nextItemIndex,
                std::atomic<int32_t>* position = nullptr);
@@ -39,17 +62,39 @@ public:
     void run(HANDLE stop, HWND window) override;
 
     const ShowSequencer& sequencer() const { return sequencer_; }
+    // Set before the show starts; null for none.
+    void setObserver(ShowWorkerObserver* observer) { observer_ = observer; }
 
 private:
-    OpeningOutcome playOpening(HWND window, uint32_t& holdMs);
-    ItemOutcome showItem(HWND window, const ShowAction& action);
-    // Posts a video or animation reference; false when the item is passed over.
-    bool postReference(HWND window, UINT message, WPARAM flag, const std::string& path);
-    // Decodes still-image data for the window's view; null when it cannot be.
-    std::unique_ptr<Image> decode(HWND window, const std::vector<uint8_t>& data,
-                                  const ImageSettings& images) const;
-    static bool postImage(HWND window, std::unique_ptr<ShowImageRequest> request);
+    // Does one action; true when the next one belongs to the same step (the
+    // wait for an image just posted).
+    bool step(HANDLE stop, HWND window, const ShowAction& action);
+    OpeningOutcome playOpening(HANDLE stop, HWND window, uint32_t& holdMs);
+    // Nothing when the stop came while the item was being prepared.
+    std::optional<ItemOutcome> showItem(HANDLE stop, HWND window, const ShowAction& action);
+    // Posts a video or animation reference once the hold is over; false when
+    // it cannot be posted or the stop came first (`stopped` says which).
+    bool postReference(HANDLE stop, HWND window, UINT message, WPARAM flag, const std::string& path,
+                       bool& stopped);
+    // Decodes still-image data for the view described by params; null when
+    // it cannot be.
+    static std::unique_ptr<Image> decode(const std::vector<uint8_t>& data,
+                                         const ComposeParams& params);
+    // Posts once the hold is over; false when the stop came first.
+    bool postImage(HANDLE stop, HWND window, std::unique_ptr<ShowImageRequest> request);
     static WaitResult waitFor(HANDLE stop, HANDLE event);
+
+    // The hold of the item on screen: it ends waitMs after the item arrived
+    // (the end of its transition or video; for the opening image, now).
+    void beginHold(uint32_t waitMs);
+    // Waits on the stop event until the hold is over and sends a due
+    // WM_START_AUDIO; false when the stop came first.
+    bool waitHoldEnd(HANDLE stop, HWND window);
+    // What is left of the running hold, in ms; 0 when none runs.
+    uint32_t holdRemaining() const;
+    // WM_START_AUDIO when it is due and no hold is running.
+    void postStartAudioWhenDue(HWND window);
+    void notify(int32_t index, PrepareStage stage, HANDLE stop) const;
 
     ContentStore& store_;
     SaverSettings settings_;
@@ -61,4 +106,12 @@ private:
     HANDLE videoEvent_ = nullptr;
     HANDLE animationEvent_ = nullptr;
     HANDLE effectEvent_ = nullptr;
+    ShowWorkerObserver* observer_ = nullptr;
+    int32_t onScreen_ = 0;   // the item on screen, as saved on leaving
+    bool holding_ = false;   // a hold runs for holdMs_ from holdStart_
+    uint64_t holdStart_ = 0; // clock, ms
+    uint32_t holdMs_ = 0;
+    uint64_t arrived_ = 0;      // when the item on screen finished arriving (clock, ms)
+    bool arrivedKnown_ = false; // arrived_ is for the item on screen
+    bool startAudioDue_ = false;
 };

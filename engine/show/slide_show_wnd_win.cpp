@@ -159,7 +159,7 @@ void SlideShowWnd::showImage(std::unique_ptr<ShowImageRequest> request) {
 
     // A transition still running for the previous image ends here.
     stopTransition();
-    imageView_.setImage(std::move(request->image), request->alignment);
+    imageView_.setImage(std::move(request->image), request->alignment, request->prepared != 0);
 
     const CaptionSettings& captions = settings_.captions;
     if (captions.location != 0)
@@ -190,13 +190,10 @@ void CALLBACK SlideShowWnd::transitionTimerProc(HWND window, UINT, UINT_PTR, DWO
 }
 
 void SlideShowWnd::onTransitionTimer() {
-    for (int32_t i = 0; i < pacing_.stepsPerTick; ++i) {
-        if (!imageView_.transitionStep(pacing_.stepDelayMs)) {
-            stopTransition();
-            ::UpdateWindow(imageView_.hwnd());
-            ::SetEvent(effectEvent_);
-            return;
-        }
+    if (!imageView_.transitionSteps(pacing_.stepsPerTick, pacing_.stepDelayMs)) {
+        stopTransition();
+        ::UpdateWindow(imageView_.hwnd());
+        ::SetEvent(effectEvent_);
     }
 }
 

@@ -1,7 +1,9 @@
 // The slide-show window putting still images on screen: transitions, the
 // picture composed in the image view, captions, and the picture view.
 #include "engine/app/picture_view_win.h"
+#include "engine/show/image_compose.h"
 #include "engine/show/slide_show_wnd_win.h"
+#include "tests/native/show/test_random.h"
 #include "tests/win/show/show_util.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +271,56 @@ TEST(ImageViewCompose, EyedropFillsTheBackgroundWithAColourOfTheImage) {
         EXPECT_TRUE(bg == kRed || bg == kGreen || bg == kBlue || bg == kWhite) << std::hex << bg;
         EXPECT_EQ(p.at(100, 100), bg);
         EXPECT_EQ(p.at(63, 63), kWhite); // the image itself at the top left
+    }
+}
+
+// The worker sends pictures already scaled and sharpened; the view must put
+// exactly the picture on screen that it composes from the decoded image.
+TEST(ImageViewCompose, PreparedImageGivesThePictureOfAnUnpreparedOne) {
+    struct Case {
+        const char* name;
+        uint32_t w, h;
+        int32_t size, resample, sharpen, alignment, eyedrop;
+    };
+    const Case cases[] = {
+        {"fit, interpolated, sharpened", 1600, 1000, 1, 2, 3, 5, 0},
+        {"original small, random place, eyedrop", 300, 200, 0, 2, 2, 0, 1},
+        {"50%, nearest, bottom right", 500, 700, 6, 1, 0, 9, 0},
+        {"no resampling: stretched by the drawing", 1600, 1000, 1, 0, 2, 5, 0},
+        {"tile, sharpened", 300, 200, 7, 2, 4, 5, 0},
+    };
+    auto colour = [](uint32_t x, uint32_t y) {
+        return ((x * 7) & 0xFFu) << 16 | ((y * 5) & 0xFFu) << 8 | ((x ^ y) & 0xFFu);
+    };
+    Show show;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pixels composed[2];
+        for (int prepared = 0; prepared < 2; ++prepared) {
+            LcgRandom random(5);
+            show.window.imageView().setRandomSource(&random);
+            auto request = imageRequest(makeImage(c.w, c.h, colour), c.size, c.alignment);
+            request->resample = c.resample;
+            request->sharpen = c.sharpen;
+            request->eyedrop = c.eyedrop;
+            request->background = 0x00204060;
+            if (prepared) {
+                ComposeParams params;
+                params.viewWidth = show.window.imageView().width();
+                params.viewHeight = show.window.imageView().height();
+                params.size = c.size;
+                params.resample = c.resample;
+                params.sharpen = c.sharpen;
+                prepareImage(*request->image, params);
+                request->prepared = 1;
+            }
+            ::SendMessageA(show.window.hwnd(), WM_SHOW_IMAGE, 0,
+                           reinterpret_cast<LPARAM>(request.release()));
+            composed[prepared] = show.composed();
+            show.window.imageView().setRandomSource(nullptr);
+        }
+        ASSERT_EQ(composed[1].data.size(), composed[0].data.size());
+        EXPECT_TRUE(composed[1].data == composed[0].data);
     }
 }
 

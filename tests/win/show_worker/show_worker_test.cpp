@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,158 @@ TEST(ShowWorker, RandomOrderNeverShowsAnItemTwiceInARow) {
                   captions.end());
     // The position is the item last posted.
     EXPECT_EQ(" item" + std::to_string(position.load()) + " ", captions.back());
+}
+
+} // namespace
+
+namespace {
+
+// Records the stages the worker reports. Optionally holds the worker at one
+// stage of one item until its stop event is set, so that a test can stop it
+// right there.
+class StageLog : public ShowWorkerObserver {
+public:
+    StageLog(int32_t holdIndex = -1, PrepareStage holdStage = PrepareStage::Read)
+        : holdIndex_(holdIndex), holdStage_(holdStage),
+          reached_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~StageLog() override { ::CloseHandle(reached_); }
+
+    void itemStage(int32_t index, PrepareStage stage, HANDLE stop) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stages_.push_back({index, stage});
+        }
+        if (index == holdIndex_ && stage == holdStage_) {
+            ::SetEvent(reached_);
+            ::WaitForSingleObject(stop, kGuard);
+        }
+    }
+    std::vector<std::pair<int32_t, PrepareStage>> stages() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stages_;
+    }
+    // The stages item `index` went through, in order.
+    std::vector<PrepareStage> of(int32_t index) const {
+        std::vector<PrepareStage> out;
+        for (const auto& [i, stage] : stages())
+            if (i == index)
+                out.push_back(stage);
+        return out;
+    }
+    bool reached() const { return ::WaitForSingleObject(reached_, 0) == WAIT_OBJECT_0; }
+
+private:
+    int32_t holdIndex_;
+    PrepareStage holdStage_;
+    HANDLE reached_;
+    mutable std::mutex mutex_;
+    std::vector<std::pair<int32_t, PrepareStage>> stages_;
+};
+
+// A show of a packed store inside this process, in a preview window, with the
+// real worker; counts the pictures the window takes.
+struct InProcessShow {
+    SaverApp app;
+    PreviewParent parent;
+    std::unique_ptr<SlideShowWnd> show;
+    WorkerThreads* workers = nullptr;
+    ShowWorker* worker = nullptr;
+    std::atomic<int32_t> position{-1};
+    std::vector<std::string> pictures; // captions, in the order the window took them
+
+    bool start(const PackedStore& store, int32_t nextItem, ShowWorkerObserver* observer) {
+        if (!app.openContentFor(store.engine(), true))
+            return false;
+        const LoadedContent& content = app.content();
+        show = std::make_unique<SlideShowWnd>(content.settings, content.content);
+        if (!show->createPreview(parent.hwnd()))
+            return false;
+        auto w = std::make_unique<ShowWorker>(app.contentStore(), content.settings, content.content,
+                                              store.dir.path(), nextItem, &position);
+        w->setObserver(observer);
+        worker = w.get();
+        auto threads = std::make_unique<WorkerThreads>(std::move(w), nullptr, true);
+        workers = threads.get();
+        show->setWorkers(std::move(threads));
+        show->startShow();
+        return true;
+    }
+    // Dispatches messages until done() or the guard.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const DWORD start = ::GetTickCount();
+        while (!done()) {
+            if (::GetTickCount() - start > kGuard)
+                return false;
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_SHOW_IMAGE && msg.hwnd == show->hwnd())
+                    pictures.push_back(
+                        fieldText(reinterpret_cast<ShowImageRequest*>(msg.lParam)->caption));
+                ::DispatchMessageA(&msg);
+            }
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        return true;
+    }
+    ~InProcessShow() {
+        if (show)
+            show->destroy();
+    }
+};
+
+// A long hold: the first picture stays on screen for a minute while the
+// worker prepares the second; the test never waits for the hold.
+TEST(ShowPace, NextItemIsPreparedDuringTheHoldAndTheItemOnScreenIsTheSavedPosition) {
+    PackedStore store("Worker Pace Hold", {.delay = 60});
+    StageLog log;
+    InProcessShow run;
+    ASSERT_TRUE(run.start(store, 0, &log));
+    const auto stages = [&](int32_t i) { return log.of(i); };
+    const std::vector<PrepareStage> ready = {PrepareStage::Read, PrepareStage::Decoded,
+                                             PrepareStage::Prepared};
+    ASSERT_TRUE(run.pumpUntil([&] { return stages(1) == ready; })) << log.stages().size();
+    // Item 0 is on screen, item 1 is ready and waits for the hold to end.
+    EXPECT_EQ(run.pictures, std::vector<std::string>{" item0 "});
+    EXPECT_EQ(stages(0).back(), PrepareStage::Posted);
+    EXPECT_EQ(run.position.load(), 0);
+    EXPECT_EQ(run.worker->sequencer().nextItemIndex(), 1);
+
+    run.workers->stop();
+    run.pumpUntil([] { return true; });
+    // One item ahead at most; the position to save is still the one on screen.
+    EXPECT_TRUE(stages(2).empty());
+    EXPECT_EQ(stages(1), ready);
+    EXPECT_EQ(run.position.load(), 0);
+    EXPECT_EQ(run.pictures.size(), 1u);
+}
+
+// The stop comes while the next item is being prepared: the worker ends
+// without going through another stage and without posting it.
+TEST(ShowPace, StopDuringPreparationEndsTheWorkerBeforeTheNextStage) {
+    PackedStore store("Worker Pace Stop", {.delay = 0});
+    const struct {
+        PrepareStage at;
+        std::vector<PrepareStage> seen;
+    } cases[] = {
+        {PrepareStage::Read, {PrepareStage::Read}},
+        {PrepareStage::Decoded, {PrepareStage::Read, PrepareStage::Decoded}},
+        {PrepareStage::Prepared,
+         {PrepareStage::Read, PrepareStage::Decoded, PrepareStage::Prepared}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.at));
+        StageLog log(2, c.at);
+        InProcessShow run;
+        ASSERT_TRUE(run.start(store, 0, &log));
+        ASSERT_TRUE(run.pumpUntil([&] { return log.reached(); }));
+        run.workers->stop(); // returns once the worker thread has ended
+        EXPECT_FALSE(run.workers->running());
+        run.pumpUntil([] { return true; });
+        EXPECT_EQ(log.of(2), c.seen);
+        EXPECT_TRUE(log.of(3).empty());
+        EXPECT_EQ(run.pictures, (std::vector<std::string>{" item0 ", " item1 "}));
+        EXPECT_EQ(run.position.load(), 1);
+    }
 }
 
 } // namespace
