@@ -284,30 +284,6 @@ TEST(DamagedStore, ConfigureMode) {
     }
 }
 
-// A top-level window of this process standing in for Display Properties.
-class PreviewParent {
-public:
-    PreviewParent() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.hInstance = ::GetModuleHandleA(nullptr);
-        wc.lpszClassName = "KestrelDamageParent";
-        ::RegisterClassA(&wc);
-        hwnd_ = ::CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
-                                  320, 240, nullptr, nullptr, wc.hInstance, nullptr);
-    }
-    ~PreviewParent() { close(); }
-    void close() {
-        if (hwnd_ != nullptr)
-            ::DestroyWindow(hwnd_);
-        hwnd_ = nullptr;
-    }
-    HWND hwnd() const { return hwnd_; }
-
-private:
-    HWND hwnd_ = nullptr;
-};
-
 void pump() {
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -325,8 +301,7 @@ TEST(DamagedStore, PreviewMode) {
         PreviewParent parent;
         ASSERT_NE(parent.hwnd(), nullptr);
         Process p;
-        ASSERT_TRUE(
-            p.start(engine.scr, "/p " + std::to_string(reinterpret_cast<intptr_t>(parent.hwnd()))));
+        ASSERT_TRUE(p.start(engine.scr, "/p " + parent.handleText()));
         DWORD code = 99;
         if (c.expect == Expect::Damaged) {
             // A preview never shows a message: it ends.

@@ -59,7 +59,9 @@ void removeTree(const std::string& dir) {
 }
 } // namespace
 
-TempDir::~TempDir() { removeTree(path_); }
+TempDir::~TempDir() {
+    removeTree(path_);
+}
 
 bool copyFile(const std::string& from, const std::string& to) {
     return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
@@ -81,7 +83,8 @@ Process::~Process() {
         ::CloseHandle(handle_);
 }
 
-bool Process::start(const std::string& program, const std::string& args, const std::string& workDir) {
+bool Process::start(const std::string& program, const std::string& args,
+                    const std::string& workDir) {
     std::string cmd = "\"" + program + "\"" + (args.empty() ? "" : " " + args);
     STARTUPINFOA si{};
     si.cb = sizeof si;
@@ -255,11 +258,13 @@ bool readRegValue(const std::string& key, const std::string& value, DWORD wantTy
     if (::RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
         return false;
     DWORD type = 0, size = 0;
-    bool ok = ::RegQueryValueExA(k, value.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-              type == wantType;
+    bool ok =
+        ::RegQueryValueExA(k, value.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        type == wantType;
     if (ok) {
         out.resize(size);
-        ok = ::RegQueryValueExA(k, value.c_str(), nullptr, &type, out.data(), &size) == ERROR_SUCCESS;
+        ok = ::RegQueryValueExA(k, value.c_str(), nullptr, &type, out.data(), &size) ==
+             ERROR_SUCCESS;
         out.resize(size);
     }
     ::RegCloseKey(k);
@@ -279,18 +284,52 @@ bool readRegBinary(const std::string& key, const std::string& value, std::vector
     return readRegValue(key, value, REG_BINARY, out);
 }
 
-void deleteRegTree(const std::string& key) { ::SHDeleteKeyA(HKEY_CURRENT_USER, key.c_str()); }
+void deleteRegTree(const std::string& key) {
+    ::SHDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+}
 
 std::string systemMessage(DWORD error) {
     char* text = nullptr;
-    DWORD n = ::FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text),
-        0, nullptr);
+    DWORD n = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                   FORMAT_MESSAGE_IGNORE_INSERTS,
+                               nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                               reinterpret_cast<char*>(&text), 0, nullptr);
     std::string s = n && text ? text : "";
     if (text)
         ::LocalFree(text);
     return s;
+}
+
+PreviewParent::PreviewParent() {
+    static constexpr const char* kClass = "KestrelPreviewParent";
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.hInstance = ::GetModuleHandleA(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = kClass;
+    ::RegisterClassA(&wc); // fails harmlessly when registered already
+    RECT r{0, 0, kWidth, kHeight};
+    ::AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+    hwnd_ = ::CreateWindowExA(0, kClass, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 60,
+                              40, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                              ::GetModuleHandleA(nullptr), nullptr);
+}
+
+void PreviewParent::close() {
+    if (hwnd_ != nullptr)
+        ::DestroyWindow(hwnd_);
+    hwnd_ = nullptr;
+}
+
+std::string PreviewParent::handleText() const {
+    return std::to_string(reinterpret_cast<intptr_t>(hwnd_));
+}
+
+RECT PreviewParent::clientOnScreen() const {
+    RECT r{};
+    ::GetClientRect(hwnd_, &r);
+    ::MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
 }
 
 } // namespace harness

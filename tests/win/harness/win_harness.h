@@ -76,4 +76,25 @@ void deleteRegTree(const std::string& key);
 // The system's message text for an error code, as FormatMessage gives it.
 std::string systemMessage(DWORD error);
 
+// A top-level window of this process with a 320 x 240 client area, standing
+// in for the Display Properties dialog whose child a preview runs in.
+class PreviewParent {
+public:
+    PreviewParent();
+    ~PreviewParent() { close(); }
+    PreviewParent(const PreviewParent&) = delete;
+    PreviewParent& operator=(const PreviewParent&) = delete;
+    // Destroys the window (and with it a preview running inside).
+    void close();
+    HWND hwnd() const { return hwnd_; }
+    // The handle as the "/p" switch takes it.
+    std::string handleText() const;
+    // The client area in screen co-ordinates.
+    RECT clientOnScreen() const;
+    static constexpr int kWidth = 320, kHeight = 240;
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
 } // namespace harness

@@ -202,45 +202,6 @@ TEST(ShowWorker, OpeningItemComesFirstThenTheFirstItem) {
     EXPECT_EQ(store.nextItem(), 3);
 }
 
-// A top-level window of this process with a 320 x 240 client area, standing
-// in for the Display Properties preview.
-class PreviewParent {
-public:
-    PreviewParent() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.hInstance = ::GetModuleHandleA(nullptr);
-        wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-        wc.lpszClassName = kClass;
-        ::RegisterClassA(&wc); // fails harmlessly when registered already
-        RECT r{0, 0, kWidth, kHeight};
-        ::AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-        hwnd_ = ::CreateWindowExA(0, kClass, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
-                                  60, 40, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                                  ::GetModuleHandleA(nullptr), nullptr);
-    }
-    ~PreviewParent() { close(); }
-    void close() {
-        if (hwnd_ != nullptr)
-            ::DestroyWindow(hwnd_);
-        hwnd_ = nullptr;
-    }
-    HWND hwnd() const { return hwnd_; }
-    std::string handleText() const { return std::to_string(reinterpret_cast<intptr_t>(hwnd_)); }
-    // The client area in screen co-ordinates.
-    RECT clientOnScreen() const {
-        RECT r{};
-        ::GetClientRect(hwnd_, &r);
-        ::MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
-        return r;
-    }
-    static constexpr int kWidth = 320, kHeight = 240;
-
-private:
-    static constexpr const char* kClass = "KestrelPreviewParent";
-    HWND hwnd_ = nullptr;
-};
-
 // The chain of first children below a window, top first.
 std::vector<HWND> childChain(HWND window) {
     std::vector<HWND> chain;
