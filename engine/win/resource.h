@@ -5,3 +5,18 @@
 // program read it from the file to list the screen saver by name.
 #define IDS_DESCRIPTION 1
 #define IDI_KESTREL 100
+
+// The settings dialog: the frame with the banner area (108) or without it
+// (123), and its pages. The page templates' numbers double as the pages'
+// child IDs inside the frame.
+#define IDD_SETTINGS_BANNER 108
+#define IDD_SETTINGS 123
+#define IDD_PAGE_ABOUT 111
+#define IDD_PAGE_TRANSITIONS 113
+#define IDD_PAGE_READ_ME 115
+#define IDD_PAGE_WALLPAPER 135
+#define IDD_PAGE_OPTIONS 136
+
+#define IDC_SETTINGS_TABS 1001
+#define IDC_BANNER_AREA 1093
+#define IDC_OPTIONS_GRID_AREA 1096
