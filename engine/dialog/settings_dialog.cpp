@@ -12,7 +12,7 @@ constexpr UINT kBannerViewId = 100;
 } // namespace
 
 SettingsDialog::SettingsDialog(int templateId, LoadedContent& content, ContentStore& store)
-    : Dialog(templateId), content_(content), store_(store), optionsPage_(IDD_PAGE_OPTIONS),
+    : Dialog(templateId), content_(content), store_(store), optionsPage_(content),
       transitionsPage_(IDD_PAGE_TRANSITIONS), wallpaperPage_(IDD_PAGE_WALLPAPER),
       readMePage_(IDD_PAGE_READ_ME), aboutPage_(IDD_PAGE_ABOUT) {}
 
@@ -108,7 +108,9 @@ void SettingsDialog::showSelectedPage() {
 }
 
 void SettingsDialog::onOK() {
-    // The pages write their choices here once they have any to write.
+    if (content_.interfaceInfo.optionsPage != 0)
+        optionsPage_.apply();
+    // The Transitions page will save its choices here.
     endDialog(IDOK);
 }
 

@@ -6,6 +6,7 @@
 // controls; only OK writes their choices into the settings (the caller then
 // saves them), Cancel and closing the window write nothing.
 #include "engine/app/picture_view_win.h"
+#include "engine/dialog/options_page.h"
 #include "engine/dialog/settings_page.h"
 #include "engine/store/catalogue.h"
 #include "framework/dialog.h"
@@ -46,7 +47,7 @@ private:
     PictureView banner_;
     HWND tabs_ = nullptr;
 
-    SettingsPage optionsPage_;
+    OptionsPage optionsPage_;
     SettingsPage transitionsPage_;
     SettingsPage wallpaperPage_;
     SettingsPage readMePage_;

@@ -20,3 +20,6 @@
 #define IDC_SETTINGS_TABS 1001
 #define IDC_BANNER_AREA 1093
 #define IDC_OPTIONS_GRID_AREA 1096
+
+// The options grid's column-resize cursor (over the splitter).
+#define IDC_COLUMN_RESIZE 100
