@@ -106,6 +106,20 @@ struct Configure {
         EXPECT_TRUE(process.start(saver.engine(), "/c"));
         dialog =
             waitForWindow(process.id(), "#32770", (saver.title + " Screen Saver").c_str(), kWait);
+        // The dialog is found as soon as it exists; drive it only once it is
+        // shown and active with its first control focused, as a person
+        // would, or the dialog's own start-up focus would undo the first
+        // click.
+        const DWORD start = ::GetTickCount();
+        while (dialog && !ready() && ::GetTickCount() - start < kWait)
+            ::Sleep(20);
+    }
+    bool ready() const {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return ::IsWindowVisible(dialog) &&
+               ::GetGUIThreadInfo(::GetWindowThreadProcessId(dialog, nullptr), &info) &&
+               info.hwndActive == dialog && info.hwndFocus != nullptr;
     }
     // Waits for the end of the engine; its exit code, or -1 when it kept running.
     long finish() {
@@ -147,7 +161,7 @@ private:
 
 inline LRESULT sendWithin(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     DWORD_PTR result = 0;
-    ::SendMessageTimeoutA(w, msg, wp, lp, SMTO_ABORTIFHUNG, kWait, &result);
+    ::SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, kWait, &result);
     return static_cast<LRESULT>(result);
 }
 
@@ -193,6 +207,17 @@ inline std::vector<int> visiblePages(const Configure& c) {
             ids.push_back(id);
     }
     return ids;
+}
+
+// The shown pages once they equal `expected`, or as they are after the guard.
+inline std::vector<int> waitForVisiblePages(const Configure& c, const std::vector<int>& expected) {
+    const DWORD start = ::GetTickCount();
+    std::vector<int> now = visiblePages(c);
+    while (now != expected && ::GetTickCount() - start < 5000) {
+        ::Sleep(20);
+        now = visiblePages(c);
+    }
+    return now;
 }
 
 inline std::vector<int> existingPages(const Configure& c) {

@@ -55,11 +55,12 @@ TEST(SettingsDialog, PagesFollowTheFlagsInTheirOrder) {
         std::vector<int> existing = existingPages(c);
         std::sort(existing.begin(), existing.end());
         EXPECT_EQ(existing, expected);
-        EXPECT_EQ(visiblePages(c), std::vector<int>{t.pages.front()});
+        EXPECT_EQ(waitForVisiblePages(c, {t.pages.front()}), std::vector<int>{t.pages.front()});
         // Every tab shows its own page, and only that one.
         for (int i = static_cast<int>(t.pages.size()) - 1; i >= 0; --i) {
             clickTab(c, i);
-            EXPECT_EQ(visiblePages(c), std::vector<int>{t.pages[i]}) << "tab " << i;
+            EXPECT_EQ(waitForVisiblePages(c, {t.pages[i]}), std::vector<int>{t.pages[i]})
+                << "tab " << i;
         }
         pressButton(c, IDCANCEL);
         EXPECT_EQ(c.finish(), 0);
