@@ -276,6 +276,70 @@ void ListItem::editorCommand(int notifyCode, HWND) {
         ::PostMessageA(grid()->rows(), WM_EDITOR_FOCUS_LOST, static_cast<WPARAM>(number()), 0);
 }
 
+// ----------------------------------------------------------------- FontItem
+
+bool FontItem::createEditor(DWORD extraStyle) {
+    if (!grid() || !grid()->rows() || editor_)
+        return false;
+    RECT r = editorRect();
+    editor_ = ::CreateWindowExA(0, "COMBOBOX", "", CFontComboBox::kStyle | extraStyle, r.left,
+                                r.top, r.right - r.left, r.bottom - r.top + droppedExtra(),
+                                grid()->rows(), reinterpret_cast<HMENU>(INT_PTR{number()}),
+                                ::GetModuleHandleA(nullptr), nullptr);
+    if (!editor_)
+        return false;
+    ::SendMessageA(editor_, WM_SETFONT, reinterpret_cast<WPARAM>(grid()->normalFont()), FALSE);
+    if (r.right - r.left < 200)
+        ::SendMessageA(editor_, CB_SETDROPPEDWIDTH, 200, 0);
+    fonts_.attach(editor_);
+    fonts_.fill();
+    return true;
+}
+
+void FontItem::selectFace(const std::string& face) {
+    // A face that is not installed selects nothing.
+    if (editor_ && !face.empty())
+        ::SendMessageA(editor_, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                       reinterpret_cast<LPARAM>(face.c_str()));
+}
+
+std::string FontItem::faceText() const {
+    if (!editor_)
+        return {};
+    const int i = static_cast<int>(::SendMessageA(editor_, CB_GETCURSEL, 0, 0));
+    if (i < 0)
+        return {};
+    const auto n = ::SendMessageA(editor_, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (n <= 0)
+        return {};
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    ::SendMessageA(editor_, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                   reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+void FontItem::drawValue(HDC dc, const RECT& cell) {
+    RECT r = cell;
+    r.left += 2;
+    const std::string text = faceText();
+    ::DrawTextA(dc, text.c_str(), -1, &r,
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+void FontItem::activate() {
+    if (!editor_)
+        return;
+    beginEdit();
+    showEditor();
+}
+
+void FontItem::editorCommand(int notifyCode, HWND) {
+    // A new selection alone does not commit; moving on inside the grid does.
+    if (notifyCode == CBN_KILLFOCUS && grid())
+        ::PostMessageA(grid()->rows(), WM_EDITOR_FOCUS_LOST, static_cast<WPARAM>(number()), 0);
+}
+
 // -------------------------------------------------------------- DelayEditor
 
 bool DelayEditor::create(HWND parent, UINT id, const RECT& rect, HFONT font) {
@@ -531,6 +595,30 @@ LRESULT OptionGrid::Rows::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         if (OptionItem* item = itemByNumber(&grid_.root_, LOWORD(wp)))
             item->editorCommand(HIWORD(wp), reinterpret_cast<HWND>(lp));
         return 0;
+    case WM_MEASUREITEM: {
+        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+        if (mi->CtlType != ODT_COMBOBOX)
+            break;
+        CFontComboBox::measureItem(*mi);
+        return TRUE;
+    }
+    case WM_DRAWITEM: {
+        const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        if (auto* font =
+                dynamic_cast<FontItem*>(itemByNumber(&grid_.root_, static_cast<int>(di->CtlID)))) {
+            font->fonts().drawItem(*di);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_DELETEITEM: {
+        const auto* di = reinterpret_cast<const DELETEITEMSTRUCT*>(lp);
+        if (di->CtlType == ODT_COMBOBOX && di->itemData != 0) {
+            CFontComboBox::deleteItem(*di);
+            return TRUE;
+        }
+        break;
+    }
     case WM_EDITOR_FOCUS_LOST: {
         OptionItem* item = itemByNumber(&grid_.root_, static_cast<int>(wp));
         auto* edited = dynamic_cast<EditorItem*>(item);
@@ -548,8 +636,9 @@ LRESULT OptionGrid::Rows::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     default:
-        return defaultProc(msg, wp, lp);
+        break;
     }
+    return defaultProc(msg, wp, lp);
 }
 
 // --------------------------------------------------------------- OptionGrid

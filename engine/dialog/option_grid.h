@@ -10,6 +10,7 @@
 // (CategoryItem, ListItem, DelayItem, ...) brings its own editor window,
 // created hidden as a child of the rows window with the item's number as its
 // control ID.
+#include "engine/dialog/font_combo_box.h"
 #include "framework/window.h"
 
 #include <windows.h>
@@ -212,6 +213,30 @@ public:
 
 private:
     std::unique_ptr<DelayEditor> delay_;
+};
+
+// A font face chosen from the installed fonts.
+class FontItem : public EditorItem {
+public:
+    using EditorItem::EditorItem;
+    // Creates the hidden font list and fills it; false when the item is not
+    // in a grid or the list exists. A cell narrower than 200 pixels drops a
+    // list 200 pixels wide.
+    bool createEditor(DWORD extraStyle = 0);
+    // Selects the first face that begins with the text, ignoring case.
+    void selectFace(const std::string& face);
+    std::string faceText() const;
+    CFontComboBox& fonts() { return fonts_; }
+
+    void drawValue(HDC dc, const RECT& cell) override;
+    void activate() override;
+    void editorCommand(int notifyCode, HWND control) override;
+
+protected:
+    int droppedExtra() const override { return 300; }
+
+private:
+    CFontComboBox fonts_;
 };
 
 class OptionGrid : public Window {

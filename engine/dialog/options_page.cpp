@@ -175,10 +175,16 @@ OptionGridRows buildOptionGrid(OptionGrid& grid, bool display256Colours,
             rows.push_back({def.id, item});
             break;
         }
+        case OptionKind::Font: {
+            auto* item = grid.insert(std::make_unique<FontItem>(label, help), category);
+            if (item->createEditor())
+                item->selectFace(s.captions.faceName);
+            rows.push_back({def.id, item});
+            break;
+        }
         case OptionKind::Colour:
-        case OptionKind::Font:
-            // Shown without an editor until the colour and font editors exist;
-            // their values are kept as they are.
+            // Shown without an editor until the colour editor exists; the
+            // colours are kept as they are.
             rows.push_back(
                 {def.id, grid.insert(std::make_unique<OptionItem>(label, help), category)});
             break;
@@ -198,6 +204,13 @@ void readOptionGrid(const OptionGridRows& rows, SaverSettings& s) {
             *value = std::atoi(delay->numberText().c_str());
             if (const OptionChoice* c = matchingChoice(def, delay->unitText()))
                 *unit = c->value;
+        } else if (auto* font = dynamic_cast<FontItem*>(row.item)) {
+            // A stored face that is not installed selects nothing and is kept.
+            const std::string face = font->faceText();
+            if (!face.empty()) {
+                std::memset(s.captions.faceName, 0, sizeof s.captions.faceName);
+                face.copy(s.captions.faceName, sizeof s.captions.faceName - 1);
+            }
         } else if (auto* list = dynamic_cast<ListItem*>(row.item)) {
             const std::string text = list->selectedText();
             if (row.id == OptionId::CaptionFontSize) {

@@ -15,7 +15,7 @@
 // The option rows of a filled grid, in grid order.
 struct OptionGridRow {
     OptionId id;
-    OptionItem* item; // a ListItem or DelayItem; the other kinds have no editor yet
+    OptionItem* item; // ListItem, DelayItem or FontItem; colours have no editor yet
 };
 using OptionGridRows = std::vector<OptionGridRow>;
 

@@ -23,3 +23,7 @@
 
 // The options grid's column-resize cursor (over the splitter).
 #define IDC_COLUMN_RESIZE 100
+
+// The font list's marks (16 x 15 each, magenta transparent): a printer
+// (unused) and the TrueType mark.
+#define IDB_FONT_MARKS 4502

@@ -232,6 +232,70 @@ TEST(OptionsPage, SplitterDragIsClamped) {
     EXPECT_EQ(c.finish(), 0);
 }
 
+// The caption block with the given face name (location Bottom Middle, 14 points).
+std::vector<uint8_t> captionsWithFace(const std::string& face) {
+    std::vector<uint8_t> block(104, 0);
+    const int32_t location = 5, size = 14;
+    std::memcpy(&block[0], &location, 4);
+    std::memcpy(&block[4], face.c_str(), std::min<size_t>(face.size(), 79));
+    std::memcpy(&block[84], &size, 4);
+    return block;
+}
+
+std::string faceIn(const Saver& s) {
+    std::vector<uint8_t> data;
+    if (!readRegBinary(s.options(), "Captions", data) || data.size() != 104)
+        return "(no captions)";
+    return std::string(reinterpret_cast<const char*>(&data[4]));
+}
+
+TEST(OptionsPage, FontNameOffersTheInstalledFaces) {
+    // Captions (1): Location (2), Font Name (3); closing (4).
+    const char* const allow = R"("allow": [10, 11])";
+    {
+        SCOPED_TRACE("a face that is not installed");
+        Saver saver("Options Missing Face", allow);
+        const std::vector<uint8_t> captions = captionsWithFace("Kestrel No Such Face");
+        writeBlock(saver, "Captions", captions.data(), static_cast<DWORD>(captions.size()));
+        Configure c(saver);
+        ASSERT_NE(c.dialog, nullptr);
+        HWND rows = rowsOf(c);
+        ASSERT_NE(rows, nullptr);
+        HWND fonts = editor(rows, 3);
+        ASSERT_NE(fonts, nullptr) << "no font list";
+        EXPECT_GT(sendWithin(fonts, CB_GETCOUNT, 0, 0), 0);
+        EXPECT_EQ(sendWithin(fonts, CB_GETCURSEL, 0, 0), CB_ERR);
+        EXPECT_GE(sendWithin(fonts, CB_GETDROPPEDWIDTH, 0, 0), 200);
+        EXPECT_EQ(sendWithin(fonts, CB_GETITEMHEIGHT, 0, 0),
+                  std::max(::GetSystemMetrics(SM_CYVTHUMB), 15));
+        pressButton(c, IDOK);
+        EXPECT_EQ(c.finish(), 0);
+        EXPECT_EQ(faceIn(saver), "Kestrel No Such Face");
+    }
+    {
+        SCOPED_TRACE("choosing the last face");
+        Saver saver("Options Chosen Face", allow);
+        Configure c(saver);
+        ASSERT_NE(c.dialog, nullptr);
+        HWND rows = rowsOf(c);
+        ASSERT_NE(rows, nullptr);
+        click(rows, 2, kValueX);
+        HWND fonts = editor(rows, 3);
+        ASSERT_TRUE(shown(fonts));
+        key(fonts, VK_END);
+        EXPECT_TRUE(shown(fonts)) << "a new face alone does not close the list";
+        char text[128] = {};
+        sendWithin(fonts, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        const std::string chosen = text;
+        ASSERT_FALSE(chosen.empty());
+        click(rows, 0, 40); // moving on inside the grid commits
+        EXPECT_FALSE(shown(fonts));
+        pressButton(c, IDOK);
+        EXPECT_EQ(c.finish(), 0);
+        EXPECT_EQ(faceIn(saver), chosen);
+    }
+}
+
 TEST(OptionsPage, NothingAllowedLeavesOnlyTheClosingRow) {
     Saver saver("Options None", R"("allow": "none")");
     Configure c(saver);
