@@ -137,6 +137,36 @@ TEST(OptionsPage, StoredValuesOutsideTheListsAsTheTableSays) {
     EXPECT_EQ(readInts(saver, "Captions").size(), 26u);
 }
 
+TEST(OptionsPage, VideoValuesOutsideTheListsAsTheTableSays) {
+    // Videos (1): Size (2), Rate (3); closing (4). A size of 3 selects nothing
+    // and is kept; a rate of 0.3 shows "Original" and is stored as 1.0.
+    Saver saver("Options Video Values", R"("allow": [16, 17])",
+                R"([{"video": "a.avi"}, {"video": "b.avi"}])");
+    uint8_t videos[16] = {};
+    const int32_t size = 3;
+    const double rate = 0.3;
+    std::memcpy(&videos[0], &size, 4);
+    std::memcpy(&videos[8], &rate, 8);
+    writeBlock(saver, "Videos", videos, sizeof videos);
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(sendWithin(editor(rows, 2), CB_GETCURSEL, 0, 0), CB_ERR);
+    EXPECT_EQ(sendWithin(editor(rows, 3), CB_GETCURSEL, 0, 0), 0);
+    pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(readRegBinary(saver.options(), "Videos", stored));
+    ASSERT_EQ(stored.size(), 16u);
+    int32_t storedSize = 0;
+    double storedRate = 0;
+    std::memcpy(&storedSize, &stored[0], 4);
+    std::memcpy(&storedRate, &stored[8], 8);
+    EXPECT_EQ(storedSize, 3);
+    EXPECT_EQ(storedRate, 1.0);
+}
+
 TEST(OptionsPage, EnableRulesGreyTheFontOptionsWhileThereIsNoCaption) {
     // Captions (1): Location (2), Font Size (3); closing (4).
     Saver saver("Options Rules", R"("allow": [10, 12])");
