@@ -262,6 +262,57 @@ TEST(OptionsPage, SplitterDragIsClamped) {
     EXPECT_EQ(c.finish(), 0);
 }
 
+// The grid's fonts as the grid makes them: the menu font's height, weight and
+// italic flag, in Tahoma when it is installed.
+HFONT gridFont(bool bold) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    ::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    LOGFONTA lf{};
+    lf.lfHeight = metrics.lfMenuFont.lfHeight;
+    lf.lfWeight = bold ? FW_BOLD : metrics.lfMenuFont.lfWeight;
+    lf.lfItalic = metrics.lfMenuFont.lfItalic;
+    HDC screen = ::GetDC(nullptr);
+    lf.lfCharSet = static_cast<BYTE>(::GetTextCharset(screen));
+    ::ReleaseDC(nullptr, screen);
+    std::strcpy(lf.lfFaceName, "Tahoma");
+    return ::CreateFontIndirectA(&lf);
+}
+
+int textWidth(HFONT font, const char* text) {
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return size.cx;
+}
+
+TEST(OptionsPage, DoubleClickOnTheSplitterFitsTheLongestLabel) {
+    Saver saver("Options Fit Labels", kGeneralAndMouse);
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    HFONT normal = gridFont(false), bold = gridFont(true);
+    int widest = 0;
+    for (const char* label : {"Delay between", "Order", "Sensitivity"})
+        widest = std::max(widest, 21 + textWidth(normal, label));
+    for (const char* label : {"General", "Mouse"})
+        widest = std::max(widest, 21 + textWidth(bold, label));
+    ::DeleteObject(normal);
+    ::DeleteObject(bold);
+    ASSERT_LT(widest + 5, 150) << "the labels are too wide for this test";
+
+    sendWithin(rows, WM_LBUTTONDBLCLK, MK_LBUTTON, rowPoint(1, 150));
+    click(rows, 2, widest + 5 + 8);
+    ASSERT_TRUE(shown(editor(rows, 3)));
+    EXPECT_EQ(leftIn(rows, editor(rows, 3)), widest + 5 + 5);
+    pressButton(c, IDCANCEL);
+    EXPECT_EQ(c.finish(), 0);
+}
+
 // The caption block with the given face name (location Bottom Middle, 14 points).
 std::vector<uint8_t> captionsWithFace(const std::string& face) {
     std::vector<uint8_t> block(104, 0);
