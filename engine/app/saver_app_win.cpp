@@ -2,6 +2,7 @@
 
 #include "engine/app/notice_wnd_win.h"
 #include "engine/app/preview_win.h"
+#include "engine/dialog/settings_dialog.h"
 #include "engine/show/password_win.h"
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
@@ -135,13 +136,22 @@ void SaverApp::showStoreError(DWORD error) const {
     ::MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
 }
 
-bool SaverApp::runConfigure(HWND /*parent*/) {
+bool SaverApp::runConfigure(HWND parent) {
     if (!openContent(false)) {
         showStoreError(::GetLastError());
         return false;
     }
-    // The settings dialog comes with the dialog layer; without it Configure
-    // has nothing to show and ends without saving.
+    // The parent belongs to another program (Display Properties, the control
+    // program): wrap it without owning it. A handle from the command line that
+    // names no window would make the dialog fail, so it is dropped.
+    Window owner;
+    if (parent != nullptr && ::IsWindow(parent))
+        owner.attach(parent);
+    SettingsDialog::initControls();
+    SettingsDialog dialog(SettingsDialog::templateFor(content_), content_, contentStore_);
+    if (dialog.doModal(owner.hwnd()) == IDOK)
+        saveUserSettings(content_.interfaceInfo, content_.location, profile(), content_.settings);
+    owner.detach();
     return false;
 }
 

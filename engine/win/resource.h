@@ -5,3 +5,25 @@
 // program read it from the file to list the screen saver by name.
 #define IDS_DESCRIPTION 1
 #define IDI_KESTREL 100
+
+// The settings dialog: the frame with the banner area (108) or without it
+// (123), and its pages. The page templates' numbers double as the pages'
+// child IDs inside the frame.
+#define IDD_SETTINGS_BANNER 108
+#define IDD_SETTINGS 123
+#define IDD_PAGE_ABOUT 111
+#define IDD_PAGE_TRANSITIONS 113
+#define IDD_PAGE_READ_ME 115
+#define IDD_PAGE_WALLPAPER 135
+#define IDD_PAGE_OPTIONS 136
+
+#define IDC_SETTINGS_TABS 1001
+#define IDC_BANNER_AREA 1093
+#define IDC_OPTIONS_GRID_AREA 1096
+
+// The options grid's column-resize cursor (over the splitter).
+#define IDC_COLUMN_RESIZE 100
+
+// The font list's marks (16 x 15 each, magenta transparent): a printer
+// (unused) and the TrueType mark.
+#define IDB_FONT_MARKS 4502

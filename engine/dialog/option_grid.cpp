@@ -1,0 +1,1467 @@
+#include "engine/dialog/option_grid.h"
+
+#include "engine/win/resource.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kRowHeight = 21;
+constexpr int kTextInset = 5;
+constexpr int kSplitterZone = 5;
+constexpr int kLevelIndent = 16;
+constexpr int kDelayDroppedHeight = 200;
+// Posted to the rows window after an editor lost the focus, with the item's
+// number: by then the focus has settled on its new window.
+constexpr UINT WM_EDITOR_FOCUS_LOST = WM_APP + 40;
+
+// The grid fonts, shared by every grid of the process.
+HFONT gNormalFont = nullptr;
+HFONT gBoldFont = nullptr;
+int gGridCount = 0;
+
+int CALLBACK faceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool fontInstalled(const char* face) {
+    HDC dc = ::GetDC(nullptr);
+    LOGFONTA lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    bool found = false;
+    ::EnumFontFamiliesExA(dc, &lf, faceFound, reinterpret_cast<LPARAM>(&found), 0);
+    ::ReleaseDC(nullptr, dc);
+    return found;
+}
+
+void fillRect(HDC dc, const RECT& r, COLORREF colour) {
+    ::SetBkColor(dc, colour);
+    ::ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+}
+
+void hLine(HDC dc, int x0, int x1, int y, COLORREF colour) {
+    RECT r{x0, y, x1, y + 1};
+    fillRect(dc, r, colour);
+}
+
+void vLine(HDC dc, int x, int y0, int y1, COLORREF colour) {
+    RECT r{x, y0, x + 1, y1};
+    fillRect(dc, r, colour);
+}
+
+int textWidth(HDC dc, const std::string& text) {
+    SIZE s{};
+    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &s);
+    return s.cx;
+}
+
+// The text cut character by character and ended with "..." until it fits.
+std::string fitText(HDC dc, const std::string& text, int width) {
+    if (textWidth(dc, text) <= width)
+        return text;
+    std::string cut = text;
+    while (!cut.empty() && textWidth(dc, cut + "...") > width)
+        cut.pop_back();
+    return cut + "...";
+}
+
+bool rectContains(const RECT& r, POINT p) {
+    return ::PtInRect(&r, p) != FALSE;
+}
+
+// Selects the first choice that begins with the text, ignoring case. A text
+// that no choice begins with is shortened from its end until one does, so a
+// stored number beyond the list still lands on a choice ("75" selects "7");
+// nothing is selected when not even its first character matches.
+void selectByPrefix(HWND list, std::string text) {
+    while (!text.empty()) {
+        if (::SendMessageA(list, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>(text.c_str())) != CB_ERR)
+            return;
+        text.pop_back();
+    }
+    ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- OptionItem
+
+OptionItem::OptionItem(std::string label, std::string description)
+    : label_(std::move(label)), description_(std::move(description)) {}
+
+OptionItem::~OptionItem() = default;
+
+void OptionItem::setLabel(std::string label) {
+    label_ = std::move(label);
+    if (grid_)
+        grid_->invalidate();
+}
+
+void OptionItem::setReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    if (readOnly_ && editing_)
+        deselected();
+    if (grid_)
+        grid_->invalidate();
+}
+
+int OptionItem::level() const {
+    int n = 0;
+    for (const OptionItem* p = parent_; p; p = p->parent_)
+        ++n;
+    return n;
+}
+
+RECT OptionItem::editorRect() const {
+    RECT r{};
+    if (!grid_ || !grid_->rows())
+        return r;
+    const int top = grid_->rowTop(this) - grid_->scrollOffset();
+    r.left = grid_->labelWidth() + kTextInset;
+    r.top = top;
+    r.right = std::max(static_cast<int>(r.left), grid_->rowsClientWidth() - 2);
+    r.bottom = top + height_ - 1;
+    return r;
+}
+
+void OptionItem::beginEdit() {
+    editing_ = true;
+    committed_ = false;
+}
+
+void OptionItem::commit() {
+    editing_ = false;
+    if (committed_)
+        return;
+    committed_ = true;
+    commitEditor();
+    if (grid_) {
+        grid_->notify(kGridItemCommitted, this);
+        grid_->layoutItems();
+        grid_->invalidate();
+    }
+}
+
+bool OptionItem::focusStaysInGrid(HWND newFocus) const {
+    return grid_ && newFocus &&
+           (newFocus == grid_->hwnd() || ::IsChild(grid_->hwnd(), newFocus) != FALSE);
+}
+
+// --------------------------------------------------------------- EditorItem
+
+EditorItem::~EditorItem() {
+    if (editor_ && ::IsWindow(editor_))
+        ::DestroyWindow(editor_);
+}
+
+void EditorItem::showEditor() {
+    if (!editor_)
+        return;
+    RECT r = editorRect();
+    ::SetWindowPos(editor_, HWND_TOP, r.left, r.top, r.right - r.left,
+                   r.bottom - r.top + droppedExtra(), SWP_SHOWWINDOW);
+    ::SetFocus(editor_);
+}
+
+void EditorItem::layout() {
+    if (!editor_)
+        return;
+    moveEditor();
+    if (!editing())
+        ::ShowWindow(editor_, SW_HIDE);
+}
+
+void EditorItem::moveEditor() {
+    if (!editor_)
+        return;
+    RECT r = editorRect();
+    ::SetWindowPos(editor_, nullptr, r.left, r.top, r.right - r.left,
+                   r.bottom - r.top + droppedExtra(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void EditorItem::commitEditor() {
+    if (editor_)
+        ::ShowWindow(editor_, SW_HIDE);
+}
+
+void EditorItem::destroyEditor() {
+    if (editor_ && ::IsWindow(editor_))
+        ::DestroyWindow(editor_);
+    editor_ = nullptr;
+}
+
+void EditorItem::deselected() {
+    if (editor_ && ::IsWindowVisible(editor_)) {
+        // Hiding the focused editor would leave the focus nowhere.
+        if (::GetFocus() == editor_ || ::IsChild(editor_, ::GetFocus()))
+            ::SetFocus(grid()->rows());
+        ::ShowWindow(editor_, SW_HIDE);
+    }
+}
+
+// ----------------------------------------------------------------- ListItem
+
+bool ListItem::createEditor(DWORD extraStyle) {
+    if (!grid() || !grid()->rows() || editor_)
+        return false;
+    RECT r = editorRect();
+    editor_ = ::CreateWindowExA(
+        0, "COMBOBOX", "", WS_CHILD | WS_VSCROLL | CBS_DROPDOWNLIST | extraStyle, r.left, r.top,
+        r.right - r.left, r.bottom - r.top + droppedExtra(), grid()->rows(),
+        reinterpret_cast<HMENU>(INT_PTR{number()}), ::GetModuleHandleA(nullptr), nullptr);
+    if (!editor_)
+        return false;
+    ::SendMessageA(editor_, WM_SETFONT, reinterpret_cast<WPARAM>(grid()->normalFont()), FALSE);
+    return true;
+}
+
+void ListItem::addChoice(const std::string& text) {
+    if (editor_)
+        ::SendMessageA(editor_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void ListItem::selectIndex(int index) {
+    if (editor_)
+        ::SendMessageA(editor_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void ListItem::selectPrefix(const std::string& text) {
+    if (editor_)
+        selectByPrefix(editor_, text);
+}
+
+int ListItem::selectedIndex() const {
+    return editor_ ? static_cast<int>(::SendMessageA(editor_, CB_GETCURSEL, 0, 0)) : -1;
+}
+
+std::string ListItem::selectedText() const {
+    const int i = selectedIndex();
+    if (i < 0)
+        return {};
+    const auto n = ::SendMessageA(editor_, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (n <= 0)
+        return {};
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    ::SendMessageA(editor_, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                   reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+void ListItem::drawValue(HDC dc, const RECT& cell) {
+    RECT r = cell;
+    r.left += 2;
+    std::string text = selectedText();
+    ::DrawTextA(dc, text.c_str(), -1, &r,
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+void ListItem::activate() {
+    if (!editor_)
+        return;
+    beginEdit();
+    showEditor();
+}
+
+void ListItem::editorCommand(int notifyCode, HWND) {
+    if (notifyCode == CBN_SELCHANGE)
+        commit();
+    else if (notifyCode == CBN_KILLFOCUS && grid())
+        ::PostMessageA(grid()->rows(), WM_EDITOR_FOCUS_LOST, static_cast<WPARAM>(number()), 0);
+}
+
+// ----------------------------------------------------------------- FontItem
+
+bool FontItem::createEditor(DWORD extraStyle) {
+    if (!grid() || !grid()->rows() || editor_)
+        return false;
+    RECT r = editorRect();
+    editor_ = ::CreateWindowExA(0, "COMBOBOX", "", CFontComboBox::kStyle | extraStyle, r.left,
+                                r.top, r.right - r.left, r.bottom - r.top + droppedExtra(),
+                                grid()->rows(), reinterpret_cast<HMENU>(INT_PTR{number()}),
+                                ::GetModuleHandleA(nullptr), nullptr);
+    if (!editor_)
+        return false;
+    ::SendMessageA(editor_, WM_SETFONT, reinterpret_cast<WPARAM>(grid()->normalFont()), FALSE);
+    if (r.right - r.left < 200)
+        ::SendMessageA(editor_, CB_SETDROPPEDWIDTH, 200, 0);
+    fonts_.attach(editor_);
+    fonts_.fill();
+    return true;
+}
+
+void FontItem::selectFace(const std::string& face) {
+    // A face that is not installed selects nothing.
+    if (editor_ && !face.empty())
+        ::SendMessageA(editor_, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                       reinterpret_cast<LPARAM>(face.c_str()));
+}
+
+std::string FontItem::faceText() const {
+    if (!editor_)
+        return {};
+    const int i = static_cast<int>(::SendMessageA(editor_, CB_GETCURSEL, 0, 0));
+    if (i < 0)
+        return {};
+    const auto n = ::SendMessageA(editor_, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (n <= 0)
+        return {};
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    ::SendMessageA(editor_, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                   reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+void FontItem::drawValue(HDC dc, const RECT& cell) {
+    RECT r = cell;
+    r.left += 2;
+    const std::string text = faceText();
+    ::DrawTextA(dc, text.c_str(), -1, &r,
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+void FontItem::activate() {
+    if (!editor_)
+        return;
+    beginEdit();
+    showEditor();
+}
+
+void FontItem::editorCommand(int notifyCode, HWND) {
+    // A new selection alone does not commit; moving on inside the grid does.
+    if (notifyCode == CBN_KILLFOCUS && grid())
+        ::PostMessageA(grid()->rows(), WM_EDITOR_FOCUS_LOST, static_cast<WPARAM>(number()), 0);
+}
+
+// -------------------------------------------------------------- DelayEditor
+
+bool DelayEditor::create(HWND parent, UINT id, const RECT& rect, HFONT font) {
+    CreateParams params;
+    params.className = registerClass(0, ::LoadCursorA(nullptr, IDC_ARROW));
+    params.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    params.x = rect.left;
+    params.y = rect.top;
+    params.width = rect.right - rect.left;
+    params.height = rect.bottom - rect.top;
+    params.parent = parent;
+    params.menuOrId = id;
+    if (!Window::create(params))
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        HWND list = ::CreateWindowExA(
+            0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 0, 10, 10,
+            hwnd(), reinterpret_cast<HMENU>(INT_PTR{i + 1}), ::GetModuleHandleA(nullptr), nullptr);
+        ::SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        (i == 0 ? first_ : second_) = list;
+    }
+    place(params.width, params.height);
+    return first_ && second_;
+}
+
+void DelayEditor::place(int width, int height) {
+    const int half = width / 2;
+    if (first_)
+        ::MoveWindow(first_, 0, 0, half, height + kDelayDroppedHeight, TRUE);
+    if (second_)
+        ::MoveWindow(second_, half, 0, width - half, height + kDelayDroppedHeight, TRUE);
+}
+
+LRESULT DelayEditor::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_SIZE:
+        place(LOWORD(lp), HIWORD(lp));
+        return 0;
+    case WM_SETFOCUS:
+        if (first_)
+            ::SetFocus(first_);
+        return 0;
+    case WM_COMMAND:
+        // A list losing the focus is the editor losing it.
+        if (HIWORD(wp) == CBN_KILLFOCUS) {
+            HWND parent = ::GetParent(hwnd());
+            ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(hwnd()), CBN_KILLFOCUS),
+                           reinterpret_cast<LPARAM>(hwnd()));
+        }
+        return 0;
+    default:
+        return defaultProc(msg, wp, lp);
+    }
+}
+
+// ---------------------------------------------------------------- DelayItem
+
+DelayItem::~DelayItem() {
+    if (delay_)
+        editor_ = nullptr; // the DelayEditor object destroys its own window
+}
+
+bool DelayItem::createEditor(const std::vector<std::string>& numbers,
+                             const std::vector<std::string>& units) {
+    if (!grid() || !grid()->rows() || delay_)
+        return false;
+    auto editor = std::make_unique<DelayEditor>();
+    if (!editor->create(grid()->rows(), static_cast<UINT>(number()), editorRect(),
+                        grid()->normalFont()))
+        return false;
+    for (const std::string& n : numbers)
+        ::SendMessageA(editor->list(0), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
+    for (const std::string& u : units)
+        ::SendMessageA(editor->list(1), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u.c_str()));
+    editor_ = editor->hwnd();
+    delay_ = std::move(editor);
+    return true;
+}
+
+void DelayItem::selectNumber(const std::string& text) {
+    if (delay_)
+        selectByPrefix(delay_->list(0), text);
+}
+
+void DelayItem::selectUnit(int index) {
+    if (delay_)
+        ::SendMessageA(delay_->list(1), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+namespace {
+std::string listText(HWND list) {
+    const int i = static_cast<int>(::SendMessageA(list, CB_GETCURSEL, 0, 0));
+    if (i < 0)
+        return {};
+    const auto n = ::SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (n <= 0)
+        return {};
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    ::SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                   reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+} // namespace
+
+std::string DelayItem::numberText() const {
+    return delay_ ? listText(delay_->list(0)) : std::string();
+}
+
+int DelayItem::unitIndex() const {
+    return delay_ ? static_cast<int>(::SendMessageA(delay_->list(1), CB_GETCURSEL, 0, 0)) : -1;
+}
+
+std::string DelayItem::unitText() const {
+    return delay_ ? listText(delay_->list(1)) : std::string();
+}
+
+void DelayItem::drawValue(HDC dc, const RECT& cell) {
+    RECT r = cell;
+    r.left += 2;
+    std::string text = numberText() + " " + unitText();
+    ::DrawTextA(dc, text.c_str(), -1, &r,
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+void DelayItem::activate() {
+    if (!delay_)
+        return;
+    beginEdit();
+    showEditor();
+}
+
+void DelayItem::destroyEditor() {
+    delay_.reset();
+    editor_ = nullptr;
+}
+
+void DelayItem::editorCommand(int notifyCode, HWND) {
+    if (notifyCode == CBN_KILLFOCUS && grid())
+        ::PostMessageA(grid()->rows(), WM_EDITOR_FOCUS_LOST, static_cast<WPARAM>(number()), 0);
+}
+
+// ------------------------------------------------------- rows and pane windows
+
+class OptionGrid::Rows : public Window {
+public:
+    explicit Rows(OptionGrid& grid) : grid_(grid) {}
+
+protected:
+    LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    OptionItem* itemByNumber(OptionItem* from, int number);
+    OptionGrid& grid_;
+};
+
+class OptionGrid::Description : public Window {
+public:
+    explicit Description(OptionGrid& grid) : grid_(grid) {}
+
+protected:
+    LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        switch (msg) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = ::BeginPaint(hwnd(), &ps);
+            RECT client;
+            ::GetClientRect(hwnd(), &client);
+            grid_.paintDescription(dc, client);
+            ::EndPaint(hwnd(), &ps);
+            return 0;
+        }
+        default:
+            return defaultProc(msg, wp, lp);
+        }
+    }
+
+private:
+    OptionGrid& grid_;
+};
+
+OptionItem* OptionGrid::Rows::itemByNumber(OptionItem* from, int number) {
+    for (OptionItem* i = from->firstChild(); i; i = i->nextSibling()) {
+        if (i->number() == number)
+            return i;
+        if (OptionItem* found = itemByNumber(i, number))
+            return found;
+    }
+    return nullptr;
+}
+
+LRESULT OptionGrid::Rows::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    const POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(hwnd(), &ps);
+        RECT client;
+        ::GetClientRect(hwnd(), &client);
+        grid_.paintRows(dc, client);
+        ::EndPaint(hwnd(), &ps);
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+    case WM_LBUTTONDOWN:
+        grid_.onLButtonDown(at);
+        return 0;
+    case WM_LBUTTONUP:
+        grid_.onLButtonUp(at);
+        return 0;
+    case WM_MOUSEMOVE:
+        grid_.onMouseMove(at);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        grid_.onDoubleClick(at);
+        return 0;
+    case WM_KEYDOWN:
+        if (grid_.onKey(static_cast<UINT>(wp)))
+            return 0;
+        return defaultProc(msg, wp, lp);
+    case WM_VSCROLL:
+        grid_.onVScroll(LOWORD(wp));
+        return 0;
+    case WM_MOUSEWHEEL:
+        grid_.onWheel(GET_WHEEL_DELTA_WPARAM(wp));
+        return 0;
+    case WM_SETCURSOR:
+        if (LOWORD(lp) == HTCLIENT && grid_.onSetCursor())
+            return TRUE;
+        return defaultProc(msg, wp, lp);
+    case WM_SIZE:
+        grid_.updateScrollRange();
+        grid_.setLabelWidth(grid_.labelWidth_);
+        for (const auto& item : grid_.owned_)
+            item->moveEditor();
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        grid_.invalidate();
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (grid_.dragging_) {
+            grid_.dragging_ = false;
+            grid_.invalidate();
+        }
+        return 0;
+    case WM_COMMAND:
+        if (OptionItem* item = itemByNumber(&grid_.root_, LOWORD(wp)))
+            item->editorCommand(HIWORD(wp), reinterpret_cast<HWND>(lp));
+        return 0;
+    case WM_MEASUREITEM: {
+        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+        if (mi->CtlType != ODT_COMBOBOX)
+            break;
+        CFontComboBox::measureItem(*mi);
+        return TRUE;
+    }
+    case WM_DRAWITEM: {
+        const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        if (auto* font =
+                dynamic_cast<FontItem*>(itemByNumber(&grid_.root_, static_cast<int>(di->CtlID)))) {
+            font->fonts().drawItem(*di);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_DELETEITEM: {
+        const auto* di = reinterpret_cast<const DELETEITEMSTRUCT*>(lp);
+        if (di->CtlType == ODT_COMBOBOX && di->itemData != 0) {
+            CFontComboBox::deleteItem(*di);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_EDITOR_FOCUS_LOST: {
+        OptionItem* item = itemByNumber(&grid_.root_, static_cast<int>(wp));
+        auto* edited = dynamic_cast<EditorItem*>(item);
+        if (!edited || !edited->editing())
+            return 0;
+        HWND focus = ::GetFocus();
+        const bool inEditor =
+            focus && (focus == edited->editor() || ::IsChild(edited->editor(), focus));
+        if (inEditor)
+            return 0;
+        // A delay commits whenever the focus leaves it; a list when the
+        // focus moves elsewhere inside the grid.
+        if (dynamic_cast<DelayItem*>(item) || item->focusStaysInGrid(focus))
+            item->commit();
+        return 0;
+    }
+    default:
+        break;
+    }
+    return defaultProc(msg, wp, lp);
+}
+
+// --------------------------------------------------------------- OptionGrid
+
+OptionGrid::OptionGrid() {
+    root_.expanded_ = true;
+}
+
+OptionGrid::~OptionGrid() {
+    for (const auto& item : owned_)
+        item->destroyEditor();
+    rows_.reset();
+    description_.reset();
+    if (hwnd())
+        destroy();
+    if (helpModule_)
+        ::FreeLibrary(helpModule_);
+    if (splitCursor_)
+        ::DestroyCursor(splitCursor_);
+    if (id_ != 0)
+        releaseFonts();
+}
+
+void OptionGrid::createFonts() {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        // Systems before Vista know the structure without its last field.
+        metrics.cbSize = sizeof metrics - sizeof(int);
+        ::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
+    }
+    LOGFONTA lf{};
+    const LOGFONTA& menu = metrics.lfMenuFont;
+    lf.lfHeight = menu.lfHeight;
+    lf.lfWeight = menu.lfWeight;
+    lf.lfItalic = menu.lfItalic;
+    HDC screen = ::GetDC(nullptr);
+    lf.lfCharSet = static_cast<BYTE>(::GetTextCharset(screen));
+    ::ReleaseDC(nullptr, screen);
+    if (menu.lfCharSet <= 2)
+        std::strcpy(lf.lfFaceName, fontInstalled("Tahoma") ? "Tahoma" : "MS Sans Serif");
+    else
+        std::memcpy(lf.lfFaceName, menu.lfFaceName, LF_FACESIZE);
+    if (lf.lfHeight == 0)
+        lf.lfHeight = -11;
+    if (gNormalFont)
+        ::DeleteObject(gNormalFont);
+    if (gBoldFont)
+        ::DeleteObject(gBoldFont);
+    gNormalFont = ::CreateFontIndirectA(&lf);
+    lf.lfWeight = FW_BOLD;
+    gBoldFont = ::CreateFontIndirectA(&lf);
+}
+
+void OptionGrid::releaseFonts() {
+    if (--gGridCount > 0)
+        return;
+    if (gNormalFont)
+        ::DeleteObject(gNormalFont);
+    if (gBoldFont)
+        ::DeleteObject(gBoldFont);
+    gNormalFont = gBoldFont = nullptr;
+}
+
+HFONT OptionGrid::normalFont() const {
+    return gNormalFont ? gNormalFont : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
+HFONT OptionGrid::boldFont() const {
+    return gBoldFont ? gBoldFont : normalFont();
+}
+
+bool OptionGrid::create(DWORD style, const RECT& rect, HWND parent, UINT id, DWORD gridStyle) {
+    if (hwnd())
+        return false;
+    gridStyle_ = gridStyle;
+    id_ = id;
+    if (gGridCount++ == 0)
+        createFonts();
+
+    CreateParams params;
+    params.className = registerClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursorA(nullptr, IDC_ARROW));
+    params.style = style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    params.x = rect.left;
+    params.y = rect.top;
+    params.width = rect.right - rect.left;
+    params.height = rect.bottom - rect.top;
+    params.parent = parent;
+    params.menuOrId = id;
+    if (!Window::create(params))
+        return false;
+
+    splitCursor_ = ::LoadCursorA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_COLUMN_RESIZE));
+    char windows[MAX_PATH] = {};
+    ::GetWindowsDirectoryA(windows, MAX_PATH);
+    helpModule_ = ::LoadLibraryExA((std::string(windows) + "\\winhlp32.exe").c_str(), nullptr,
+                                   LOAD_LIBRARY_AS_DATAFILE);
+    if (helpModule_)
+        handCursor_ = ::LoadCursorA(helpModule_, MAKEINTRESOURCEA(106));
+    if (!handCursor_)
+        handCursor_ = ::LoadCursorA(nullptr, IDC_HAND);
+
+    description_ = std::make_unique<Description>(*this);
+    CreateParams pane;
+    pane.className = registerClass(0, ::LoadCursorA(nullptr, IDC_ARROW));
+    pane.style = WS_CHILD | WS_VISIBLE;
+    RECT client{};
+    ::GetClientRect(hwnd(), &client);
+    const int paneTop = (gridStyle_ & kGridDescription)
+                            ? std::max(0L, client.bottom - kDescriptionHeight)
+                            : client.bottom;
+    pane.x = 0;
+    pane.y = paneTop;
+    pane.width = client.right;
+    pane.height = client.bottom - paneTop;
+    pane.parent = hwnd();
+    pane.menuOrId = kDescriptionId;
+    rows_ = std::make_unique<Rows>(*this);
+    CreateParams list;
+    list.className = registerClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW));
+    list.style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP;
+    list.x = list.y = 0;
+    list.width = client.right;
+    list.height = paneTop;
+    list.parent = hwnd();
+    list.menuOrId = kRowsId;
+    if (!description_->create(pane) || !rows_->create(list))
+        return false;
+    layoutChildren();
+    return true;
+}
+
+void OptionGrid::layoutChildren() {
+    RECT client{};
+    ::GetClientRect(hwnd(), &client);
+    const int w = client.right, h = client.bottom;
+    if (gridStyle_ & kGridDescription) {
+        const int paneTop = std::max(0, h - kDescriptionHeight);
+        ::MoveWindow(rows_->hwnd(), 0, 0, w, paneTop, TRUE);
+        ::MoveWindow(description_->hwnd(), 0, paneTop, w, h - paneTop, TRUE);
+        ::ShowWindow(description_->hwnd(), SW_SHOW);
+    } else {
+        ::ShowWindow(description_->hwnd(), SW_HIDE);
+        ::MoveWindow(rows_->hwnd(), 0, 0, w, h, TRUE);
+    }
+}
+
+LRESULT OptionGrid::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_SIZE:
+        if (rows_ && description_)
+            layoutChildren();
+        return 0;
+    case WM_ENABLE:
+        invalidate();
+        return 0;
+    case WM_SETFOCUS:
+        if (rows_)
+            ::SetFocus(rows_->hwnd());
+        return 0;
+    case WM_SYSCOLORCHANGE:
+        createFonts();
+        invalidate();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    default:
+        return defaultProc(msg, wp, lp);
+    }
+}
+
+void OptionGrid::setOwner(HWND owner, bool notifyOn) {
+    owner_ = owner;
+    if (notifyOn)
+        gridStyle_ |= kGridNotify;
+    else
+        gridStyle_ &= ~static_cast<DWORD>(kGridNotify);
+    layoutItems();
+    invalidate();
+}
+
+LRESULT OptionGrid::notify(int code, OptionItem* item) {
+    if (!(gridStyle_ & kGridNotify) || !owner_)
+        return 0;
+    OptionGridNotify n{};
+    n.header.hwndFrom = hwnd();
+    n.header.idFrom = id_;
+    n.header.code = static_cast<UINT>(code);
+    n.item = item;
+    return ::SendMessageA(owner_, WM_NOTIFY, id_, reinterpret_cast<LPARAM>(&n));
+}
+
+void OptionGrid::invalidate() {
+    if (rows_ && rows_->hwnd())
+        ::InvalidateRect(rows_->hwnd(), nullptr, FALSE);
+    if (description_ && description_->hwnd())
+        ::InvalidateRect(description_->hwnd(), nullptr, FALSE);
+}
+
+OptionItem* OptionGrid::insertItem(std::unique_ptr<OptionItem> owned, OptionItem* parent) {
+    OptionItem* item = owned.get();
+    if (!item)
+        return nullptr;
+    OptionItem* p = parent ? parent : &root_;
+    item->parent_ = p;
+    item->grid_ = this;
+    item->number_ = nextNumber_++;
+    item->next_ = nullptr;
+    if (!p->firstChild_) {
+        p->firstChild_ = item;
+    } else {
+        OptionItem* last = p->firstChild_;
+        while (last->next_)
+            last = last->next_;
+        last->next_ = item;
+    }
+    owned_.push_back(std::move(owned));
+    notify(kGridItemInserted, item);
+    updateScrollRange();
+    invalidate();
+    return item;
+}
+
+void OptionGrid::deleteItem(OptionItem* item) {
+    if (!item || item == &root_)
+        return;
+    while (item->firstChild_)
+        deleteItem(item->firstChild_);
+    OptionItem* p = item->parent_;
+    if (p->firstChild_ == item) {
+        p->firstChild_ = item->next_;
+    } else {
+        for (OptionItem* s = p->firstChild_; s; s = s->next_)
+            if (s->next_ == item) {
+                s->next_ = item->next_;
+                break;
+            }
+    }
+    if (selected_ == item)
+        selected_ = nullptr;
+    notify(kGridItemDeleted, item);
+    item->destroyEditor();
+    owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
+                                [item](const auto& o) { return o.get() == item; }),
+                 owned_.end());
+    updateScrollRange();
+    invalidate();
+}
+
+void OptionGrid::deleteAll() {
+    while (root_.firstChild_)
+        deleteItem(root_.firstChild_);
+}
+
+void OptionGrid::expandAll() {
+    for (const auto& item : owned_)
+        item->expanded_ = true;
+    updateScrollRange();
+    invalidate();
+}
+
+void OptionGrid::setLabelWidth(int width) {
+    width = std::max(width, kGutter);
+    const int client = rowsClientWidth();
+    // A rows window too narrow for a label column leaves the width alone
+    // rather than making it negative.
+    if (client > 2 * kGutter)
+        width = std::min(width, client - kGutter);
+    labelWidth_ = width;
+    invalidate();
+}
+
+void OptionGrid::layoutItems() {
+    for (const auto& item : owned_)
+        item->layout();
+}
+
+void OptionGrid::select(OptionItem* item) {
+    changeSelection(item);
+    if (item)
+        ensureVisible(item);
+}
+
+int OptionGrid::rowsClientWidth() const {
+    RECT r{};
+    if (rows_ && rows_->hwnd())
+        ::GetClientRect(rows_->hwnd(), &r);
+    return r.right;
+}
+
+int OptionGrid::rowsClientHeight() const {
+    RECT r{};
+    if (rows_ && rows_->hwnd())
+        ::GetClientRect(rows_->hwnd(), &r);
+    return r.bottom;
+}
+
+void OptionGrid::visibleItems(std::vector<OptionItem*>& out) const {
+    out.clear();
+    // Depth first; a collapsed item hides its children.
+    std::vector<OptionItem*> stack;
+    for (OptionItem* c = root_.firstChild_; c; c = c->next_)
+        stack.push_back(c);
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.empty()) {
+        OptionItem* item = stack.back();
+        stack.pop_back();
+        out.push_back(item);
+        if (item->expanded_) {
+            std::vector<OptionItem*> children;
+            for (OptionItem* c = item->firstChild_; c; c = c->next_)
+                children.push_back(c);
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                stack.push_back(*it);
+        }
+    }
+}
+
+int OptionGrid::rowTop(const OptionItem* item) const {
+    std::vector<OptionItem*> rows;
+    visibleItems(rows);
+    int y = 0;
+    for (OptionItem* r : rows) {
+        if (r == item)
+            return y;
+        y += r->height_;
+    }
+    return y;
+}
+
+void OptionGrid::updateScrollRange() {
+    if (!rows_ || !rows_->hwnd())
+        return;
+    std::vector<OptionItem*> rows;
+    visibleItems(rows);
+    int total = 0;
+    for (OptionItem* r : rows)
+        total += r->height_;
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE;
+    si.nMin = 0;
+    si.nMax = total;
+    si.nPage = static_cast<UINT>(rowsClientHeight() + 1);
+    ::SetScrollInfo(rows_->hwnd(), SB_VERT, &si, TRUE);
+    if (total < static_cast<int>(si.nPage))
+        scroll_ = 0;
+    setScroll(scroll_);
+}
+
+void OptionGrid::setScroll(int offset) {
+    if (!rows_ || !rows_->hwnd())
+        return;
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE;
+    ::GetScrollInfo(rows_->hwnd(), SB_VERT, &si);
+    const int maxOffset = std::max(0, si.nMax - static_cast<int>(si.nPage));
+    offset = std::clamp(offset, 0, maxOffset);
+    const bool moved = offset != scroll_;
+    scroll_ = offset;
+    ::SetScrollPos(rows_->hwnd(), SB_VERT, scroll_, TRUE);
+    if (moved) {
+        for (const auto& item : owned_)
+            item->moveEditor();
+        invalidate();
+    }
+}
+
+void OptionGrid::ensureVisible(OptionItem* item) {
+    if (!item)
+        return;
+    bool hidden = false;
+    for (OptionItem* p = item->parent_; p && p != &root_; p = p->parent_)
+        if (!p->expanded_) {
+            p->expanded_ = true;
+            hidden = true;
+        }
+    if (hidden) {
+        updateScrollRange();
+        invalidate();
+    }
+    const int top = rowTop(item);
+    const int h = rowsClientHeight();
+    if (top >= scroll_ && top <= scroll_ + h - item->height_)
+        return;
+    if (top < scroll_)
+        setScroll(top);
+    else
+        setScroll(top + 2 * item->height_ - h);
+}
+
+void OptionGrid::changeSelection(OptionItem* item) {
+    OptionItem* old = selected_;
+    if (old == item)
+        return;
+    if (old) {
+        old->selected_ = false;
+        old->deselected();
+    }
+    selected_ = item;
+    if (item) {
+        item->selected_ = true;
+        item->selected();
+    }
+    notify(kGridSelectionChanged, item);
+    invalidate();
+}
+
+bool OptionGrid::toggleExpand(OptionItem* item) {
+    if (!item || !item->hasChildren() || notify(kGridItemExpanding, item) != 0)
+        return false;
+    item->expanded_ = !item->expanded_;
+    item->expandChanged(item->expanded_);
+    updateScrollRange();
+    layoutItems();
+    invalidate();
+    return true;
+}
+
+void OptionGrid::activateSelected() {
+    if (selected_ && selected_->level() >= 2 && !selected_->readOnly_)
+        selected_->activate();
+}
+
+OptionGrid::Hit OptionGrid::hitTest(POINT p, OptionItem** hitItem) {
+    *hitItem = nullptr;
+    std::vector<OptionItem*> rows;
+    visibleItems(rows);
+    int y = -scroll_;
+    for (OptionItem* item : rows) {
+        if (p.y >= y && p.y < y + item->height_) {
+            *hitItem = item;
+            if (item->level() >= 2) {
+                if (std::abs(p.x - labelWidth_) <= kSplitterZone)
+                    return Hit::Splitter;
+                if (p.x > labelWidth_ + kSplitterZone)
+                    return Hit::Value;
+            }
+            const int x = 4 + (item->level() - 1) * kLevelIndent;
+            RECT box{x, y + 5, x + 9, y + 14};
+            if (item->hasChildren() && rectContains(box, p))
+                return Hit::ExpandBox;
+            return Hit::Label;
+        }
+        y += item->height_;
+    }
+    return Hit::Nothing;
+}
+
+void OptionGrid::onLButtonDown(POINT p) {
+    if (!::IsWindowEnabled(hwnd()))
+        return;
+    OptionItem* item = nullptr;
+    const Hit hit = hitTest(p, &item);
+    notify(kGridLButtonDown, item);
+    ::SetFocus(rows_->hwnd());
+    switch (hit) {
+    case Hit::Splitter:
+        if (notify(kGridSplitterDrag, item) == 0) {
+            ::SetCapture(rows_->hwnd());
+            dragging_ = true;
+            dragX_ = labelWidth_;
+            invalidate();
+        }
+        break;
+    case Hit::ExpandBox:
+        if (toggleExpand(item) && selected_) {
+            std::vector<OptionItem*> rows;
+            visibleItems(rows);
+            if (std::find(rows.begin(), rows.end(), selected_) == rows.end())
+                changeSelection(nullptr);
+        }
+        break;
+    case Hit::Label:
+    case Hit::Value:
+        changeSelection(item);
+        if (hit == Hit::Value && item->level() >= 2 && notify(kGridEditorOpening, item) == 0 &&
+            !item->readOnly_)
+            item->activate();
+        ensureVisible(item);
+        break;
+    case Hit::Nothing:
+        if (selected_)
+            changeSelection(nullptr);
+        else
+            notify(kGridSelectionChanged, nullptr);
+        break;
+    }
+}
+
+void OptionGrid::onMouseMove(POINT p) {
+    if (!dragging_)
+        return;
+    dragX_ = p.x;
+    invalidate();
+}
+
+void OptionGrid::onLButtonUp(POINT p) {
+    if (!dragging_)
+        return;
+    dragging_ = false;
+    ::ReleaseCapture();
+    const int width = p.x <= 40 ? 41 : std::min(static_cast<int>(p.x), rowsClientWidth() - 25);
+    setLabelWidth(width);
+    layoutItems();
+}
+
+void OptionGrid::onDoubleClick(POINT p) {
+    if (!::IsWindowEnabled(hwnd()))
+        return;
+    OptionItem* item = nullptr;
+    const Hit hit = hitTest(p, &item);
+    notify(kGridDoubleClick, item);
+    if (hit == Hit::Splitter) {
+        std::vector<OptionItem*> rows;
+        visibleItems(rows);
+        int widest = 0;
+        for (OptionItem* r : rows)
+            widest = std::max(widest, r->labelTextRight_);
+        setLabelWidth(std::min(widest + kTextInset, rowsClientWidth() - 25));
+        layoutItems();
+        return;
+    }
+    if (!item || !item->hasChildren())
+        return;
+    if (hit == Hit::Value && item->level() >= 2)
+        return;
+    if (hit == Hit::ExpandBox)
+        return;
+    changeSelection(item);
+    toggleExpand(item);
+}
+
+bool OptionGrid::onKey(UINT key) {
+    if (!::IsWindowEnabled(hwnd()))
+        return false;
+    std::vector<OptionItem*> rows;
+    visibleItems(rows);
+    if (rows.empty())
+        return false;
+    const auto at = std::find(rows.begin(), rows.end(), selected_);
+    const int index = at == rows.end() ? -1 : static_cast<int>(at - rows.begin());
+    const int last = static_cast<int>(rows.size()) - 1;
+    auto moveTo = [&](int i) {
+        changeSelection(rows[static_cast<size_t>(i)]);
+        ensureVisible(rows[static_cast<size_t>(i)]);
+    };
+    auto up = [&] {
+        if (index < 0)
+            moveTo(last);
+        else if (index > 0)
+            moveTo(index - 1);
+    };
+    auto down = [&] {
+        if (index < 0)
+            moveTo(0);
+        else if (index < last)
+            moveTo(index + 1);
+    };
+    switch (key) {
+    case VK_HOME:
+        moveTo(0);
+        return true;
+    case VK_END:
+        moveTo(last);
+        return true;
+    case VK_UP:
+        up();
+        return true;
+    case VK_DOWN:
+        down();
+        return true;
+    case VK_LEFT:
+        if (selected_ && selected_->hasChildren() && selected_->expanded_)
+            toggleExpand(selected_);
+        else
+            up();
+        return true;
+    case VK_RIGHT:
+        if (selected_ && selected_->hasChildren() && !selected_->expanded_)
+            toggleExpand(selected_);
+        else
+            down();
+        return true;
+    case VK_TAB:
+        if (selected_ && selected_->level() >= 2) {
+            if (::GetKeyState(VK_SHIFT) < 0)
+                up();
+            else
+                down();
+        }
+        activateSelected();
+        return true;
+    case VK_RETURN:
+        activateSelected();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void OptionGrid::onVScroll(int code) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    ::GetScrollInfo(rows_->hwnd(), SB_VERT, &si);
+    switch (code) {
+    case SB_LINEUP:
+        setScroll(scroll_ - kRowHeight);
+        break;
+    case SB_LINEDOWN:
+        setScroll(scroll_ + kRowHeight);
+        break;
+    case SB_PAGEUP:
+        setScroll(scroll_ - static_cast<int>(si.nPage));
+        break;
+    case SB_PAGEDOWN:
+        setScroll(scroll_ + static_cast<int>(si.nPage));
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        setScroll(si.nTrackPos);
+        break;
+    default:
+        break;
+    }
+}
+
+void OptionGrid::onWheel(int delta) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE;
+    ::GetScrollInfo(rows_->hwnd(), SB_VERT, &si);
+    if (si.nMax <= rowsClientHeight())
+        return;
+    ::SetFocus(rows_->hwnd());
+    setScroll(scroll_ + (delta > 0 ? -kRowHeight : kRowHeight));
+}
+
+bool OptionGrid::onSetCursor() {
+    POINT p{};
+    ::GetCursorPos(&p);
+    ::ScreenToClient(rows_->hwnd(), &p);
+    OptionItem* item = nullptr;
+    switch (hitTest(p, &item)) {
+    case Hit::Splitter:
+        if (splitCursor_) {
+            ::SetCursor(splitCursor_);
+            return true;
+        }
+        return false;
+    case Hit::ExpandBox:
+        if (handCursor_) {
+            ::SetCursor(handCursor_);
+            return true;
+        }
+        return false;
+    default:
+        ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+        return true;
+    }
+}
+
+// ----------------------------------------------------------------- painting
+
+void OptionGrid::paintRows(HDC screen, const RECT& client) {
+    const int w = client.right, h = client.bottom;
+    if (w <= 0 || h <= 0)
+        return;
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = ::SelectObject(dc, normalFont());
+    const bool enabled = ::IsWindowEnabled(hwnd()) != FALSE;
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    const COLORREF window = ::GetSysColor(COLOR_WINDOW);
+    const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
+
+    fillRect(dc, client, face);
+    RECT inner = client;
+    ::InflateRect(&inner, -2, -2);
+    fillRect(dc, inner, enabled ? window : face);
+    if (gridStyle_ & kGridGutter) {
+        RECT gutter{0, 0, kGutter, h};
+        fillRect(dc, gutter, face);
+    }
+    ::SetBkMode(dc, TRANSPARENT);
+
+    std::vector<OptionItem*> rows;
+    visibleItems(rows);
+    int y = -scroll_;
+    for (OptionItem* item : rows) {
+        const int top = y, bottom = y + item->height_;
+        y = bottom;
+        if (bottom < 0 || top > h) {
+            item->valueRect_ = RECT{};
+            continue;
+        }
+        // Categories and their options start at the gutter; deeper levels
+        // are indented further.
+        const int indent = kGutter + std::max(0, item->level() - 2) * kLevelIndent;
+        const bool grey = !enabled || item->readOnly_;
+        COLORREF text = grey ? ::GetSysColor(COLOR_GRAYTEXT) : ::GetSysColor(COLOR_BTNTEXT);
+        if (item->level() == 1) {
+            RECT row{kGutter, top, w, bottom};
+            fillRect(dc, row, (gridStyle_ & kGridShadeCategory) ? face : window);
+            if (item->selected_) {
+                fillRect(dc, row, ::GetSysColor(COLOR_HIGHLIGHT));
+                if (enabled)
+                    text = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+            }
+            ::SelectObject(dc, boldFont());
+            ::SetTextColor(dc, text);
+            RECT label{indent + kTextInset, top, w, bottom};
+            ::DrawTextA(dc, item->label_.c_str(), -1, &label,
+                        DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+            item->labelTextRight_ = label.left + textWidth(dc, item->label_);
+            ::SelectObject(dc, normalFont());
+            hLine(dc, kGutter, w, top, shadow);
+            hLine(dc, kGutter, w, bottom - 1, shadow);
+            item->valueRect_ = RECT{};
+        } else {
+            if (item->selected_) {
+                RECT sel{kGutter, top, labelWidth_ + kTextInset, bottom};
+                fillRect(dc, sel, ::GetSysColor(COLOR_HIGHLIGHT));
+                if (enabled)
+                    text = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+            }
+            ::SetTextColor(dc, text);
+            RECT label{indent + kTextInset, top, labelWidth_, bottom};
+            const std::string shown = fitText(dc, item->label_, label.right - label.left);
+            ::DrawTextA(dc, shown.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+            item->labelTextRight_ = label.left + textWidth(dc, item->label_);
+            RECT value{labelWidth_ + kTextInset, top, w - 2, bottom - 1};
+            item->valueRect_ = value;
+            fillRect(dc, value, enabled ? window : face);
+            if (!item->editing_) {
+                const int saved = ::SaveDC(dc);
+                ::IntersectClipRect(dc, value.left, value.top, value.right, value.bottom);
+                ::SetTextColor(dc,
+                               grey ? ::GetSysColor(COLOR_GRAYTEXT) : ::GetSysColor(COLOR_BTNTEXT));
+                item->drawValue(dc, value);
+                ::RestoreDC(dc, saved);
+            }
+            hLine(dc, kGutter, w, bottom - 1, shadow);
+            vLine(dc, labelWidth_, top, bottom, shadow);
+        }
+        if (item->hasChildren()) {
+            const int x = 4 + (item->level() - 1) * kLevelIndent, by = top + 5;
+            item->expandRect_ = RECT{x, by, x + 9, by + 9};
+            RECT box = item->expandRect_;
+            if (item->level() > 1)
+                fillRect(dc, box, window);
+            HBRUSH frame = ::CreateSolidBrush(shadow);
+            ::FrameRect(dc, &box, frame);
+            ::DeleteObject(frame);
+            hLine(dc, x + 2, x + 7, by + 4, RGB(0, 0, 0));
+            if (!item->expanded_)
+                vLine(dc, x + 4, by + 2, by + 7, RGB(0, 0, 0));
+        } else {
+            item->expandRect_ = RECT{};
+        }
+    }
+    vLine(dc, kGutter, 0, h, shadow);
+    RECT edge = client;
+    ::DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+
+    if (dragging_) {
+        const WORD pattern[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+        HBITMAP bits = ::CreateBitmap(8, 8, 1, 1, pattern);
+        HBRUSH checker = ::CreatePatternBrush(bits);
+        HGDIOBJ oldBrush = ::SelectObject(dc, checker);
+        ::PatBlt(dc, dragX_ - 2, 0, 4, h, PATINVERT);
+        ::SelectObject(dc, oldBrush);
+        ::DeleteObject(checker);
+        ::DeleteObject(bits);
+    }
+
+    ::BitBlt(screen, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+}
+
+void OptionGrid::paintDescription(HDC screen, const RECT& client) {
+    const int w = client.right, h = client.bottom;
+    if (w <= 0 || h <= 0)
+        return;
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    fillRect(dc, client, ::GetSysColor(COLOR_BTNFACE));
+    RECT r = client;
+    ::DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+    ::InflateRect(&r, -4, -4);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::IsWindowEnabled(hwnd()) ? ::GetSysColor(COLOR_BTNTEXT)
+                                                 : ::GetSysColor(COLOR_GRAYTEXT));
+    std::string title, body;
+    if (selected_) {
+        title = selected_->label_;
+        body = selected_->description_;
+    } else if (gridStyle_ & kGridDefaultText) {
+        title = "No Item Selected";
+        body = "Select an item to see its description.";
+    }
+    HGDIOBJ oldFont = ::SelectObject(dc, boldFont());
+    RECT line = r;
+    const int lineHeight =
+        ::DrawTextA(dc, title.c_str(), -1, &line, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    ::SelectObject(dc, normalFont());
+    RECT text = r;
+    text.top += lineHeight;
+    ::DrawTextA(dc, body.c_str(), -1, &text, DT_WORDBREAK | DT_NOPREFIX);
+    ::BitBlt(screen, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+}
+
+HWND OptionGrid::rows() const {
+    return rows_ ? rows_->hwnd() : nullptr;
+}

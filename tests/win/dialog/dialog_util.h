@@ -1,0 +1,244 @@
+#pragma once
+// Helpers for the settings dialog tests: a screen saver packed by
+// kestrel-pack.exe beside a copy of the engine, the engine in Configure mode
+// with its dialog, and requests to the engine's controls that carry pointers
+// (made in memory inside the engine's process).
+#include "tests/win/harness/win_harness.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace dialog_test {
+
+using namespace harness;
+
+inline constexpr DWORD kWait = 30000; // guards against hangs only
+inline constexpr int kTabsId = 1001;
+inline constexpr int kBannerAreaId = 1093;
+inline constexpr int kBannerViewId = 100;
+inline constexpr int kOptionsPage = 136, kTransitionsPage = 113, kWallpaperPage = 135,
+                     kReadMePage = 115, kAboutPage = 111;
+
+inline const char* const kPublisher = "Kestrel Dialog Tests";
+
+// The eight Options values and their sizes.
+inline const struct {
+    const char* name;
+    size_t size;
+} kOptionValues[] = {{"Display", 16}, {"Images", 32},    {"Captions", 104},
+                     {"Videos", 16},  {"Animations", 4}, {"BackgroundAudio", 12},
+                     {"Mouse", 8},    {"Effects", 2856}};
+
+inline std::vector<uint8_t> bytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+// A small 24-bit bitmap file of one colour.
+inline std::vector<uint8_t> solidBmp(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    int stride = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> f(54 + static_cast<size_t>(stride) * h, 0);
+    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(2, static_cast<uint32_t>(f.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    f[26] = 1;
+    f[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &f[54 + static_cast<size_t>(y) * stride + x * 3];
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+        }
+    return f;
+}
+
+// A screen saver in a folder of its own: <title>.ibx packed from a manifest
+// (title, publisher, the extra fields given, and the items given), a copy of
+// the engine named <title>.scr, and its registry key cleared before and after.
+struct Saver {
+    TempDir dir;
+    std::string title;
+    std::string key() const { return std::string("Software\\") + kPublisher + "\\" + title; }
+    std::string options() const { return key() + "\\Options"; }
+    std::string engine() const { return dir.path() + title + ".scr"; }
+
+    Saver(std::string t, const std::string& extra,
+          const std::string& items =
+              R"([{"image": "a.bmp"}, {"image": "b.bmp"}, {"image": "c.bmp"}])")
+        : title(std::move(t)) {
+        deleteRegTree(key());
+        EXPECT_TRUE(writeFile(dir.path() + "a.bmp", solidBmp(16, 12, 200, 30, 30)));
+        EXPECT_TRUE(writeFile(dir.path() + "b.bmp", solidBmp(17, 12, 30, 200, 30)));
+        EXPECT_TRUE(writeFile(dir.path() + "c.bmp", solidBmp(18, 12, 30, 30, 200)));
+        EXPECT_TRUE(writeFile(dir.path() + "banner.bmp", solidBmp(64, 9, 250, 200, 0)));
+        EXPECT_TRUE(writeFile(dir.path() + "readme.rtf", bytesOf("{\\rtf1 Read me.}")));
+        std::string json = "{\"title\": \"" + title + "\", \"publisher\": \"" + kPublisher +
+                           "\", " + (extra.empty() ? "" : extra + ", ") + "\"items\": " + items +
+                           "}";
+        EXPECT_TRUE(writeFile(dir.path() + "show.json", bytesOf(json)));
+        Process tool;
+        std::string args = "build show.json -o \"" + title + ".ibx\"";
+        EXPECT_TRUE(tool.start(binDir() + "kestrel-pack.exe", args, dir.path()));
+        DWORD code = 1;
+        EXPECT_TRUE(tool.waitExit(kWait, code));
+        EXPECT_EQ(code, 0u) << json;
+        EXPECT_TRUE(copyFile(binDir() + "kestrel.scr", engine()));
+    }
+    ~Saver() { deleteRegTree(key()); }
+};
+
+// The engine in Configure mode and its settings dialog.
+struct Configure {
+    Process process;
+    HWND dialog = nullptr;
+
+    explicit Configure(const Saver& saver) {
+        EXPECT_TRUE(process.start(saver.engine(), "/c"));
+        dialog =
+            waitForWindow(process.id(), "#32770", (saver.title + " Screen Saver").c_str(), kWait);
+        // The dialog is found as soon as it exists; drive it only once it is
+        // shown and active with its first control focused, as a person
+        // would, or the dialog's own start-up focus would undo the first
+        // click.
+        const DWORD start = ::GetTickCount();
+        while (dialog && !ready() && ::GetTickCount() - start < kWait)
+            ::Sleep(20);
+    }
+    bool ready() const {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return ::IsWindowVisible(dialog) &&
+               ::GetGUIThreadInfo(::GetWindowThreadProcessId(dialog, nullptr), &info) &&
+               info.hwndActive == dialog && info.hwndFocus != nullptr;
+    }
+    // Waits for the end of the engine; its exit code, or -1 when it kept running.
+    long finish() {
+        DWORD code = 0;
+        return process.waitExit(kWait, code) ? static_cast<long>(code) : -1;
+    }
+};
+
+// Memory inside the engine's process, for the tab control's requests that
+// carry pointers.
+class RemoteBlock {
+public:
+    RemoteBlock(DWORD pid, size_t size) : size_(size) {
+        process_ =
+            ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_)
+            address_ = static_cast<uint8_t*>(
+                ::VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    }
+    ~RemoteBlock() {
+        if (address_)
+            ::VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+        if (process_)
+            ::CloseHandle(process_);
+    }
+    uint8_t* address() const { return address_; }
+    bool write(const void* data, size_t n, size_t at = 0) {
+        return at + n <= size_ && ::WriteProcessMemory(process_, address_ + at, data, n, nullptr);
+    }
+    bool read(void* data, size_t n, size_t at = 0) {
+        return at + n <= size_ && ::ReadProcessMemory(process_, address_ + at, data, n, nullptr);
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    uint8_t* address_ = nullptr;
+    size_t size_;
+};
+
+inline LRESULT sendWithin(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, kWait, &result);
+    return static_cast<LRESULT>(result);
+}
+
+inline std::vector<std::string> tabTexts(const Configure& c) {
+    HWND tabs = ::GetDlgItem(c.dialog, kTabsId);
+    std::vector<std::string> texts;
+    const int n = static_cast<int>(sendWithin(tabs, TCM_GETITEMCOUNT, 0, 0));
+    RemoteBlock block(c.process.id(), sizeof(TCITEMA) + 64);
+    for (int i = 0; i < n; ++i) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = reinterpret_cast<char*>(block.address() + sizeof item);
+        item.cchTextMax = 64;
+        char text[64] = {};
+        EXPECT_TRUE(block.write(&item, sizeof item));
+        EXPECT_TRUE(block.write(text, sizeof text, sizeof item));
+        sendWithin(tabs, TCM_GETITEMA, i, reinterpret_cast<LPARAM>(block.address()));
+        EXPECT_TRUE(block.read(text, sizeof text, sizeof item));
+        text[63] = 0;
+        texts.emplace_back(text);
+    }
+    return texts;
+}
+
+// Clicks the middle of tab `index`, as the mouse would.
+inline void clickTab(const Configure& c, int index) {
+    HWND tabs = ::GetDlgItem(c.dialog, kTabsId);
+    RemoteBlock block(c.process.id(), sizeof(RECT));
+    sendWithin(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(block.address()));
+    RECT r{};
+    ASSERT_TRUE(block.read(&r, sizeof r));
+    LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    sendWithin(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    sendWithin(tabs, WM_LBUTTONUP, 0, at);
+}
+
+// The pages that are shown, by their child IDs.
+inline std::vector<int> visiblePages(const Configure& c) {
+    std::vector<int> ids;
+    for (int id : {kOptionsPage, kTransitionsPage, kWallpaperPage, kReadMePage, kAboutPage}) {
+        HWND page = ::GetDlgItem(c.dialog, id);
+        if (page && ::IsWindowVisible(page))
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+// The shown pages once they equal `expected`, or as they are after the guard.
+inline std::vector<int> waitForVisiblePages(const Configure& c, const std::vector<int>& expected) {
+    const DWORD start = ::GetTickCount();
+    std::vector<int> now = visiblePages(c);
+    while (now != expected && ::GetTickCount() - start < 5000) {
+        ::Sleep(20);
+        now = visiblePages(c);
+    }
+    return now;
+}
+
+inline std::vector<int> existingPages(const Configure& c) {
+    std::vector<int> ids;
+    for (int id : {kOptionsPage, kTransitionsPage, kWallpaperPage, kReadMePage, kAboutPage})
+        if (::GetDlgItem(c.dialog, id))
+            ids.push_back(id);
+    return ids;
+}
+
+inline void pressButton(const Configure& c, int id) {
+    ::PostMessageA(::GetDlgItem(c.dialog, id), BM_CLICK, 0, 0);
+}
+
+inline bool anyOptionValue(const Saver& s) {
+    for (const auto& v : kOptionValues) {
+        std::vector<uint8_t> data;
+        if (readRegBinary(s.options(), v.name, data))
+            return true;
+    }
+    return false;
+}
+
+} // namespace dialog_test

@@ -1,0 +1,392 @@
+// The Options page of the settings dialog, driven as a person would: clicks
+// on the grid's rows, keys to its lists, OK or Cancel; then the registry.
+#include "tests/win/dialog/dialog_util.h"
+
+using namespace dialog_test;
+
+namespace {
+
+constexpr int kGridId = 100;
+constexpr int kRowsId = 30000;
+constexpr int kRowHeight = 21;
+constexpr int kValueX = 200; // inside the value column while the label column is 150 wide
+
+HWND rowsOf(const Configure& c) {
+    HWND page = ::GetDlgItem(c.dialog, kOptionsPage);
+    HWND grid = page ? ::GetDlgItem(page, kGridId) : nullptr;
+    return grid ? ::GetDlgItem(grid, kRowsId) : nullptr;
+}
+
+LPARAM rowPoint(int row, int x) {
+    return MAKELPARAM(x, row * kRowHeight + kRowHeight / 2);
+}
+
+void click(HWND rows, int row, int x) {
+    sendWithin(rows, WM_LBUTTONDOWN, MK_LBUTTON, rowPoint(row, x));
+    sendWithin(rows, WM_LBUTTONUP, 0, rowPoint(row, x));
+}
+
+void key(HWND w, UINT vk) {
+    sendWithin(w, WM_KEYDOWN, vk, 1);
+    sendWithin(w, WM_KEYUP, vk, 0xC0000001);
+}
+
+// An item's editor: the child of the rows window whose ID is the item's number
+// (items are numbered 1, 2, 3, ... in the order the rows were added).
+HWND editor(HWND rows, int number) {
+    return ::GetDlgItem(rows, number);
+}
+
+bool shown(HWND w) {
+    return w && ::IsWindowVisible(w);
+}
+
+// The left edge of a window in the rows window's client coordinates.
+int leftIn(HWND rows, HWND w) {
+    RECT r{};
+    ::GetWindowRect(w, &r);
+    POINT p{r.left, r.top};
+    ::ScreenToClient(rows, &p);
+    return p.x;
+}
+
+std::vector<int32_t> readInts(const Saver& s, const char* value) {
+    std::vector<uint8_t> data;
+    if (!readRegBinary(s.options(), value, data))
+        return {};
+    std::vector<int32_t> ints(data.size() / 4);
+    std::memcpy(ints.data(), data.data(), ints.size() * 4);
+    return ints;
+}
+
+void writeBlock(const Saver& s, const char* value, const void* data, DWORD size) {
+    HKEY k = nullptr;
+    ASSERT_EQ(::RegCreateKeyA(HKEY_CURRENT_USER, s.options().c_str(), &k), ERROR_SUCCESS);
+    ::RegSetValueExA(k, value, 0, REG_BINARY, static_cast<const BYTE*>(data), size);
+    ::RegCloseKey(k);
+}
+
+// General (1): Delay (2), Order (3); Mouse (4): Sensitivity (5); closing (6).
+const char* const kGeneralAndMouse = R"("allow": [0, 1, 21])";
+
+TEST(OptionsPage, ChangedChoicesReachTheRegistryOnOk) {
+    Saver saver("Options Ok", kGeneralAndMouse);
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr) << "no option grid";
+
+    // Order: a click in its value opens its list over the cell.
+    click(rows, 2, kValueX);
+    HWND order = editor(rows, 3);
+    ASSERT_TRUE(shown(order)) << "the Order list did not open";
+    EXPECT_EQ(leftIn(rows, order), 155);
+    key(order, VK_DOWN); // "Random" -> "Sequential": committed at once
+    EXPECT_FALSE(shown(order)) << "a changed choice closes the list";
+
+    // Delay: a number list and a unit list; committed when the focus leaves.
+    click(rows, 1, kValueX);
+    HWND delay = editor(rows, 2);
+    ASSERT_TRUE(shown(delay));
+    key(::GetDlgItem(delay, 1), VK_DOWN); // 10 -> 11
+    key(::GetDlgItem(delay, 2), VK_DOWN); // Seconds -> Minutes
+    click(rows, 0, 40);
+    EXPECT_FALSE(shown(delay));
+
+    pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+    EXPECT_EQ(readInts(saver, "Display"), (std::vector<int32_t>{11, 1, 1, 0}));
+    EXPECT_EQ(readInts(saver, "Mouse"), (std::vector<int32_t>{1, 0})); // untouched
+}
+
+TEST(OptionsPage, CancelDiscardsTheChoices) {
+    Saver saver("Options Cancel", kGeneralAndMouse);
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    click(rows, 2, kValueX);
+    key(editor(rows, 3), VK_DOWN);
+    clickTab(c, 1);
+    clickTab(c, 0);
+    pressButton(c, IDCANCEL);
+    EXPECT_EQ(c.finish(), 0);
+    EXPECT_FALSE(anyOptionValue(saver));
+}
+
+TEST(OptionsPage, StoredValuesOutsideTheListsAsTheTableSays) {
+    Saver saver("Options Odd Values", R"("allow": [0, 3, 21])");
+    // Delay 75 selects "7" (the list's prefix search); an image size of 9 and
+    // a sensitivity of -1 select nothing and are kept.
+    const int32_t display[4] = {75, 0, 1, 0};
+    const int32_t images[8] = {9, 2, 0, 5, 0, 0, 0, 1};
+    const int32_t mouse[2] = {-1, 1};
+    writeBlock(saver, "Display", display, sizeof display);
+    writeBlock(saver, "Images", images, sizeof images);
+    writeBlock(saver, "Mouse", mouse, sizeof mouse);
+    // A block of the wrong size shows the author's value and is written back.
+    const int32_t shortCaptions[25] = {};
+    writeBlock(saver, "Captions", shortCaptions, sizeof shortCaptions);
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+    EXPECT_EQ(readInts(saver, "Display"), (std::vector<int32_t>{7, 0, 1, 0}));
+    EXPECT_EQ(readInts(saver, "Images"), (std::vector<int32_t>(images, images + 8)));
+    EXPECT_EQ(readInts(saver, "Mouse"), (std::vector<int32_t>{-1, 1}));
+    EXPECT_EQ(readInts(saver, "Captions").size(), 26u);
+}
+
+TEST(OptionsPage, VideoValuesOutsideTheListsAsTheTableSays) {
+    // Videos (1): Size (2), Rate (3); closing (4). A size of 3 selects nothing
+    // and is kept; a rate of 0.3 shows "Original" and is stored as 1.0.
+    Saver saver("Options Video Values", R"("allow": [16, 17])",
+                R"([{"video": "a.avi"}, {"video": "b.avi"}])");
+    uint8_t videos[16] = {};
+    const int32_t size = 3;
+    const double rate = 0.3;
+    std::memcpy(&videos[0], &size, 4);
+    std::memcpy(&videos[8], &rate, 8);
+    writeBlock(saver, "Videos", videos, sizeof videos);
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(sendWithin(editor(rows, 2), CB_GETCURSEL, 0, 0), CB_ERR);
+    EXPECT_EQ(sendWithin(editor(rows, 3), CB_GETCURSEL, 0, 0), 0);
+    pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(readRegBinary(saver.options(), "Videos", stored));
+    ASSERT_EQ(stored.size(), 16u);
+    int32_t storedSize = 0;
+    double storedRate = 0;
+    std::memcpy(&storedSize, &stored[0], 4);
+    std::memcpy(&storedRate, &stored[8], 8);
+    EXPECT_EQ(storedSize, 3);
+    EXPECT_EQ(storedRate, 1.0);
+}
+
+TEST(OptionsPage, EnableRulesGreyTheFontOptionsWhileThereIsNoCaption) {
+    // Captions (1): Location (2), Font Size (3); closing (4).
+    Saver saver("Options Rules", R"("allow": [10, 12])");
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    click(rows, 2, kValueX);
+    ASSERT_TRUE(shown(editor(rows, 3))) << "Font Size is editable with a caption";
+
+    click(rows, 1, kValueX);
+    key(editor(rows, 2), VK_HOME); // "(None)"
+    click(rows, 2, kValueX);
+    EXPECT_FALSE(shown(editor(rows, 3))) << "Font Size opened without a caption";
+
+    click(rows, 1, kValueX);
+    key(editor(rows, 2), VK_DOWN); // "Top Left"
+    click(rows, 2, kValueX);
+    EXPECT_TRUE(shown(editor(rows, 3)));
+    pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+    EXPECT_EQ(readInts(saver, "Captions").at(0), 1);
+}
+
+TEST(OptionsPage, ResampleIsGreyWhenImagesKeepTheirSize) {
+    // Images (1): Size (2), Resample (3); closing (4).
+    Saver saver("Options Resample", R"("allow": [3, 4], "defaults": {"images": {"size": 0}})");
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    click(rows, 2, kValueX);
+    EXPECT_FALSE(shown(editor(rows, 3))) << "Resample opened for original-size images";
+    click(rows, 1, kValueX);
+    key(editor(rows, 2), VK_DOWN); // "Fit to screen"
+    click(rows, 2, kValueX);
+    EXPECT_TRUE(shown(editor(rows, 3)));
+    pressButton(c, IDCANCEL);
+    EXPECT_EQ(c.finish(), 0);
+}
+
+TEST(OptionsPage, KeyboardCollapsesAndMovesTheSelection) {
+    Saver saver("Options Keys", kGeneralAndMouse);
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    click(rows, 0, 40); // select General
+    key(rows, VK_LEFT); // collapse it: Mouse moves up to row 1
+    key(rows, VK_LEFT); // at the top: nothing changes
+    key(rows, VK_DOWN); // Mouse
+    key(rows, VK_DOWN); // Sensitivity
+    key(rows, VK_RETURN);
+    EXPECT_TRUE(shown(editor(rows, 5))) << "Enter did not open Sensitivity";
+    EXPECT_FALSE(shown(editor(rows, 3)));
+    // The collapsed rows are gone from the grid: row 2 is Sensitivity now.
+    click(rows, 0, 40);
+    click(rows, 2, kValueX);
+    EXPECT_TRUE(shown(editor(rows, 5)));
+    key(rows, VK_HOME);
+    key(rows, VK_RIGHT); // expands General again
+    click(rows, 2, kValueX);
+    EXPECT_TRUE(shown(editor(rows, 3))) << "General did not expand";
+    pressButton(c, IDCANCEL);
+    EXPECT_EQ(c.finish(), 0);
+}
+
+TEST(OptionsPage, SplitterDragIsClamped) {
+    Saver saver("Options Splitter", kGeneralAndMouse);
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    RECT client{};
+    ::GetClientRect(rows, &client);
+    const struct {
+        int dropX;
+        int labelWidth;
+    } cases[] = {{10, 41}, {40, 41}, {120, 120}, {5000, client.right - 25}};
+    int from = 150;
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.dropX);
+        sendWithin(rows, WM_LBUTTONDOWN, MK_LBUTTON, rowPoint(1, from));
+        sendWithin(rows, WM_MOUSEMOVE, MK_LBUTTON, rowPoint(1, t.dropX));
+        sendWithin(rows, WM_LBUTTONUP, 0, rowPoint(1, t.dropX));
+        click(rows, 2, t.labelWidth + 8);
+        ASSERT_TRUE(shown(editor(rows, 3)));
+        EXPECT_EQ(leftIn(rows, editor(rows, 3)), t.labelWidth + 5);
+        click(rows, 0, 40); // the category's label closes the list
+        from = t.labelWidth;
+    }
+    pressButton(c, IDCANCEL);
+    EXPECT_EQ(c.finish(), 0);
+}
+
+// The grid's fonts as the grid makes them: the menu font's height, weight and
+// italic flag, in Tahoma when it is installed.
+HFONT gridFont(bool bold) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    ::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    LOGFONTA lf{};
+    lf.lfHeight = metrics.lfMenuFont.lfHeight;
+    lf.lfWeight = bold ? FW_BOLD : metrics.lfMenuFont.lfWeight;
+    lf.lfItalic = metrics.lfMenuFont.lfItalic;
+    HDC screen = ::GetDC(nullptr);
+    lf.lfCharSet = static_cast<BYTE>(::GetTextCharset(screen));
+    ::ReleaseDC(nullptr, screen);
+    std::strcpy(lf.lfFaceName, "Tahoma");
+    return ::CreateFontIndirectA(&lf);
+}
+
+int textWidth(HFONT font, const char* text) {
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return size.cx;
+}
+
+TEST(OptionsPage, DoubleClickOnTheSplitterFitsTheLongestLabel) {
+    Saver saver("Options Fit Labels", kGeneralAndMouse);
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    HFONT normal = gridFont(false), bold = gridFont(true);
+    int widest = 0;
+    for (const char* label : {"Delay between", "Order", "Sensitivity"})
+        widest = std::max(widest, 21 + textWidth(normal, label));
+    for (const char* label : {"General", "Mouse"})
+        widest = std::max(widest, 21 + textWidth(bold, label));
+    ::DeleteObject(normal);
+    ::DeleteObject(bold);
+    ASSERT_LT(widest + 5, 150) << "the labels are too wide for this test";
+
+    sendWithin(rows, WM_LBUTTONDBLCLK, MK_LBUTTON, rowPoint(1, 150));
+    click(rows, 2, widest + 5 + 8);
+    ASSERT_TRUE(shown(editor(rows, 3)));
+    EXPECT_EQ(leftIn(rows, editor(rows, 3)), widest + 5 + 5);
+    pressButton(c, IDCANCEL);
+    EXPECT_EQ(c.finish(), 0);
+}
+
+// The caption block with the given face name (location Bottom Middle, 14 points).
+std::vector<uint8_t> captionsWithFace(const std::string& face) {
+    std::vector<uint8_t> block(104, 0);
+    const int32_t location = 5, size = 14;
+    std::memcpy(&block[0], &location, 4);
+    std::memcpy(&block[4], face.c_str(), std::min<size_t>(face.size(), 79));
+    std::memcpy(&block[84], &size, 4);
+    return block;
+}
+
+std::string faceIn(const Saver& s) {
+    std::vector<uint8_t> data;
+    if (!readRegBinary(s.options(), "Captions", data) || data.size() != 104)
+        return "(no captions)";
+    return std::string(reinterpret_cast<const char*>(&data[4]));
+}
+
+TEST(OptionsPage, FontNameOffersTheInstalledFaces) {
+    // Captions (1): Location (2), Font Name (3); closing (4).
+    const char* const allow = R"("allow": [10, 11])";
+    {
+        SCOPED_TRACE("a face that is not installed");
+        Saver saver("Options Missing Face", allow);
+        const std::vector<uint8_t> captions = captionsWithFace("Kestrel No Such Face");
+        writeBlock(saver, "Captions", captions.data(), static_cast<DWORD>(captions.size()));
+        Configure c(saver);
+        ASSERT_NE(c.dialog, nullptr);
+        HWND rows = rowsOf(c);
+        ASSERT_NE(rows, nullptr);
+        HWND fonts = editor(rows, 3);
+        ASSERT_NE(fonts, nullptr) << "no font list";
+        EXPECT_GT(sendWithin(fonts, CB_GETCOUNT, 0, 0), 0);
+        EXPECT_EQ(sendWithin(fonts, CB_GETCURSEL, 0, 0), CB_ERR);
+        EXPECT_GE(sendWithin(fonts, CB_GETDROPPEDWIDTH, 0, 0), 200);
+        EXPECT_EQ(sendWithin(fonts, CB_GETITEMHEIGHT, 0, 0),
+                  std::max(::GetSystemMetrics(SM_CYVTHUMB), 15));
+        pressButton(c, IDOK);
+        EXPECT_EQ(c.finish(), 0);
+        EXPECT_EQ(faceIn(saver), "Kestrel No Such Face");
+    }
+    {
+        SCOPED_TRACE("choosing the last face");
+        Saver saver("Options Chosen Face", allow);
+        Configure c(saver);
+        ASSERT_NE(c.dialog, nullptr);
+        HWND rows = rowsOf(c);
+        ASSERT_NE(rows, nullptr);
+        click(rows, 2, kValueX);
+        HWND fonts = editor(rows, 3);
+        ASSERT_TRUE(shown(fonts));
+        key(fonts, VK_END);
+        EXPECT_TRUE(shown(fonts)) << "a new face alone does not close the list";
+        char text[128] = {};
+        sendWithin(fonts, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        const std::string chosen = text;
+        ASSERT_FALSE(chosen.empty());
+        click(rows, 0, 40); // moving on inside the grid commits
+        EXPECT_FALSE(shown(fonts));
+        pressButton(c, IDOK);
+        EXPECT_EQ(c.finish(), 0);
+        EXPECT_EQ(faceIn(saver), chosen);
+    }
+}
+
+TEST(OptionsPage, NothingAllowedLeavesOnlyTheClosingRow) {
+    Saver saver("Options None", R"("allow": "none")");
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(::GetWindow(rows, GW_CHILD), nullptr) << "an option editor exists";
+    pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+    EXPECT_EQ(readInts(saver, "Display").size(), 4u);
+}
+
+} // namespace
