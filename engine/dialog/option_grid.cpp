@@ -1156,9 +1156,18 @@ void OptionGrid::onDoubleClick(POINT p) {
     if (hit == Hit::Splitter) {
         std::vector<OptionItem*> rows;
         visibleItems(rows);
+        // Measured here rather than taken from the last paint, which may not
+        // have happened yet.
         int widest = 0;
-        for (OptionItem* r : rows)
-            widest = std::max(widest, r->labelTextRight_);
+        HDC dc = ::GetDC(rows_->hwnd());
+        HGDIOBJ old = ::SelectObject(dc, normalFont());
+        for (OptionItem* r : rows) {
+            ::SelectObject(dc, r->level() == 1 ? boldFont() : normalFont());
+            const int left = kGutter + std::max(0, r->level() - 2) * kLevelIndent + kTextInset;
+            widest = std::max(widest, left + textWidth(dc, r->label_));
+        }
+        ::SelectObject(dc, old);
+        ::ReleaseDC(rows_->hwnd(), dc);
         setLabelWidth(std::min(widest + kTextInset, rowsClientWidth() - 25));
         layoutItems();
         return;
