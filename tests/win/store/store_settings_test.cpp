@@ -145,6 +145,11 @@ DWORD runEngine(const PackedShow& show, const std::string& args) {
         HWND w = waitForWindow(p.id(), nullptr, nullptr, kWait);
         EXPECT_NE(w, nullptr);
         ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+    } else if (args == "/c") {
+        // The settings dialog: closing it is Cancel.
+        HWND w = waitForWindow(p.id(), "#32770", nullptr, kWait);
+        EXPECT_NE(w, nullptr);
+        ::PostMessageA(w, WM_CLOSE, 0, 0);
     }
     DWORD code = 99;
     EXPECT_TRUE(p.waitExit(kWait, code));
