@@ -142,9 +142,19 @@ DWORD runEngine(const PackedShow& show, const std::string& args) {
     Process p;
     EXPECT_TRUE(p.start(show.engine(), args));
     if (args == "/s") {
-        HWND w = waitForWindow(p.id(), nullptr, nullptr, kWait);
-        EXPECT_NE(w, nullptr);
-        ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+        // The show window, not a hidden helper window the process may make first.
+        bool keyed = false;
+        for (const DWORD start = ::GetTickCount(); !keyed && ::GetTickCount() - start < kWait;) {
+            for (HWND w : topLevelWindows(p.id())) {
+                if (::IsWindowVisible(w)) {
+                    ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+                    keyed = true;
+                }
+            }
+            if (!keyed)
+                ::Sleep(50);
+        }
+        EXPECT_TRUE(keyed) << "no show window";
     } else if (args == "/c") {
         // The settings dialog: closing it is Cancel.
         HWND w = waitForWindow(p.id(), "#32770", nullptr, kWait);
