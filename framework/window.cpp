@@ -9,9 +9,12 @@ namespace {
 
 // The handle-to-object map. Windows belong to the thread that created them,
 // and our programs have one user-interface thread, so no lock is needed.
+// The map is never destroyed: the application object is a static that is
+// constructed before the map's first use, so it is destroyed after the map
+// would be, and its windows still unbind themselves then.
 std::map<HWND, Window*>& handleMap() {
-    static std::map<HWND, Window*> map;
-    return map;
+    static auto* map = new std::map<HWND, Window*>;
+    return *map;
 }
 
 // The object whose window is being created on this thread: the first

@@ -15,7 +15,9 @@ WINESERVER="${KESTREL_WINESERVER:-/usr/lib/wine/wineserver64}"
 mkdir -p "$state"
 state="$(cd "$state" && pwd)"
 export WINEPREFIX="$state/prefix"
-export WINEDEBUG="${WINEDEBUG:--all}"
+# Wine's heap checks fill freed blocks with a pattern, so a use after free
+# faults at once instead of now and then.
+export WINEDEBUG="${WINEDEBUG:--all,warn+heap}"
 # Keep the prefix quiet: no desktop menu entries, no Mono or Gecko installers.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 export WINEARCH=win64
