@@ -13,8 +13,8 @@ constexpr UINT kBannerViewId = 100;
 
 SettingsDialog::SettingsDialog(int templateId, LoadedContent& content, ContentStore& store)
     : Dialog(templateId), content_(content), store_(store), optionsPage_(content),
-      transitionsPage_(IDD_PAGE_TRANSITIONS), wallpaperPage_(IDD_PAGE_WALLPAPER),
-      readMePage_(IDD_PAGE_READ_ME), aboutPage_(IDD_PAGE_ABOUT) {}
+      transitionsPage_(content.settings), wallpaperPage_(IDD_PAGE_WALLPAPER),
+      readMePage_(content.readMeText), aboutPage_(content) {}
 
 int SettingsDialog::templateFor(const LoadedContent& content) {
     return content.bannerFlag != 0 ? IDD_SETTINGS_BANNER : IDD_SETTINGS;
@@ -25,6 +25,7 @@ void SettingsDialog::initControls() {
     classes.dwSize = sizeof classes;
     classes.dwICC = ICC_TAB_CLASSES | ICC_STANDARD_CLASSES;
     ::InitCommonControlsEx(&classes);
+    RichTextView::registerClass();
 }
 
 bool SettingsDialog::onInitDialog() {
@@ -110,7 +111,8 @@ void SettingsDialog::showSelectedPage() {
 void SettingsDialog::onOK() {
     if (content_.interfaceInfo.optionsPage != 0)
         optionsPage_.apply();
-    // The Transitions page will save its choices here.
+    if (transitionsPage_.hwnd() != nullptr)
+        transitionsPage_.save();
     endDialog(IDOK);
 }
 

@@ -6,8 +6,11 @@
 // controls; only OK writes their choices into the settings (the caller then
 // saves them), Cancel and closing the window write nothing.
 #include "engine/app/picture_view_win.h"
+#include "engine/dialog/about_page.h"
 #include "engine/dialog/options_page.h"
+#include "engine/dialog/read_me_page.h"
 #include "engine/dialog/settings_page.h"
+#include "engine/dialog/transitions_page.h"
 #include "engine/store/catalogue.h"
 #include "framework/dialog.h"
 
@@ -25,7 +28,8 @@ public:
     // banner flag is on.
     static int templateFor(const LoadedContent& content);
 
-    // Registers the common controls the dialog uses; call before doModal.
+    // Registers the common controls and the rich-edit control the dialog
+    // uses; call before doModal.
     static void initControls();
 
     int pageCount() const { return static_cast<int>(pages_.size()); }
@@ -48,9 +52,9 @@ private:
     HWND tabs_ = nullptr;
 
     OptionsPage optionsPage_;
-    SettingsPage transitionsPage_;
+    TransitionsPage transitionsPage_;
     SettingsPage wallpaperPage_;
-    SettingsPage readMePage_;
-    SettingsPage aboutPage_;
+    ReadMePage readMePage_;
+    AboutPage aboutPage_;
     std::vector<SettingsPage*> pages_; // in tab order
 };

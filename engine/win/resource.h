@@ -6,6 +6,10 @@
 #define IDS_DESCRIPTION 1
 #define IDI_KESTREL 100
 
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
 // The settings dialog: the frame with the banner area (108) or without it
 // (123), and its pages. The page templates' numbers double as the pages'
 // child IDs inside the frame.
@@ -20,6 +24,24 @@
 #define IDC_SETTINGS_TABS 1001
 #define IDC_BANNER_AREA 1093
 #define IDC_OPTIONS_GRID_AREA 1096
+
+// The Transitions page.
+#define IDC_TRANSITION_PRIORITY 1003
+#define IDC_TRANSITION_EFFECTS 1009
+#define IDC_SELECT_ALL 1075
+#define IDC_SELECT_NONE 1076
+
+// The About page.
+#define IDC_ABOUT_CERTIFICATE 1001
+#define IDC_ABOUT_WEB_SITE 1002
+#define IDC_ABOUT_TITLE 1055
+#define IDC_ABOUT_NOTICE 1056
+#define IDC_ABOUT_LEGAL 1057
+#define IDC_ABOUT_PUBLISHER 1080
+#define IDC_ABOUT_ENGINE 1091
+
+// The Read Me page.
+#define IDC_READ_ME_TEXT 1094
 
 // The options grid's column-resize cursor (over the splitter).
 #define IDC_COLUMN_RESIZE 100
