@@ -102,10 +102,11 @@ struct Configure {
     Process process;
     HWND dialog = nullptr;
 
-    explicit Configure(const Saver& saver) {
-        EXPECT_TRUE(process.start(saver.engine(), "/c"));
-        dialog =
-            waitForWindow(process.id(), "#32770", (saver.title + " Screen Saver").c_str(), kWait);
+    explicit Configure(const Saver& saver) : Configure(saver.engine(), saver.title) {}
+    // An engine and the title its store gives.
+    Configure(const std::string& engine, const std::string& title) {
+        EXPECT_TRUE(process.start(engine, "/c"));
+        dialog = waitForWindow(process.id(), "#32770", (title + " Screen Saver").c_str(), kWait);
         // The dialog is found as soon as it exists; drive it only once it is
         // shown and active with its first control focused, as a person
         // would, or the dialog's own start-up focus would undo the first
