@@ -4,6 +4,8 @@
 
 #include <richedit.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -30,6 +32,59 @@ DWORD CALLBACK readStream(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* gi
 
 bool isRtf(const std::string& text) {
     return text.compare(0, 5, "{\\rtf") == 0;
+}
+
+// How deep the groups of an RTF text nest. A "\\bin N" run holds N bytes of
+// data that may or may not be read as such, so its braces are counted both
+// ways and the deeper result is taken.
+int rtfGroupDepth(const std::string& text, bool skipBinary) {
+    int depth = 0;
+    int deepest = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char ch = text[i];
+        if (ch == '{') {
+            if (++depth > deepest)
+                deepest = depth;
+            ++i;
+        } else if (ch == '}') {
+            if (depth > 0)
+                --depth;
+            ++i;
+        } else if (ch != '\\') {
+            ++i;
+        } else if (i + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[i + 1]))) {
+            // A control word: letters, then an optional signed number.
+            size_t end = i + 1;
+            while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end])))
+                ++end;
+            const bool binary = text.compare(i + 1, end - i - 1, "bin") == 0;
+            if (end < text.size() && text[end] == '-')
+                ++end;
+            uint64_t number = 0;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
+                if (number < text.size())
+                    number = number * 10 + static_cast<uint64_t>(text[end] - '0');
+                ++end;
+            }
+            if (end < text.size() && text[end] == ' ')
+                ++end;
+            if (binary && skipBinary)
+                end = number < text.size() - end ? end + static_cast<size_t>(number) : text.size();
+            i = end;
+        } else {
+            i += 2; // an escaped brace or backslash, or another control symbol
+        }
+    }
+    return deepest;
+}
+
+// The control's RTF reader fails (and may take the program down) when groups
+// nest deeper than this, the outermost group included.
+constexpr int kMaxRtfDepth = 32;
+
+bool rtfNestsWithinLimit(const std::string& text) {
+    return rtfGroupDepth(text, false) <= kMaxRtfDepth && rtfGroupDepth(text, true) <= kMaxRtfDepth;
 }
 
 } // namespace
@@ -85,7 +140,11 @@ void RichTextView::setRichText(const std::string& text) {
         return;
     ::SendMessageA(control_, EM_EXLIMITTEXT, 0, kTextLimit);
     streamIn(std::string(), SF_TEXT);
-    streamIn(text, isRtf(text) ? SF_RTF : SF_TEXT);
+    if (!isRtf(text))
+        streamIn(text, SF_TEXT);
+    else if (rtfNestsWithinLimit(text))
+        streamIn(text, SF_RTF);
+    // RTF that nests too deeply for the control leaves it empty.
 }
 
 ReadMePage::ReadMePage(const std::string& text) : SettingsPage(IDD_PAGE_READ_ME), text_(text) {}

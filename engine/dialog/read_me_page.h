@@ -3,7 +3,8 @@
 // a read-only rich-edit control that fills the page. The document is Rich
 // Text Format; a read-me that is not (it does not begin with "{\rtf") is shown
 // as plain text. Damaged RTF shows what the control makes of it, never more
-// than the text limit. The page opens no links.
+// than the text limit; RTF whose groups nest deeper than the control's reader
+// can follow is not loaded and leaves the page empty. The page opens no links.
 #include "engine/dialog/settings_page.h"
 
 #include <string>
@@ -24,7 +25,7 @@ public:
     // normal weight (the control's own default may be a bold system font).
     void setDefaultFont(HFONT font);
     // Replaces the whole content by `text`: RTF when it begins with "{\rtf",
-    // plain text otherwise.
+    // plain text otherwise; nothing for RTF nested too deeply to read.
     void setRichText(const std::string& text);
 
 private:
