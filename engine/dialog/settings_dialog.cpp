@@ -13,7 +13,7 @@ constexpr UINT kBannerViewId = 100;
 
 SettingsDialog::SettingsDialog(int templateId, LoadedContent& content, ContentStore& store)
     : Dialog(templateId), content_(content), store_(store), optionsPage_(content),
-      transitionsPage_(content.settings), wallpaperPage_(IDD_PAGE_WALLPAPER),
+      transitionsPage_(content.settings), wallpaperPage_(content, store),
       readMePage_(content.readMeText), aboutPage_(content) {}
 
 int SettingsDialog::templateFor(const LoadedContent& content) {
@@ -117,6 +117,13 @@ void SettingsDialog::onOK() {
 }
 
 INT_PTR SettingsDialog::dialogProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_MOUSEWHEEL) {
+        // The thumbnails scroll with the wheel wherever it turns over the
+        // dialog; the message then goes its usual way.
+        HWND wallpaper = wallpaperPage_.hwnd();
+        if (wallpaper && ::IsWindowVisible(wallpaper))
+            wallpaperPage_.grid().wheel(GET_KEYSTATE_WPARAM(wp), GET_WHEEL_DELTA_WPARAM(wp));
+    }
     if (msg == WM_NOTIFY) {
         const auto* header = reinterpret_cast<const NMHDR*>(lp);
         if (header->idFrom == IDC_SETTINGS_TABS && header->code == TCN_SELCHANGE) {

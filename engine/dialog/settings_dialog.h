@@ -11,6 +11,7 @@
 #include "engine/dialog/read_me_page.h"
 #include "engine/dialog/settings_page.h"
 #include "engine/dialog/transitions_page.h"
+#include "engine/dialog/wallpaper_page.h"
 #include "engine/store/catalogue.h"
 #include "framework/dialog.h"
 
@@ -53,7 +54,7 @@ private:
 
     OptionsPage optionsPage_;
     TransitionsPage transitionsPage_;
-    SettingsPage wallpaperPage_;
+    WallpaperPage wallpaperPage_;
     ReadMePage readMePage_;
     AboutPage aboutPage_;
     std::vector<SettingsPage*> pages_; // in tab order

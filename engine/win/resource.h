@@ -40,6 +40,11 @@
 #define IDC_ABOUT_PUBLISHER 1080
 #define IDC_ABOUT_ENGINE 1091
 
+// The Wallpaper page.
+#define IDC_WALLPAPER_POSITION 1000
+#define IDC_WALLPAPER_GRID_AREA 1092
+#define IDC_WALLPAPER_APPLY 1095
+
 // The Read Me page.
 #define IDC_READ_ME_TEXT 1094
 
