@@ -35,6 +35,18 @@ inline void showTab(const Configure& c, int index, int page) {
     ::RedrawWindow(c.dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+// What the screen shows can lag a moment behind the drawing: reads `now()`
+// until it gives `expected` or the guard runs out, and returns the last read.
+template <class Read, class T> T waitForScreen(Read now, const T& expected) {
+    const DWORD start = ::GetTickCount();
+    T value = now();
+    while (!(value == expected) && ::GetTickCount() - start < 5000) {
+        ::Sleep(20);
+        value = now();
+    }
+    return value;
+}
+
 template <class Block> void writeUserBlock(const Saver& s, const char* value, const Block& block) {
     HKEY k = nullptr;
     ASSERT_EQ(::RegCreateKeyA(HKEY_CURRENT_USER, s.options().c_str(), &k), ERROR_SUCCESS);

@@ -156,7 +156,8 @@ TEST(TransitionsPage, ClicksKeysAndPriorityReachTheRegistryOnOk) {
 
     EXPECT_EQ(listedNames(c), kUserListed);
     // Blinds, Box In, Cut, dissolve, Spiral, Wipe Right
-    EXPECT_EQ(shownChecks(c, 6), (std::vector<bool>{true, false, false, true, true, true}));
+    const std::vector<bool> opening = {true, false, false, true, true, true};
+    EXPECT_EQ(waitForScreen([&] { return shownChecks(c, 6); }, opening), opening);
     EXPECT_EQ(selectedPriority(c), 2);
     EXPECT_EQ(priorityText(c, 0) + "," + priorityText(c, 1) + "," + priorityText(c, 2),
               "Low,Normal,High");
@@ -170,7 +171,8 @@ TEST(TransitionsPage, ClicksKeysAndPriorityReachTheRegistryOnOk) {
     key(list, VK_DOWN);                        // to dissolve
     key(list, VK_SPACE);                       // dissolve: off
     ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    EXPECT_EQ(shownChecks(c, 6), (std::vector<bool>{true, false, true, false, false, true}));
+    const std::vector<bool> toggled = {true, false, true, false, false, true};
+    EXPECT_EQ(waitForScreen([&] { return shownChecks(c, 6); }, toggled), toggled);
 
     HWND priority = pageControl(c, kTransitionsPage, kPriorityId);
     key(priority, VK_UP);
@@ -246,8 +248,7 @@ TEST(TransitionsPage, TheAuthorsListSortedInTwoColumns) {
     for (size_t i = 1; i < names.size(); ++i)
         EXPECT_LE(::lstrcmpiA(names[i - 1].c_str(), names[i].c_str()), 0)
             << names[i - 1] << " before " << names[i];
-    EXPECT_TRUE(showsCheck(c, 0));
-    EXPECT_TRUE(showsCheck(c, 1));
+    EXPECT_TRUE(waitForScreen([&] { return showsCheck(c, 0) && showsCheck(c, 1); }, true));
 
     // Top to bottom, then the next column at half the list's width.
     RECT client{};

@@ -247,13 +247,16 @@ TEST(WallpaperPage, CellsAreNumberedInOrderWhateverTheItemNumbers) {
     HWND grid = gridOf(c);
     ASSERT_NE(grid, nullptr);
     showTab(c, 0, kWallpaperPage);
-    EXPECT_EQ(leading(screenAt(grid, cellMiddle(0, 0))), 'r');
-    EXPECT_EQ(leading(screenAt(grid, cellMiddle(0, 1))), 'b');
+    auto cellColour = [&](int column) {
+        return [&, column] { return leading(screenAt(grid, cellMiddle(0, column))); };
+    };
+    EXPECT_EQ(waitForScreen(cellColour(0), 'r'), 'r');
+    EXPECT_EQ(waitForScreen(cellColour(1), 'b'), 'b');
     // The third cell is empty: the button face a shade darker.
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
     const uint32_t darker = (((GetRValue(face) - 8) & 0xFF) << 16) |
                             (((GetGValue(face) - 8) & 0xFF) << 8) | ((GetBValue(face) - 8) & 0xFF);
-    EXPECT_EQ(screenAt(grid, cellMiddle(0, 2)), darker);
+    EXPECT_EQ(waitForScreen([&] { return screenAt(grid, cellMiddle(0, 2)); }, darker), darker);
 
     clickCell(c, 0, 1);
     apply(c);
@@ -263,6 +266,52 @@ TEST(WallpaperPage, CellsAreNumberedInOrderWhateverTheItemNumbers) {
     pressButton(c, IDCANCEL);
     EXPECT_EQ(c.finish(), 0);
     ::DeleteFileA(file.c_str());
+}
+
+TEST(WallpaperPage, TheWheelOverTheDialogScrollsTheThumbnailsByRows) {
+    // Rows of red, green, blue, red, ...: enough items for more rows than fit.
+    const uint8_t colours[3][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}};
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> records;
+    constexpr int kItems = 24;
+    for (int n = 0; n < kItems; ++n) {
+        const uint8_t* rgb = colours[(n / 4) % 3];
+        records.push_back({"100/" + std::to_string(n), solidBmp(8, 8, rgb[0], rgb[1], rgb[2])});
+        records.push_back({"103/" + std::to_string(n), itemInfo("")});
+        records.push_back({"109/" + std::to_string(n), solidBmp(8, 8, rgb[0], rgb[1], rgb[2])});
+    }
+    RawSaver saver("Wallpaper Wheel", wallpaperOnly(), records);
+    Configure c(saver.engine(), saver.title);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND grid = gridOf(c);
+    ASSERT_NE(grid, nullptr);
+    RECT client{};
+    ::GetClientRect(grid, &client);
+    ASSERT_EQ((client.right + 2) / (kCellW + kGap), 4) << "the rows below assume 4 columns";
+    showTab(c, 0, kWallpaperPage);
+    auto topLeftNow = [&] {
+        ::RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        return leading(screenAt(grid, cellMiddle(0, 0)));
+    };
+    // A check that the top row has not moved would pass at once; the next
+    // check that it has moved catches a wrong step.
+    auto topLeft = [&](char expected) { return waitForScreen(topLeftNow, expected); };
+    EXPECT_EQ(topLeft('r'), 'r');
+    const LPARAM at = MAKELPARAM(10, 10);
+    sendWithin(c.dialog, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), at);
+    EXPECT_EQ(topLeft('g'), 'g') << "one row down";
+    sendWithin(c.dialog, WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-WHEEL_DELTA)), at);
+    EXPECT_EQ(topLeft('g'), 'g') << "Shift: no scrolling";
+    sendWithin(c.dialog, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA)), at);
+    EXPECT_EQ(topLeft('r'), 'r') << "one row up";
+    sendWithin(c.dialog, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA)), at);
+    EXPECT_EQ(topLeft('r'), 'r') << "not above the first row";
+    // The scroll bar: line down moves one row, bottom shows the last rows.
+    sendWithin(grid, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(topLeft('g'), 'g');
+    sendWithin(grid, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(topLeft('r'), 'r');
+    pressButton(c, IDCANCEL);
+    EXPECT_EQ(c.finish(), 0);
 }
 
 TEST(WallpaperPage, AVideoItemIsNotApplied) {
