@@ -88,7 +88,13 @@ TEST(SettingsDialog, CaptionAndBanner) {
         ::SetForegroundWindow(c.dialog);
         ::RedrawWindow(c.dialog, nullptr, nullptr,
                        RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        EXPECT_EQ(captureScreen(mid).at(0), 0xFAC800u);
+        // The engine's drawing reaches the screen a moment later than its
+        // paint returns: look until it is there (the guard only ends a wait).
+        uint32_t shown = captureScreen(mid).at(0);
+        for (DWORD start = ::GetTickCount(); shown != 0xFAC800u && ::GetTickCount() - start < 5000;
+             shown = captureScreen(mid).at(0))
+            ::Sleep(20);
+        EXPECT_EQ(shown, 0xFAC800u);
         pressButton(c, IDCANCEL);
         EXPECT_EQ(c.finish(), 0);
     }
