@@ -86,6 +86,43 @@ TEST_F(Grid, AnEmptyGridHasNoSelection) {
     EXPECT_EQ(grid_.itemCount(), 0);
 }
 
+// On a 256-colour display a picture is reduced to the halftone palette with
+// error diffusion when it is added, so a colour between the palette's shows
+// as a pattern of palette colours; on other displays it is drawn as it is.
+// The program runs once on each kind of display.
+TEST_F(Grid, PicturesAreReducedOnlyOnA256ColourDisplay) {
+    HDC screen = ::GetDC(nullptr);
+    const bool palette = ::GetDeviceCaps(screen, PLANES) * ::GetDeviceCaps(screen, BITSPIXEL) == 8;
+    ::ReleaseDC(nullptr, screen);
+    ::SetWindowPos(parent_, HWND_TOP, 0, 0, 400, 320, SWP_SHOWWINDOW);
+    RECT r{0, 0, 400, 300};
+    ASSERT_TRUE(grid_.create(parent_, r, 100, WS_CHILD | WS_VISIBLE));
+    const std::vector<uint8_t> picture = solidBmp(63, 44, 100, 150, 210);
+    ASSERT_TRUE(grid_.addItem(picture.data(), picture.size(), "x", 0, false));
+    grid_.updateLayout();
+    ::RedrawWindow(parent_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // The middle of the picture area of the first cell.
+    POINT p{4 + 6 + 20, 4 + 6 + 12};
+    ::ClientToScreen(grid_.hwnd(), &p);
+    auto colours = [&] {
+        std::vector<uint32_t> seen = captureScreen(RECT{p.x, p.y, p.x + 16, p.y + 16});
+        std::sort(seen.begin(), seen.end());
+        return static_cast<int>(std::unique(seen.begin(), seen.end()) - seen.begin());
+    };
+    int distinct = colours();
+    for (DWORD start = ::GetTickCount();
+         (palette ? distinct < 2 : distinct != 1) && ::GetTickCount() - start < 5000;
+         distinct = colours())
+        ::Sleep(20);
+    if (palette) {
+        EXPECT_GE(distinct, 2) << "no error diffusion on the 256-colour display";
+    } else {
+        EXPECT_EQ(distinct, 1);
+        const uint32_t shown = captureScreen(RECT{p.x, p.y, p.x + 1, p.y + 1}).at(0);
+        EXPECT_EQ(shown, 0x6496D2u) << "drawn as it is";
+    }
+}
+
 TEST(WallpaperPosition, FromTheDesktopValues) {
     const struct {
         const char* tile;
