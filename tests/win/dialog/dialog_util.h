@@ -38,30 +38,6 @@ inline std::vector<uint8_t> bytesOf(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
-// A small 24-bit bitmap file of one colour.
-inline std::vector<uint8_t> solidBmp(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-    int stride = (w * 3 + 3) & ~3;
-    std::vector<uint8_t> f(54 + static_cast<size_t>(stride) * h, 0);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
-    f[0] = 'B';
-    f[1] = 'M';
-    put32(2, static_cast<uint32_t>(f.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    f[26] = 1;
-    f[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &f[54 + static_cast<size_t>(y) * stride + x * 3];
-            p[0] = b;
-            p[1] = g;
-            p[2] = r;
-        }
-    return f;
-}
-
 // A screen saver in a folder of its own: <title>.ibx packed from a manifest
 // (title, publisher, the extra fields given, and the items given), a copy of
 // the engine named <title>.scr, and its registry key cleared before and after.
