@@ -6,6 +6,7 @@
 #include "engine/dialog/color_choices.h"
 #include "tests/win/dialog/dialog_util.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -352,6 +353,183 @@ TEST(ColorPopup, StaysOnTheScreenNearItsEdges) {
     EXPECT_LE(r.bottom, button.top) << "the popup does not open above the colour row";
     EXPECT_GE(r.top, 0);
     press(VK_ESCAPE);
+    ASSERT_TRUE(waitGone(popup));
+    pressButton(c, IDCANCEL);
+    EXPECT_EQ(c.finish(), 0);
+}
+
+// ------------------------------------------------------------------ DPI
+
+// The DPI a child run of this program measures at; 0 in the parent run.
+int childDpi() {
+    const char* dpi = std::getenv("KESTREL_TEST_DPI");
+    return dpi ? std::atoi(dpi) : 0;
+}
+
+// Wine reads the display's DPI when a program starts, from the user's
+// desktop settings: each DPI runs the measuring test in a child process of
+// this program, with the setting changed for the child and the engine it
+// starts, and put back afterwards.
+class LogPixels {
+public:
+    explicit LogPixels(DWORD dpi) {
+        ::RegCreateKeyA(HKEY_CURRENT_USER, kKey, &key_);
+        DWORD size = sizeof old_;
+        had_ = ::RegQueryValueExA(key_, "LogPixels", nullptr, nullptr,
+                                  reinterpret_cast<BYTE*>(&old_), &size) == ERROR_SUCCESS;
+        ::RegSetValueExA(key_, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                         sizeof dpi);
+    }
+    ~LogPixels() {
+        if (had_)
+            ::RegSetValueExA(key_, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_),
+                             sizeof old_);
+        else
+            ::RegDeleteValueA(key_, "LogPixels");
+        ::RegCloseKey(key_);
+    }
+    LogPixels(const LogPixels&) = delete;
+    LogPixels& operator=(const LogPixels&) = delete;
+
+private:
+    static constexpr const char* kKey = "Control Panel\\Desktop";
+    HKEY key_ = nullptr;
+    DWORD old_ = 0;
+    bool had_ = false;
+};
+
+TEST(ColorPopupDpi, RowsAndColourCellsGrowWithTheDisplay) {
+    if (childDpi() != 0)
+        GTEST_SKIP() << "the child run measures";
+    char self[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+    for (DWORD dpi : {96u, 120u, 144u}) {
+        SCOPED_TRACE(dpi);
+        LogPixels setting(dpi);
+        ::SetEnvironmentVariableA("KESTREL_TEST_DPI", std::to_string(dpi).c_str());
+        Process child;
+        ASSERT_TRUE(child.start(self, "--gtest_filter=ColorPopupAtDpi.*"));
+        DWORD code = 1;
+        EXPECT_TRUE(child.waitExit(3 * kWait, code));
+        EXPECT_EQ(code, 0u) << "the measures at " << dpi << " dpi failed";
+        ::SetEnvironmentVariableA("KESTREL_TEST_DPI", nullptr);
+    }
+}
+
+// Windows draws a program at the system's DPI only when its manifest says
+// it can, and gives it the current common controls only when asked.
+TEST(ColorPopupDpi, TheEngineManifestAsksForTheSystemDpiAndCommonControls6) {
+    HMODULE engine =
+        ::LoadLibraryExA((binDir() + "kestrel.scr").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(engine, nullptr);
+    HRSRC found = ::FindResourceA(engine, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    ASSERT_NE(found, nullptr) << "no manifest";
+    const auto* data = static_cast<const char*>(::LockResource(::LoadResource(engine, found)));
+    const std::string manifest(data, ::SizeofResource(engine, found));
+    ::FreeLibrary(engine);
+    std::string flat;
+    for (char ch : manifest)
+        if (!std::isspace(static_cast<unsigned char>(ch)))
+            flat += ch;
+    EXPECT_NE(flat.find("name=\"Microsoft.Windows.Common-Controls\"version=\"6.0.0.0\""),
+              std::string::npos);
+    EXPECT_NE(flat.find(">true</dpiAware>"), std::string::npos);
+}
+
+using SetProcessDpiAware = BOOL(WINAPI*)();
+
+// The metrics of the system's message font, the popup's font.
+SIZE messageTextSize(const char* text) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    ::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    HFONT font = ::CreateFontIndirectA(&metrics.lfMessageFont);
+    const SIZE size = textSize(font, text);
+    ::DeleteObject(font);
+    return size;
+}
+
+TEST(ColorPopupAtDpi, Measure) {
+    const int dpi = childDpi();
+    if (dpi == 0)
+        GTEST_SKIP() << "run by ColorPopupDpi";
+    // Measured like the engine, which says in its manifest that it draws at
+    // the system's DPI.
+    if (auto aware = reinterpret_cast<SetProcessDpiAware>(
+            ::GetProcAddress(::GetModuleHandleA("user32.dll"), "SetProcessDPIAware")))
+        aware();
+    HDC screen = ::GetDC(nullptr);
+    const int measured = ::GetDeviceCaps(screen, LOGPIXELSY);
+    const int depth = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
+    ::ReleaseDC(nullptr, screen);
+    ASSERT_EQ(measured, dpi) << "the display's DPI did not change";
+    auto px = [dpi](int pixels) { return scaleForDpi(pixels, dpi); };
+
+    Saver saver("Colour Dpi " + std::to_string(dpi), kCaptionColours);
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    // Captions, then down to Font Color and open its button: the button
+    // covers the row's value cell.
+    sendWithin(rows, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 3));
+    sendWithin(rows, WM_LBUTTONUP, 0, MAKELPARAM(40, 3));
+    key(rows, VK_DOWN);
+    key(rows, VK_DOWN);
+    key(rows, VK_RETURN);
+    HWND button = editor(rows, kFontColour);
+    ASSERT_TRUE(shown(button));
+    RECT cell = windowRect(button);
+    ::MapWindowPoints(nullptr, rows, reinterpret_cast<POINT*>(&cell), 2);
+    const int rowHeight = cell.bottom - cell.top + 1; // the row's bottom line is not the cell's
+
+    HFONT normal = gridFont(false), bold = gridFont(true);
+    TEXTMETRICA tm{};
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, normal);
+    ::GetTextMetricsA(dc, &tm);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    EXPECT_EQ(rowHeight, std::max(px(21), static_cast<int>(tm.tmHeight) + px(8)));
+    EXPECT_EQ(cell.top, 2 * rowHeight) << "Font Color is the third row";
+    const SIZE value = textSize(normal, "RGB (255, 255, 255)");
+    EXPECT_LE(value.cy, cell.bottom - cell.top) << "the value's text is cut";
+    EXPECT_LE(px(20) + value.cx, cell.right - cell.left);
+    EXPECT_LE(px(16), cell.bottom - cell.top) << "the swatch is cut";
+    // The labels fit their column (which ends 5 pixels, scaled, before the cell).
+    const int labelColumn = cell.left - px(5), labelLeft = px(16) + px(5);
+    for (const char* label : {"Location", "Font Color", "Font Shadow Color"})
+        EXPECT_LE(labelLeft + textWidth(normal, label), labelColumn) << label;
+    EXPECT_LE(labelLeft + textWidth(bold, "Captions"), labelColumn);
+    ::DeleteObject(normal);
+    ::DeleteObject(bold);
+
+    key(button, VK_RETURN);
+    HWND popup = waitForPopup(c);
+    ASSERT_NE(popup, nullptr);
+    std::vector<Tool> tools;
+    ASSERT_TRUE(waitUntil([&] { return (tools = toolsOf(c, popup)).size() == 40; }));
+    const int box = px(18), margin = px(2);
+    for (size_t i = 0; i < tools.size(); ++i) {
+        const RECT& r = tools[i].cell;
+        EXPECT_EQ(r.right - r.left, box) << i;
+        EXPECT_EQ(r.bottom - r.top, box) << i;
+        EXPECT_EQ(r.left, margin + static_cast<int>(i % 8) * box) << i;
+        EXPECT_EQ(r.top, tools[0].cell.top + static_cast<int>(i / 8) * box) << i;
+    }
+    const RECT p = windowRect(popup);
+    const int width = p.right - p.left, height = p.bottom - p.top;
+    const SIZE automatic = messageTextSize("Automatic"), custom = messageTextSize("More Colors...");
+    EXPECT_GE(width, 8 * box + 2 * margin);
+    EXPECT_LE(std::max(automatic.cx, custom.cx) + 2 * margin, width) << "a text is cut";
+    // The automatic box lies above the colours, the custom box below them.
+    EXPECT_LE(automatic.cy + 2 * margin, tools[0].cell.top - 2 * margin);
+    EXPECT_LE(custom.cy + 2 * margin, height - tools[39].cell.bottom - 2 * margin);
+    std::printf(
+        "at %d dpi, %d bits per pixel: row %d px, colour cell %d x %d px, popup %d x %d px\n", dpi,
+        depth, rowHeight, box, box, width, height);
+    std::fflush(stdout);
+    key(popup, VK_ESCAPE);
     ASSERT_TRUE(waitGone(popup));
     pressButton(c, IDCANCEL);
     EXPECT_EQ(c.finish(), 0);
