@@ -182,6 +182,13 @@ void EditorItem::showEditor() {
     ::SetFocus(editor_);
 }
 
+void EditorItem::activate() {
+    if (!editor_)
+        return;
+    beginEdit();
+    showEditor();
+}
+
 void EditorItem::layout() {
     if (!editor_)
         return;
@@ -279,13 +286,6 @@ int ListItem::droppedExtra() const {
     return grid()->px(100);
 }
 
-void ListItem::activate() {
-    if (!editor_)
-        return;
-    beginEdit();
-    showEditor();
-}
-
 void ListItem::editorCommand(int notifyCode, HWND) {
     if (notifyCode == CBN_SELCHANGE)
         commit();
@@ -347,13 +347,6 @@ void FontItem::drawValue(HDC dc, const RECT& cell) {
 
 int FontItem::droppedExtra() const {
     return grid()->px(300);
-}
-
-void FontItem::activate() {
-    if (!editor_)
-        return;
-    beginEdit();
-    showEditor();
 }
 
 void FontItem::editorCommand(int notifyCode, HWND) {
@@ -420,13 +413,6 @@ void ColorItem::paintValue(HDC dc, const RECT& cell, COLORREF text) const {
 
 void ColorItem::drawValue(HDC dc, const RECT& cell) {
     paintValue(dc, cell, ::GetTextColor(dc));
-}
-
-void ColorItem::activate() {
-    if (!button_)
-        return;
-    beginEdit();
-    showEditor();
 }
 
 void ColorItem::destroyEditor() {
@@ -679,13 +665,6 @@ void DelayItem::drawValue(HDC dc, const RECT& cell) {
     std::string text = numberText() + " " + unitText();
     ::DrawTextA(dc, text.c_str(), -1, &r,
                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-}
-
-void DelayItem::activate() {
-    if (!delay_)
-        return;
-    beginEdit();
-    showEditor();
 }
 
 void DelayItem::destroyEditor() {

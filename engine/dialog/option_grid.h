@@ -145,6 +145,8 @@ public:
     ~EditorItem() override;
     HWND editor() const { return editor_; }
 
+    // Shows the editor over the value cell and gives it the focus.
+    void activate() override;
     void layout() override;
     void moveEditor() override;
     void commitEditor() override;
@@ -175,7 +177,6 @@ public:
     std::string selectedText() const;
 
     void drawValue(HDC dc, const RECT& cell) override;
-    void activate() override;
     void editorCommand(int notifyCode, HWND control) override;
 
 protected:
@@ -213,7 +214,6 @@ public:
     std::string unitText() const;
 
     void drawValue(HDC dc, const RECT& cell) override;
-    void activate() override;
     void destroyEditor() override;
     void editorCommand(int notifyCode, HWND control) override;
 
@@ -235,7 +235,6 @@ public:
     CFontComboBox& fonts() { return fonts_; }
 
     void drawValue(HDC dc, const RECT& cell) override;
-    void activate() override;
     void editorCommand(int notifyCode, HWND control) override;
 
 protected:
@@ -289,7 +288,6 @@ public:
     void paintValue(HDC dc, const RECT& cell, COLORREF text) const;
 
     void drawValue(HDC dc, const RECT& cell) override;
-    void activate() override;
     void destroyEditor() override;
     bool editorShown() const override;
 
