@@ -101,6 +101,21 @@ void selectByPrefix(HWND list, std::string text) {
     ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
 }
 
+// The text of a drop-down list's selected choice; empty when none is selected.
+std::string listText(HWND list) {
+    const int i = list ? static_cast<int>(::SendMessageA(list, CB_GETCURSEL, 0, 0)) : -1;
+    if (i < 0)
+        return {};
+    const auto n = ::SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (n <= 0)
+        return {};
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    ::SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                   reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- OptionItem
@@ -261,17 +276,7 @@ int ListItem::selectedIndex() const {
 }
 
 std::string ListItem::selectedText() const {
-    const int i = selectedIndex();
-    if (i < 0)
-        return {};
-    const auto n = ::SendMessageA(editor_, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-    if (n <= 0)
-        return {};
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    ::SendMessageA(editor_, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                   reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
+    return listText(editor_);
 }
 
 void ListItem::drawValue(HDC dc, const RECT& cell) {
@@ -322,19 +327,7 @@ void FontItem::selectFace(const std::string& face) {
 }
 
 std::string FontItem::faceText() const {
-    if (!editor_)
-        return {};
-    const int i = static_cast<int>(::SendMessageA(editor_, CB_GETCURSEL, 0, 0));
-    if (i < 0)
-        return {};
-    const auto n = ::SendMessageA(editor_, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-    if (n <= 0)
-        return {};
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    ::SendMessageA(editor_, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                   reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
+    return listText(editor_);
 }
 
 void FontItem::drawValue(HDC dc, const RECT& cell) {
@@ -630,22 +623,6 @@ void DelayItem::selectUnit(int index) {
     if (delay_)
         ::SendMessageA(delay_->list(1), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
-
-namespace {
-std::string listText(HWND list) {
-    const int i = static_cast<int>(::SendMessageA(list, CB_GETCURSEL, 0, 0));
-    if (i < 0)
-        return {};
-    const auto n = ::SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-    if (n <= 0)
-        return {};
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    ::SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                   reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-} // namespace
 
 std::string DelayItem::numberText() const {
     return delay_ ? listText(delay_->list(0)) : std::string();
