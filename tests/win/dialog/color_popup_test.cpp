@@ -455,8 +455,8 @@ TEST(ColorPopupAtDpi, Measure) {
         GTEST_SKIP() << "run by ColorPopupDpi";
     // Measured like the engine, which says in its manifest that it draws at
     // the system's DPI.
-    if (auto aware = reinterpret_cast<SetProcessDpiAware>(
-            ::GetProcAddress(::GetModuleHandleA("user32.dll"), "SetProcessDPIAware")))
+    if (auto aware = reinterpret_cast<SetProcessDpiAware>(reinterpret_cast<void (*)()>(
+            ::GetProcAddress(::GetModuleHandleA("user32.dll"), "SetProcessDPIAware"))))
         aware();
     HDC screen = ::GetDC(nullptr);
     const int measured = ::GetDeviceCaps(screen, LOGPIXELSY);
