@@ -1,19 +1,32 @@
 #include "engine/dialog/option_grid.h"
 
+#include "engine/dialog/color_popup.h"
 #include "engine/win/resource.h"
 
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
+// Sizes in pixels at 96 dpi; the grid scales them to the display's DPI.
 constexpr int kRowHeight = 21;
+constexpr int kRowTextSpace = 8; // a row's height beyond its text's
+constexpr int kGutter = 16;
+constexpr int kDescriptionHeight = 50;
+constexpr int kDescriptionInset = 4;
+constexpr int kLabelWidth = 150;
 constexpr int kTextInset = 5;
 constexpr int kSplitterZone = 5;
 constexpr int kLevelIndent = 16;
+constexpr int kExpandBox = 9;
+constexpr int kNarrowestLabel = 41;
+constexpr int kSplitterEndGap = 25;
+constexpr int kValueInset = 2;
 constexpr int kDelayDroppedHeight = 200;
+constexpr int kFontListWidth = 200;
 // Posted to the rows window after an editor lost the focus, with the item's
 // number: by then the focus has settled on its new window.
 constexpr UINT WM_EDITOR_FOCUS_LOST = WM_APP + 40;
@@ -88,6 +101,21 @@ void selectByPrefix(HWND list, std::string text) {
     ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
 }
 
+// The text of a drop-down list's selected choice; empty when none is selected.
+std::string listText(HWND list) {
+    const int i = list ? static_cast<int>(::SendMessageA(list, CB_GETCURSEL, 0, 0)) : -1;
+    if (i < 0)
+        return {};
+    const auto n = ::SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (n <= 0)
+        return {};
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    ::SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                   reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- OptionItem
@@ -123,9 +151,9 @@ RECT OptionItem::editorRect() const {
     if (!grid_ || !grid_->rows())
         return r;
     const int top = grid_->rowTop(this) - grid_->scrollOffset();
-    r.left = grid_->labelWidth() + kTextInset;
+    r.left = grid_->labelWidth() + grid_->px(kTextInset);
     r.top = top;
-    r.right = std::max(static_cast<int>(r.left), grid_->rowsClientWidth() - 2);
+    r.right = std::max(static_cast<int>(r.left), grid_->rowsClientWidth() - grid_->px(2));
     r.bottom = top + height_ - 1;
     return r;
 }
@@ -167,6 +195,13 @@ void EditorItem::showEditor() {
     ::SetWindowPos(editor_, HWND_TOP, r.left, r.top, r.right - r.left,
                    r.bottom - r.top + droppedExtra(), SWP_SHOWWINDOW);
     ::SetFocus(editor_);
+}
+
+void EditorItem::activate() {
+    if (!editor_)
+        return;
+    beginEdit();
+    showEditor();
 }
 
 void EditorItem::layout() {
@@ -241,32 +276,19 @@ int ListItem::selectedIndex() const {
 }
 
 std::string ListItem::selectedText() const {
-    const int i = selectedIndex();
-    if (i < 0)
-        return {};
-    const auto n = ::SendMessageA(editor_, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-    if (n <= 0)
-        return {};
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    ::SendMessageA(editor_, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                   reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
+    return listText(editor_);
 }
 
 void ListItem::drawValue(HDC dc, const RECT& cell) {
     RECT r = cell;
-    r.left += 2;
+    r.left += grid()->px(kValueInset);
     std::string text = selectedText();
     ::DrawTextA(dc, text.c_str(), -1, &r,
                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
-void ListItem::activate() {
-    if (!editor_)
-        return;
-    beginEdit();
-    showEditor();
+int ListItem::droppedExtra() const {
+    return grid()->px(100);
 }
 
 void ListItem::editorCommand(int notifyCode, HWND) {
@@ -289,8 +311,9 @@ bool FontItem::createEditor(DWORD extraStyle) {
     if (!editor_)
         return false;
     ::SendMessageA(editor_, WM_SETFONT, reinterpret_cast<WPARAM>(grid()->normalFont()), FALSE);
-    if (r.right - r.left < 200)
-        ::SendMessageA(editor_, CB_SETDROPPEDWIDTH, 200, 0);
+    const int narrowest = grid()->px(kFontListWidth);
+    if (r.right - r.left < narrowest)
+        ::SendMessageA(editor_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(narrowest), 0);
     fonts_.attach(editor_);
     fonts_.fill();
     return true;
@@ -304,34 +327,19 @@ void FontItem::selectFace(const std::string& face) {
 }
 
 std::string FontItem::faceText() const {
-    if (!editor_)
-        return {};
-    const int i = static_cast<int>(::SendMessageA(editor_, CB_GETCURSEL, 0, 0));
-    if (i < 0)
-        return {};
-    const auto n = ::SendMessageA(editor_, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-    if (n <= 0)
-        return {};
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    ::SendMessageA(editor_, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                   reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
+    return listText(editor_);
 }
 
 void FontItem::drawValue(HDC dc, const RECT& cell) {
     RECT r = cell;
-    r.left += 2;
+    r.left += grid()->px(kValueInset);
     const std::string text = faceText();
     ::DrawTextA(dc, text.c_str(), -1, &r,
                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
-void FontItem::activate() {
-    if (!editor_)
-        return;
-    beginEdit();
-    showEditor();
+int FontItem::droppedExtra() const {
+    return grid()->px(300);
 }
 
 void FontItem::editorCommand(int notifyCode, HWND) {
@@ -340,9 +348,196 @@ void FontItem::editorCommand(int notifyCode, HWND) {
         ::PostMessageA(grid()->rows(), WM_EDITOR_FOCUS_LOST, static_cast<WPARAM>(number()), 0);
 }
 
+// ---------------------------------------------------------------- ColorItem
+
+namespace {
+constexpr int kSwatch = 16;     // the value's colour square, 96 dpi
+constexpr int kSwatchText = 20; // where the components start
+} // namespace
+
+ColorItem::~ColorItem() {
+    if (button_)
+        editor_ = nullptr; // the ColorButton object destroys its own window
+}
+
+bool ColorItem::createEditor(DWORD displayStyle, COLORREF colour, COLORREF automatic) {
+    if (!grid() || !grid()->rows() || button_)
+        return false;
+    auto button = std::make_unique<ColorButton>(*this);
+    if (!button->create(grid()->rows(), static_cast<UINT>(number()), editorRect(),
+                        grid()->normalFont()))
+        return false;
+    displayStyle_ = displayStyle;
+    colour_ = colour;
+    automatic_ = automatic;
+    editor_ = button->hwnd();
+    button_ = std::move(button);
+    return true;
+}
+
+void ColorItem::setColour(COLORREF colour) {
+    colour_ = colour;
+    if (editor_)
+        ::InvalidateRect(editor_, nullptr, FALSE);
+    if (grid())
+        grid()->invalidate();
+}
+
+void ColorItem::paintValue(HDC dc, const RECT& cell, COLORREF text) const {
+    const OptionGrid* g = grid();
+    const int side = g->px(kSwatch);
+    // Centred in the cell, which is 2 pixels taller than the square at 96 dpi
+    // on either side.
+    const int top = cell.top + (cell.bottom - cell.top - side) / 2;
+    RECT outer{cell.left, top, cell.left + side, top + side};
+    fillRect(dc, outer, ::GetSysColor(COLOR_BTNSHADOW));
+    RECT inner{outer.left + 1, outer.top + 1, outer.right - 1, outer.bottom - 1};
+    fillRect(dc, inner, PALETTERGB(GetRValue(colour_), GetGValue(colour_), GetBValue(colour_)));
+    char components[40];
+    std::snprintf(components, sizeof components, "RGB (%d, %d, %d)", GetRValue(colour_),
+                  GetGValue(colour_), GetBValue(colour_));
+    RECT r{cell.left + g->px(kSwatchText), cell.top, cell.right, cell.bottom};
+    HGDIOBJ old = ::SelectObject(dc, g->normalFont());
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, text);
+    ::DrawTextA(dc, components, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+}
+
+void ColorItem::drawValue(HDC dc, const RECT& cell) {
+    paintValue(dc, cell, ::GetTextColor(dc));
+}
+
+void ColorItem::destroyEditor() {
+    button_.reset();
+    editor_ = nullptr;
+}
+
+bool ColorItem::editorShown() const {
+    return editing() && editor_ && ::IsWindowVisible(editor_);
+}
+
+// -------------------------------------------------------------- ColorButton
+
+bool ColorButton::create(HWND parent, UINT id, const RECT& rect, HFONT font) {
+    CreateParams params;
+    params.className = registerClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursorA(nullptr, IDC_ARROW));
+    params.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    params.x = rect.left;
+    params.y = rect.top;
+    params.width = rect.right - rect.left;
+    params.height = rect.bottom - rect.top;
+    params.parent = parent;
+    params.menuOrId = id;
+    font_ = font;
+    return Window::create(params);
+}
+
+void ColorButton::openPopup(POINT at) {
+    popupOpen_ = true;
+    ::ShowWindow(hwnd(), SW_HIDE);
+    ColorPopup* popup = ColorPopup::open(at, item_.colour_, item_.automatic_, hwnd(), "Automatic",
+                                         "More Colors...");
+    popup_ = popup ? popup->hwnd() : nullptr;
+    if (!popup) {
+        popupOpen_ = false;
+        item_.commit();
+    }
+    if (item_.grid())
+        item_.grid()->invalidate();
+}
+
+void ColorButton::popupEnded() {
+    popupOpen_ = false;
+    item_.commit();
+    // The popup had the keyboard; give it back to the rows while it is ours
+    // to give (not when another window took the activation).
+    if (item_.grid() && popup_ && ::GetActiveWindow() == popup_)
+        ::SetFocus(item_.grid()->rows());
+    popup_ = nullptr;
+    if (item_.grid())
+        item_.grid()->invalidate();
+}
+
+LRESULT ColorButton::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(hwnd(), &ps);
+        RECT client{};
+        ::GetClientRect(hwnd(), &client);
+        const OptionGrid* g = item_.grid();
+        const bool grey = item_.readOnly() || (g && !::IsWindowEnabled(g->hwnd()));
+        fillRect(dc, client, ::GetSysColor(COLOR_WINDOW));
+        if (g)
+            item_.paintValue(dc, client, ::GetSysColor(grey ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+        ::EndPaint(hwnd(), &ps);
+        return 0;
+    }
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(font_);
+    case WM_GETDLGCODE: {
+        // Enter opens the popup instead of pressing the dialog's OK.
+        const auto* m = reinterpret_cast<const MSG*>(lp);
+        LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN)
+            code |= DLGC_WANTMESSAGE;
+        return code;
+    }
+    case WM_LBUTTONUP: {
+        POINT at{};
+        ::GetCursorPos(&at);
+        openPopup(at);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        if (wp == VK_RETURN || wp == VK_SPACE || wp == VK_F4 ||
+            (wp == VK_DOWN && ::GetKeyState(VK_MENU) < 0)) {
+            RECT r{};
+            ::GetWindowRect(hwnd(), &r);
+            openPopup(POINT{r.left, r.bottom});
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+        // A hidden button has nothing to offer the keyboard: a dialog that
+        // gets the activation back hands the focus on to the rows.
+        if (!::IsWindowVisible(hwnd()) && item_.grid())
+            ::SetFocus(item_.grid()->rows());
+        return 0;
+    case WM_KILLFOCUS:
+        // The popup taking the keyboard is part of the editing.
+        if (!popupOpen_)
+            item_.commit();
+        return 0;
+    case WM_COLOR_SELCHANGE:
+        if (item_.displayStyle_ & ColorItem::kTrackColours)
+            item_.setColour(static_cast<COLORREF>(wp));
+        ::ShowWindow(hwnd(), SW_HIDE);
+        if (item_.grid())
+            item_.grid()->invalidate();
+        return 0;
+    case WM_COLOR_CHOSEN:
+        item_.setColour(static_cast<COLORREF>(wp));
+        popupEnded();
+        return 0;
+    case WM_COLOR_CANCELLED:
+        if (item_.displayStyle_ & ColorItem::kTrackColours)
+            item_.setColour(static_cast<COLORREF>(wp));
+        popupEnded();
+        return 0;
+    default:
+        break;
+    }
+    return defaultProc(msg, wp, lp);
+}
+
 // -------------------------------------------------------------- DelayEditor
 
-bool DelayEditor::create(HWND parent, UINT id, const RECT& rect, HFONT font) {
+bool DelayEditor::create(HWND parent, UINT id, const RECT& rect, HFONT font, int droppedHeight) {
+    droppedHeight_ = droppedHeight;
     CreateParams params;
     params.className = registerClass(0, ::LoadCursorA(nullptr, IDC_ARROW));
     params.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
@@ -368,9 +563,9 @@ bool DelayEditor::create(HWND parent, UINT id, const RECT& rect, HFONT font) {
 void DelayEditor::place(int width, int height) {
     const int half = width / 2;
     if (first_)
-        ::MoveWindow(first_, 0, 0, half, height + kDelayDroppedHeight, TRUE);
+        ::MoveWindow(first_, 0, 0, half, height + droppedHeight_, TRUE);
     if (second_)
-        ::MoveWindow(second_, half, 0, width - half, height + kDelayDroppedHeight, TRUE);
+        ::MoveWindow(second_, half, 0, width - half, height + droppedHeight_, TRUE);
 }
 
 LRESULT DelayEditor::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -408,7 +603,7 @@ bool DelayItem::createEditor(const std::vector<std::string>& numbers,
         return false;
     auto editor = std::make_unique<DelayEditor>();
     if (!editor->create(grid()->rows(), static_cast<UINT>(number()), editorRect(),
-                        grid()->normalFont()))
+                        grid()->normalFont(), grid()->px(kDelayDroppedHeight)))
         return false;
     for (const std::string& n : numbers)
         ::SendMessageA(editor->list(0), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
@@ -429,22 +624,6 @@ void DelayItem::selectUnit(int index) {
         ::SendMessageA(delay_->list(1), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-namespace {
-std::string listText(HWND list) {
-    const int i = static_cast<int>(::SendMessageA(list, CB_GETCURSEL, 0, 0));
-    if (i < 0)
-        return {};
-    const auto n = ::SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-    if (n <= 0)
-        return {};
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    ::SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                   reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-} // namespace
-
 std::string DelayItem::numberText() const {
     return delay_ ? listText(delay_->list(0)) : std::string();
 }
@@ -459,17 +638,10 @@ std::string DelayItem::unitText() const {
 
 void DelayItem::drawValue(HDC dc, const RECT& cell) {
     RECT r = cell;
-    r.left += 2;
+    r.left += grid()->px(kValueInset);
     std::string text = numberText() + " " + unitText();
     ::DrawTextA(dc, text.c_str(), -1, &r,
                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-}
-
-void DelayItem::activate() {
-    if (!delay_)
-        return;
-    beginEdit();
-    showEditor();
 }
 
 void DelayItem::destroyEditor() {
@@ -693,6 +865,38 @@ void OptionGrid::createFonts() {
     gBoldFont = ::CreateFontIndirectA(&lf);
 }
 
+void OptionGrid::measure() {
+    HDC screen = ::GetDC(nullptr);
+    dpi_ = ::GetDeviceCaps(screen, LOGPIXELSY);
+    TEXTMETRICA normal{}, bold{};
+    HGDIOBJ old = ::SelectObject(screen, normalFont());
+    ::GetTextMetricsA(screen, &normal);
+    ::SelectObject(screen, boldFont());
+    ::GetTextMetricsA(screen, &bold);
+    ::SelectObject(screen, old);
+    ::ReleaseDC(nullptr, screen);
+    rowHeight_ = std::max(px(kRowHeight), static_cast<int>(normal.tmHeight) + px(kRowTextSpace));
+    // The pane holds the bold title and two lines of description.
+    descriptionHeight_ =
+        std::max(px(kDescriptionHeight),
+                 static_cast<int>(bold.tmHeight + 2 * normal.tmHeight) + 2 * px(kDescriptionInset));
+}
+
+RECT OptionGrid::expandBox(const OptionItem* item, int top) const {
+    const int side = px(kExpandBox);
+    const int x = px(4) + (item->level() - 1) * px(kLevelIndent);
+    // 5 pixels from the top of a 21-pixel row; rows taller than that for
+    // their font keep the box as far above their middle.
+    const int y = top + px(5) + (item->height_ - px(kRowHeight)) / 2;
+    return RECT{x, y, x + side, y + side};
+}
+
+int OptionGrid::labelLeft(const OptionItem* item) const {
+    // Categories and their options start at the gutter; deeper levels are
+    // indented further.
+    return px(kGutter) + std::max(0, item->level() - 2) * px(kLevelIndent) + px(kTextInset);
+}
+
 void OptionGrid::releaseFonts() {
     if (--gGridCount > 0)
         return;
@@ -718,6 +922,8 @@ bool OptionGrid::create(DWORD style, const RECT& rect, HWND parent, UINT id, DWO
     id_ = id;
     if (gGridCount++ == 0)
         createFonts();
+    measure();
+    labelWidth_ = px(kLabelWidth);
 
     CreateParams params;
     params.className = registerClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursorA(nullptr, IDC_ARROW));
@@ -748,7 +954,7 @@ bool OptionGrid::create(DWORD style, const RECT& rect, HWND parent, UINT id, DWO
     RECT client{};
     ::GetClientRect(hwnd(), &client);
     const int paneTop = (gridStyle_ & kGridDescription)
-                            ? std::max(0L, client.bottom - kDescriptionHeight)
+                            ? std::max(0L, client.bottom - descriptionHeight_)
                             : client.bottom;
     pane.x = 0;
     pane.y = paneTop;
@@ -776,7 +982,7 @@ void OptionGrid::layoutChildren() {
     ::GetClientRect(hwnd(), &client);
     const int w = client.right, h = client.bottom;
     if (gridStyle_ & kGridDescription) {
-        const int paneTop = std::max(0, h - kDescriptionHeight);
+        const int paneTop = std::max(0, h - descriptionHeight_);
         ::MoveWindow(rows_->hwnd(), 0, 0, w, paneTop, TRUE);
         ::MoveWindow(description_->hwnd(), 0, paneTop, w, h - paneTop, TRUE);
         ::ShowWindow(description_->hwnd(), SW_SHOW);
@@ -846,6 +1052,7 @@ OptionItem* OptionGrid::insertItem(std::unique_ptr<OptionItem> owned, OptionItem
     item->parent_ = p;
     item->grid_ = this;
     item->number_ = nextNumber_++;
+    item->height_ = rowHeight_;
     item->next_ = nullptr;
     if (!p->firstChild_) {
         p->firstChild_ = item;
@@ -901,12 +1108,13 @@ void OptionGrid::expandAll() {
 }
 
 void OptionGrid::setLabelWidth(int width) {
-    width = std::max(width, kGutter);
+    const int gutter = px(kGutter);
+    width = std::max(width, gutter);
     const int client = rowsClientWidth();
     // A rows window too narrow for a label column leaves the width alone
     // rather than making it negative.
-    if (client > 2 * kGutter)
-        width = std::min(width, client - kGutter);
+    if (client > 2 * gutter)
+        width = std::min(width, client - gutter);
     labelWidth_ = width;
     invalidate();
 }
@@ -1073,13 +1281,12 @@ OptionGrid::Hit OptionGrid::hitTest(POINT p, OptionItem** hitItem) {
         if (p.y >= y && p.y < y + item->height_) {
             *hitItem = item;
             if (item->level() >= 2) {
-                if (std::abs(p.x - labelWidth_) <= kSplitterZone)
+                if (std::abs(p.x - labelWidth_) <= px(kSplitterZone))
                     return Hit::Splitter;
-                if (p.x > labelWidth_ + kSplitterZone)
+                if (p.x > labelWidth_ + px(kSplitterZone))
                     return Hit::Value;
             }
-            const int x = 4 + (item->level() - 1) * kLevelIndent;
-            RECT box{x, y + 5, x + 9, y + 14};
+            const RECT box = expandBox(item, y);
             if (item->hasChildren() && rectContains(box, p))
                 return Hit::ExpandBox;
             return Hit::Label;
@@ -1142,7 +1349,10 @@ void OptionGrid::onLButtonUp(POINT p) {
         return;
     dragging_ = false;
     ::ReleaseCapture();
-    const int width = p.x <= 40 ? 41 : std::min(static_cast<int>(p.x), rowsClientWidth() - 25);
+    const int narrowest = px(kNarrowestLabel);
+    const int width =
+        p.x < narrowest ? narrowest
+                        : std::min(static_cast<int>(p.x), rowsClientWidth() - px(kSplitterEndGap));
     setLabelWidth(width);
     layoutItems();
 }
@@ -1163,12 +1373,12 @@ void OptionGrid::onDoubleClick(POINT p) {
         HGDIOBJ old = ::SelectObject(dc, normalFont());
         for (OptionItem* r : rows) {
             ::SelectObject(dc, r->level() == 1 ? boldFont() : normalFont());
-            const int left = kGutter + std::max(0, r->level() - 2) * kLevelIndent + kTextInset;
+            const int left = labelLeft(r);
             widest = std::max(widest, left + textWidth(dc, r->label_));
         }
         ::SelectObject(dc, old);
         ::ReleaseDC(rows_->hwnd(), dc);
-        setLabelWidth(std::min(widest + kTextInset, rowsClientWidth() - 25));
+        setLabelWidth(std::min(widest + px(kTextInset), rowsClientWidth() - px(kSplitterEndGap)));
         layoutItems();
         return;
     }
@@ -1257,10 +1467,10 @@ void OptionGrid::onVScroll(int code) {
     ::GetScrollInfo(rows_->hwnd(), SB_VERT, &si);
     switch (code) {
     case SB_LINEUP:
-        setScroll(scroll_ - kRowHeight);
+        setScroll(scroll_ - rowHeight_);
         break;
     case SB_LINEDOWN:
-        setScroll(scroll_ + kRowHeight);
+        setScroll(scroll_ + rowHeight_);
         break;
     case SB_PAGEUP:
         setScroll(scroll_ - static_cast<int>(si.nPage));
@@ -1285,7 +1495,7 @@ void OptionGrid::onWheel(int delta) {
     if (si.nMax <= rowsClientHeight())
         return;
     ::SetFocus(rows_->hwnd());
-    setScroll(scroll_ + (delta > 0 ? -kRowHeight : kRowHeight));
+    setScroll(scroll_ + (delta > 0 ? -rowHeight_ : rowHeight_));
 }
 
 bool OptionGrid::onSetCursor() {
@@ -1326,14 +1536,15 @@ void OptionGrid::paintRows(HDC screen, const RECT& client) {
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
     const COLORREF window = ::GetSysColor(COLOR_WINDOW);
     const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
+    const int gutter = px(kGutter), inset = px(kTextInset);
 
     fillRect(dc, client, face);
     RECT inner = client;
     ::InflateRect(&inner, -2, -2);
     fillRect(dc, inner, enabled ? window : face);
     if (gridStyle_ & kGridGutter) {
-        RECT gutter{0, 0, kGutter, h};
-        fillRect(dc, gutter, face);
+        RECT gutterRect{0, 0, gutter, h};
+        fillRect(dc, gutterRect, face);
     }
     ::SetBkMode(dc, TRANSPARENT);
 
@@ -1347,13 +1558,11 @@ void OptionGrid::paintRows(HDC screen, const RECT& client) {
             item->valueRect_ = RECT{};
             continue;
         }
-        // Categories and their options start at the gutter; deeper levels
-        // are indented further.
-        const int indent = kGutter + std::max(0, item->level() - 2) * kLevelIndent;
+        const int labelX = labelLeft(item);
         const bool grey = !enabled || item->readOnly_;
         COLORREF text = grey ? ::GetSysColor(COLOR_GRAYTEXT) : ::GetSysColor(COLOR_BTNTEXT);
         if (item->level() == 1) {
-            RECT row{kGutter, top, w, bottom};
+            RECT row{gutter, top, w, bottom};
             fillRect(dc, row, (gridStyle_ & kGridShadeCategory) ? face : window);
             if (item->selected_) {
                 fillRect(dc, row, ::GetSysColor(COLOR_HIGHLIGHT));
@@ -1362,30 +1571,30 @@ void OptionGrid::paintRows(HDC screen, const RECT& client) {
             }
             ::SelectObject(dc, boldFont());
             ::SetTextColor(dc, text);
-            RECT label{indent + kTextInset, top, w, bottom};
+            RECT label{labelX, top, w, bottom};
             ::DrawTextA(dc, item->label_.c_str(), -1, &label,
                         DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
             item->labelTextRight_ = label.left + textWidth(dc, item->label_);
             ::SelectObject(dc, normalFont());
-            hLine(dc, kGutter, w, top, shadow);
-            hLine(dc, kGutter, w, bottom - 1, shadow);
+            hLine(dc, gutter, w, top, shadow);
+            hLine(dc, gutter, w, bottom - 1, shadow);
             item->valueRect_ = RECT{};
         } else {
             if (item->selected_) {
-                RECT sel{kGutter, top, labelWidth_ + kTextInset, bottom};
+                RECT sel{gutter, top, labelWidth_ + inset, bottom};
                 fillRect(dc, sel, ::GetSysColor(COLOR_HIGHLIGHT));
                 if (enabled)
                     text = ::GetSysColor(COLOR_BTNHIGHLIGHT);
             }
             ::SetTextColor(dc, text);
-            RECT label{indent + kTextInset, top, labelWidth_, bottom};
+            RECT label{labelX, top, labelWidth_, bottom};
             const std::string shown = fitText(dc, item->label_, label.right - label.left);
             ::DrawTextA(dc, shown.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
             item->labelTextRight_ = label.left + textWidth(dc, item->label_);
-            RECT value{labelWidth_ + kTextInset, top, w - 2, bottom - 1};
+            RECT value{labelWidth_ + inset, top, w - px(2), bottom - 1};
             item->valueRect_ = value;
             fillRect(dc, value, enabled ? window : face);
-            if (!item->editing_) {
+            if (!item->editorShown()) {
                 const int saved = ::SaveDC(dc);
                 ::IntersectClipRect(dc, value.left, value.top, value.right, value.bottom);
                 ::SetTextColor(dc,
@@ -1393,26 +1602,29 @@ void OptionGrid::paintRows(HDC screen, const RECT& client) {
                 item->drawValue(dc, value);
                 ::RestoreDC(dc, saved);
             }
-            hLine(dc, kGutter, w, bottom - 1, shadow);
+            hLine(dc, gutter, w, bottom - 1, shadow);
             vLine(dc, labelWidth_, top, bottom, shadow);
         }
         if (item->hasChildren()) {
-            const int x = 4 + (item->level() - 1) * kLevelIndent, by = top + 5;
-            item->expandRect_ = RECT{x, by, x + 9, by + 9};
+            item->expandRect_ = expandBox(item, top);
             RECT box = item->expandRect_;
+            const int x = box.left, by = box.top, side = box.right - box.left;
             if (item->level() > 1)
                 fillRect(dc, box, window);
             HBRUSH frame = ::CreateSolidBrush(shadow);
             ::FrameRect(dc, &box, frame);
             ::DeleteObject(frame);
-            hLine(dc, x + 2, x + 7, by + 4, RGB(0, 0, 0));
+            // The bars keep their 96-dpi proportions: 2 pixels from the
+            // edges of the 9-pixel box, through its middle.
+            const int middle = side / 2, gap = (side - 1) * 2 / 8;
+            hLine(dc, x + gap, x + side - gap, by + middle, RGB(0, 0, 0));
             if (!item->expanded_)
-                vLine(dc, x + 4, by + 2, by + 7, RGB(0, 0, 0));
+                vLine(dc, x + middle, by + gap, by + side - gap, RGB(0, 0, 0));
         } else {
             item->expandRect_ = RECT{};
         }
     }
-    vLine(dc, kGutter, 0, h, shadow);
+    vLine(dc, gutter, 0, h, shadow);
     RECT edge = client;
     ::DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
 
@@ -1421,7 +1633,7 @@ void OptionGrid::paintRows(HDC screen, const RECT& client) {
         HBITMAP bits = ::CreateBitmap(8, 8, 1, 1, pattern);
         HBRUSH checker = ::CreatePatternBrush(bits);
         HGDIOBJ oldBrush = ::SelectObject(dc, checker);
-        ::PatBlt(dc, dragX_ - 2, 0, 4, h, PATINVERT);
+        ::PatBlt(dc, dragX_ - px(2), 0, px(4), h, PATINVERT);
         ::SelectObject(dc, oldBrush);
         ::DeleteObject(checker);
         ::DeleteObject(bits);
@@ -1444,7 +1656,7 @@ void OptionGrid::paintDescription(HDC screen, const RECT& client) {
     fillRect(dc, client, ::GetSysColor(COLOR_BTNFACE));
     RECT r = client;
     ::DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
-    ::InflateRect(&r, -4, -4);
+    ::InflateRect(&r, -px(kDescriptionInset), -px(kDescriptionInset));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::IsWindowEnabled(hwnd()) ? ::GetSysColor(COLOR_BTNTEXT)
                                                  : ::GetSysColor(COLOR_GRAYTEXT));

@@ -10,6 +10,7 @@
 // (CategoryItem, ListItem, DelayItem, ...) brings its own editor window,
 // created hidden as a child of the rows window with the item's number as its
 // control ID.
+#include "engine/dialog/color_choices.h"
 #include "engine/dialog/font_combo_box.h"
 #include "framework/window.h"
 
@@ -93,6 +94,9 @@ public:
     virtual void selected() {}
     virtual void expandChanged(bool) {}
 
+    // The value cell is left to the editor while this holds.
+    virtual bool editorShown() const { return editing_; }
+
     // A WM_COMMAND from the item's editor (its control ID is the number).
     virtual void editorCommand(int /*notifyCode*/, HWND /*control*/) {}
 
@@ -141,6 +145,8 @@ public:
     ~EditorItem() override;
     HWND editor() const { return editor_; }
 
+    // Shows the editor over the value cell and gives it the focus.
+    void activate() override;
     void layout() override;
     void moveEditor() override;
     void commitEditor() override;
@@ -171,17 +177,17 @@ public:
     std::string selectedText() const;
 
     void drawValue(HDC dc, const RECT& cell) override;
-    void activate() override;
     void editorCommand(int notifyCode, HWND control) override;
 
 protected:
-    int droppedExtra() const override { return 100; }
+    int droppedExtra() const override;
 };
 
 // Two lists side by side (a number and a unit) in one editor window.
 class DelayEditor : public Window {
 public:
-    bool create(HWND parent, UINT id, const RECT& rect, HFONT font);
+    // droppedHeight: how far each list drops below the editor.
+    bool create(HWND parent, UINT id, const RECT& rect, HFONT font, int droppedHeight);
     HWND list(int which) const { return which == 0 ? first_ : second_; }
 
 protected:
@@ -191,6 +197,7 @@ private:
     void place(int width, int height);
     HWND first_ = nullptr;
     HWND second_ = nullptr;
+    int droppedHeight_ = 0;
 };
 
 // A delay: a number list and a unit list.
@@ -207,7 +214,6 @@ public:
     std::string unitText() const;
 
     void drawValue(HDC dc, const RECT& cell) override;
-    void activate() override;
     void destroyEditor() override;
     void editorCommand(int notifyCode, HWND control) override;
 
@@ -229,22 +235,74 @@ public:
     CFontComboBox& fonts() { return fonts_; }
 
     void drawValue(HDC dc, const RECT& cell) override;
-    void activate() override;
     void editorCommand(int notifyCode, HWND control) override;
 
 protected:
-    int droppedExtra() const override { return 300; }
+    int droppedExtra() const override;
 
 private:
     CFontComboBox fonts_;
+};
+
+class ColorItem;
+
+// The window a colour option is edited in: it shows the value like the cell
+// does and opens the colour popup when clicked (or on Enter, Space or F4).
+class ColorButton : public Window {
+public:
+    explicit ColorButton(ColorItem& item) : item_(item) {}
+    bool create(HWND parent, UINT id, const RECT& rect, HFONT font);
+    bool popupOpen() const { return popupOpen_; }
+
+protected:
+    LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    void openPopup(POINT at);
+    // The popup ended: the focus goes back to the rows.
+    void popupEnded();
+    ColorItem& item_;
+    HWND popup_ = nullptr;
+    HFONT font_ = nullptr;
+    bool popupOpen_ = false;
+};
+
+// A colour: a swatch and "RGB (r, g, b)", chosen in the colour popup.
+class ColorItem : public EditorItem {
+public:
+    // Display style: every colour the mouse passes over in the popup becomes
+    // the value at once.
+    static constexpr DWORD kTrackColours = 1024;
+
+    using EditorItem::EditorItem;
+    ~ColorItem() override;
+    // Creates the hidden colour button; false when the item is not in a grid
+    // or the button exists.
+    bool createEditor(DWORD displayStyle, COLORREF colour, COLORREF automatic);
+    COLORREF colour() const { return colour_; }
+    COLORREF automaticColour() const { return automatic_; }
+    DWORD displayStyle() const { return displayStyle_; }
+    void setColour(COLORREF colour);
+
+    // A colour value in a cell: the swatch, then the components.
+    void paintValue(HDC dc, const RECT& cell, COLORREF text) const;
+
+    void drawValue(HDC dc, const RECT& cell) override;
+    void destroyEditor() override;
+    bool editorShown() const override;
+
+private:
+    friend class ColorButton;
+    std::unique_ptr<ColorButton> button_;
+    DWORD displayStyle_ = 0;
+    COLORREF colour_ = 0;
+    COLORREF automatic_ = 0;
 };
 
 class OptionGrid : public Window {
 public:
     static constexpr UINT kRowsId = 30000;
     static constexpr UINT kDescriptionId = 0xFFFF;
-    static constexpr int kGutter = 16;
-    static constexpr int kDescriptionHeight = 50;
 
     OptionGrid();
     ~OptionGrid() override;
@@ -265,6 +323,11 @@ public:
     void expandAll();
     void setLabelWidth(int width);
     int labelWidth() const { return labelWidth_; }
+    // A size given in pixels at 96 dpi, at the display's DPI.
+    int px(int pixels) const { return scaleForDpi(pixels, dpi_); }
+    // The rows' height: the 96-dpi height scaled, and never less than the
+    // grid's font needs.
+    int rowHeight() const { return rowHeight_; }
     void select(OptionItem* item);
     OptionItem* selection() const { return selected_; }
     OptionItem* root() { return &root_; }
@@ -306,6 +369,9 @@ private:
     bool toggleExpand(OptionItem* item);
     void activateSelected();
     int rowTop(const OptionItem* item) const;
+    // The expand box of a row whose top is at `top`, and where its label starts.
+    RECT expandBox(const OptionItem* item, int top) const;
+    int labelLeft(const OptionItem* item) const;
     int rowsClientWidth() const;
     int rowsClientHeight() const;
 
@@ -319,6 +385,8 @@ private:
     bool onSetCursor();
 
     static void createFonts();
+    // The DPI and the sizes that follow from it and from the fonts.
+    void measure();
     static void releaseFonts();
 
     OptionItem root_;
@@ -328,6 +396,9 @@ private:
     DWORD gridStyle_ = 0;
     HWND owner_ = nullptr;
     UINT id_ = 0;
+    int dpi_ = 96;
+    int rowHeight_ = 21;
+    int descriptionHeight_ = 50;
     int labelWidth_ = 150;
     int scroll_ = 0;
     int nextNumber_ = 1;

@@ -54,6 +54,18 @@ void delayFields(OptionId id, SaverSettings& s, int32_t*& value, int32_t*& unit)
     }
 }
 
+// The colour field of a colour option's block.
+template <class Settings> auto colourField(OptionId id, Settings& s) {
+    switch (id) {
+    case OptionId::ImageBackgroundColour:
+        return &s.images.backgroundColour;
+    case OptionId::CaptionFontColour:
+        return &s.captions.colour;
+    default:
+        return &s.captions.shadowColour;
+    }
+}
+
 const OptionChoice* matchingChoice(const OptionDef& def, const std::string& text) {
     for (const OptionChoice& c : def.choices)
         if (c.text == text)
@@ -182,12 +194,13 @@ OptionGridRows buildOptionGrid(OptionGrid& grid, bool display256Colours,
             rows.push_back({def.id, item});
             break;
         }
-        case OptionKind::Colour:
-            // Shown without an editor until the colour editor exists; the
-            // colours are kept as they are.
-            rows.push_back(
-                {def.id, grid.insert(std::make_unique<OptionItem>(label, help), category)});
+        case OptionKind::Colour: {
+            auto* item = grid.insert(std::make_unique<ColorItem>(label, help), category);
+            // "Automatic" stands for black.
+            item->createEditor(0, *colourField(def.id, s), RGB(0, 0, 0));
+            rows.push_back({def.id, item});
             break;
+        }
         }
     }
     grid.expandAll();
@@ -204,6 +217,10 @@ void readOptionGrid(const OptionGridRows& rows, SaverSettings& s) {
             *value = std::atoi(delay->numberText().c_str());
             if (const OptionChoice* c = matchingChoice(def, delay->unitText()))
                 *unit = c->value;
+        } else if (auto* colour = dynamic_cast<ColorItem*>(row.item)) {
+            // A colour option whose button could not be made keeps its value.
+            if (colour->editor())
+                *colourField(row.id, s) = colour->colour();
         } else if (auto* font = dynamic_cast<FontItem*>(row.item)) {
             // A stored face that is not installed selects nothing and is kept.
             const std::string face = font->faceText();

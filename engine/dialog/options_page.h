@@ -15,7 +15,7 @@
 // The option rows of a filled grid, in grid order.
 struct OptionGridRow {
     OptionId id;
-    OptionItem* item; // ListItem, DelayItem or FontItem; colours have no editor yet
+    OptionItem* item; // ListItem, DelayItem, ColorItem or FontItem
 };
 using OptionGridRows = std::vector<OptionGridRow>;
 

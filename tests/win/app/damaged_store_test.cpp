@@ -228,43 +228,40 @@ HWND waitForShow(Process& p) {
     return nullptr;
 }
 
-TEST(DamagedStore, ShowMode) {
-    const std::vector<uint8_t>& sound = soundStore();
-    ASSERT_FALSE(sound.empty());
+// Runs every case in Show or Configure mode: a damaged store must bring the
+// store message; a store that runs is handed to sound().
+void runCases(const char* mode, const std::function<void(Process&)>& sound) {
+    const std::vector<uint8_t>& original = soundStore();
+    ASSERT_FALSE(original.empty());
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
-        Engine engine(sound, c);
+        Engine engine(original, c);
         Process p;
-        ASSERT_TRUE(p.start(engine.scr, "/s"));
-        if (c.expect == Expect::Damaged) {
+        ASSERT_TRUE(p.start(engine.scr, mode));
+        if (c.expect == Expect::Damaged)
             expectDamagedMessage(p, engine);
-            continue;
-        }
+        else
+            sound(p);
+        std::printf("[ %s %s: peak %.1f MB ]\n", mode, c.what,
+                    static_cast<double>(peakMemory(p)) / (1 << 20));
+    }
+}
+
+TEST(DamagedStore, ShowMode) {
+    runCases("/s", [](Process& p) {
         HWND show = waitForShow(p);
         ASSERT_NE(show, nullptr) << "no show window";
         ::Sleep(1500); // a few items come and go (or are passed over)
-        const SIZE_T peak = peakMemory(p);
-        EXPECT_LT(peak, kMemoryBound);
-        std::printf("[ %s: peak %.1f MB ]\n", c.what, static_cast<double>(peak) / (1 << 20));
+        EXPECT_LT(peakMemory(p), kMemoryBound);
         ::PostMessageA(show, WM_KEYDOWN, VK_SPACE, 0);
         DWORD code = 99;
         ASSERT_TRUE(p.waitExit(kGuard, code)) << "the show did not end";
         EXPECT_EQ(code, 0u);
-    }
+    });
 }
 
 TEST(DamagedStore, ConfigureMode) {
-    const std::vector<uint8_t>& sound = soundStore();
-    ASSERT_FALSE(sound.empty());
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.what);
-        Engine engine(sound, c);
-        Process p;
-        ASSERT_TRUE(p.start(engine.scr, "/c"));
-        if (c.expect == Expect::Damaged) {
-            expectDamagedMessage(p, engine);
-            continue;
-        }
+    runCases("/c", [](Process& p) {
         // Whatever settings window there is, no store message comes, and it
         // closes.
         DWORD code = 99;
@@ -281,15 +278,7 @@ TEST(DamagedStore, ConfigureMode) {
         }
         ASSERT_TRUE(ended) << "Configure did not end";
         EXPECT_LT(peakMemory(p), kMemoryBound);
-    }
-}
-
-void pump() {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    });
 }
 
 TEST(DamagedStore, PreviewMode) {
@@ -310,12 +299,7 @@ TEST(DamagedStore, PreviewMode) {
             EXPECT_EQ(::GetWindow(parent.hwnd(), GW_CHILD), nullptr);
             continue;
         }
-        const DWORD start = ::GetTickCount();
-        while (::GetWindow(parent.hwnd(), GW_CHILD) == nullptr &&
-               ::GetTickCount() - start < kGuard) {
-            pump();
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
+        pumpUntil([&] { return ::GetWindow(parent.hwnd(), GW_CHILD) != nullptr; }, kGuard);
         ASSERT_NE(::GetWindow(parent.hwnd(), GW_CHILD), nullptr) << "no preview window";
         for (HWND w : topLevelWindows(p.id()))
             EXPECT_FALSE(::IsWindowVisible(w)) << "a window outside the preview: " << className(w);

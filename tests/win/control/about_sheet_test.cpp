@@ -25,20 +25,6 @@ std::string listText(HWND list, int row, int column) {
     return text;
 }
 
-std::string clipboardText() {
-    std::string text;
-    if (!::OpenClipboard(nullptr))
-        return text;
-    if (HANDLE h = ::GetClipboardData(CF_TEXT)) {
-        if (const char* p = static_cast<const char*>(::GlobalLock(h))) {
-            text = p;
-            ::GlobalUnlock(h);
-        }
-    }
-    ::CloseClipboard();
-    return text;
-}
-
 // What the checks inside the sheet's modal loop saw.
 struct SheetVisit {
     HWND owner = nullptr;

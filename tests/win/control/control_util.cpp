@@ -162,25 +162,6 @@ std::string shortPath(const std::string& path) {
     return s;
 }
 
-void pumpPending() {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-}
-
-bool pumpUntil(const std::function<bool()>& done, unsigned timeoutMs) {
-    const DWORD start = ::GetTickCount();
-    while (!done()) {
-        if (::GetTickCount() - start > timeoutMs)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        pumpPending();
-    }
-    return true;
-}
-
 std::string menuText(HMENU menu, UINT id) {
     char text[512] = {};
     ::GetMenuStringA(menu, id, text, sizeof text, MF_BYCOMMAND);

@@ -56,10 +56,9 @@ void setHandOffEntry(const std::string& url);
 
 std::string shortPath(const std::string& path);
 
-// Dispatches this thread's pending messages.
-void pumpPending();
-// Dispatches messages until done() or the timeout; returns done().
-bool pumpUntil(const std::function<bool()>& done, unsigned timeoutMs = 10000);
+using harness::clipboardText;
+using harness::pumpPending;
+using harness::pumpUntil;
 
 // Menu items by identifier, or the texts of a (sub)menu in order.
 std::string menuText(HMENU menu, UINT id);

@@ -163,20 +163,6 @@ private:
     std::string old_;
 };
 
-std::string clipboardText() {
-    std::string text;
-    if (!::OpenClipboard(nullptr))
-        return text;
-    if (HANDLE h = ::GetClipboardData(CF_TEXT)) {
-        if (const char* p = static_cast<const char*>(::GlobalLock(h))) {
-            text = p;
-            ::GlobalUnlock(h);
-        }
-    }
-    ::CloseClipboard();
-    return text;
-}
-
 BOOL CALLBACK findCopyPage(HWND child, LPARAM found) {
     if (::GetDlgItem(child, IDC_COPY) == nullptr)
         return TRUE;

@@ -38,30 +38,6 @@ inline std::vector<uint8_t> bytesOf(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
-// A small 24-bit bitmap file of one colour.
-inline std::vector<uint8_t> solidBmp(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-    int stride = (w * 3 + 3) & ~3;
-    std::vector<uint8_t> f(54 + static_cast<size_t>(stride) * h, 0);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
-    f[0] = 'B';
-    f[1] = 'M';
-    put32(2, static_cast<uint32_t>(f.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    f[26] = 1;
-    f[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &f[54 + static_cast<size_t>(y) * stride + x * 3];
-            p[0] = b;
-            p[1] = g;
-            p[2] = r;
-        }
-    return f;
-}
-
 // A screen saver in a folder of its own: <title>.ibx packed from a manifest
 // (title, publisher, the extra fields given, and the items given), a copy of
 // the engine named <title>.scr, and its registry key cleared before and after.
@@ -231,6 +207,78 @@ inline std::vector<int> existingPages(const Configure& c) {
 
 inline void pressButton(const Configure& c, int id) {
     ::PostMessageA(::GetDlgItem(c.dialog, id), BM_CLICK, 0, 0);
+}
+
+// The Options page's grid and its rows window.
+inline constexpr int kGridId = 100;
+inline constexpr int kRowsId = 30000;
+
+inline HWND rowsOf(const Configure& c) {
+    HWND page = ::GetDlgItem(c.dialog, kOptionsPage);
+    HWND grid = page ? ::GetDlgItem(page, kGridId) : nullptr;
+    return grid ? ::GetDlgItem(grid, kRowsId) : nullptr;
+}
+
+// An item's editor: the child of the rows window whose ID is the item's number
+// (items are numbered 1, 2, 3, ... in the order the rows were added).
+inline HWND editor(HWND rows, int number) {
+    return ::GetDlgItem(rows, number);
+}
+
+inline bool shown(HWND w) {
+    return w && ::IsWindowVisible(w);
+}
+
+inline void key(HWND w, UINT vk) {
+    sendWithin(w, WM_KEYDOWN, vk, 1);
+    sendWithin(w, WM_KEYUP, vk, 0xC0000001);
+}
+
+inline std::vector<int32_t> readInts(const Saver& s, const char* value) {
+    std::vector<uint8_t> data;
+    if (!readRegBinary(s.options(), value, data))
+        return {};
+    std::vector<int32_t> ints(data.size() / 4);
+    std::memcpy(ints.data(), data.data(), ints.size() * 4);
+    return ints;
+}
+
+inline void writeBlock(const Saver& s, const char* value, const void* data, DWORD size) {
+    HKEY k = nullptr;
+    ASSERT_EQ(::RegCreateKeyA(HKEY_CURRENT_USER, s.options().c_str(), &k), ERROR_SUCCESS);
+    ::RegSetValueExA(k, value, 0, REG_BINARY, static_cast<const BYTE*>(data), size);
+    ::RegCloseKey(k);
+}
+
+// The grid's fonts as the grid makes them: the menu font's height, weight and
+// italic flag, in Tahoma when it is installed.
+inline HFONT gridFont(bool bold) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    ::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    LOGFONTA lf{};
+    lf.lfHeight = metrics.lfMenuFont.lfHeight;
+    lf.lfWeight = bold ? FW_BOLD : metrics.lfMenuFont.lfWeight;
+    lf.lfItalic = metrics.lfMenuFont.lfItalic;
+    HDC screen = ::GetDC(nullptr);
+    lf.lfCharSet = static_cast<BYTE>(::GetTextCharset(screen));
+    ::ReleaseDC(nullptr, screen);
+    std::strcpy(lf.lfFaceName, "Tahoma");
+    return ::CreateFontIndirectA(&lf);
+}
+
+inline SIZE textSize(HFONT font, const char* text) {
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return size;
+}
+
+inline int textWidth(HFONT font, const char* text) {
+    return textSize(font, text).cx;
 }
 
 inline bool anyOptionValue(const Saver& s) {

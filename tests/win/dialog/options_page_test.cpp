@@ -6,16 +6,8 @@ using namespace dialog_test;
 
 namespace {
 
-constexpr int kGridId = 100;
-constexpr int kRowsId = 30000;
 constexpr int kRowHeight = 21;
 constexpr int kValueX = 200; // inside the value column while the label column is 150 wide
-
-HWND rowsOf(const Configure& c) {
-    HWND page = ::GetDlgItem(c.dialog, kOptionsPage);
-    HWND grid = page ? ::GetDlgItem(page, kGridId) : nullptr;
-    return grid ? ::GetDlgItem(grid, kRowsId) : nullptr;
-}
 
 LPARAM rowPoint(int row, int x) {
     return MAKELPARAM(x, row * kRowHeight + kRowHeight / 2);
@@ -26,21 +18,6 @@ void click(HWND rows, int row, int x) {
     sendWithin(rows, WM_LBUTTONUP, 0, rowPoint(row, x));
 }
 
-void key(HWND w, UINT vk) {
-    sendWithin(w, WM_KEYDOWN, vk, 1);
-    sendWithin(w, WM_KEYUP, vk, 0xC0000001);
-}
-
-// An item's editor: the child of the rows window whose ID is the item's number
-// (items are numbered 1, 2, 3, ... in the order the rows were added).
-HWND editor(HWND rows, int number) {
-    return ::GetDlgItem(rows, number);
-}
-
-bool shown(HWND w) {
-    return w && ::IsWindowVisible(w);
-}
-
 // The left edge of a window in the rows window's client coordinates.
 int leftIn(HWND rows, HWND w) {
     RECT r{};
@@ -48,22 +25,6 @@ int leftIn(HWND rows, HWND w) {
     POINT p{r.left, r.top};
     ::ScreenToClient(rows, &p);
     return p.x;
-}
-
-std::vector<int32_t> readInts(const Saver& s, const char* value) {
-    std::vector<uint8_t> data;
-    if (!readRegBinary(s.options(), value, data))
-        return {};
-    std::vector<int32_t> ints(data.size() / 4);
-    std::memcpy(ints.data(), data.data(), ints.size() * 4);
-    return ints;
-}
-
-void writeBlock(const Saver& s, const char* value, const void* data, DWORD size) {
-    HKEY k = nullptr;
-    ASSERT_EQ(::RegCreateKeyA(HKEY_CURRENT_USER, s.options().c_str(), &k), ERROR_SUCCESS);
-    ::RegSetValueExA(k, value, 0, REG_BINARY, static_cast<const BYTE*>(data), size);
-    ::RegCloseKey(k);
 }
 
 // General (1): Delay (2), Order (3); Mouse (4): Sensitivity (5); closing (6).
@@ -260,33 +221,6 @@ TEST(OptionsPage, SplitterDragIsClamped) {
     }
     pressButton(c, IDCANCEL);
     EXPECT_EQ(c.finish(), 0);
-}
-
-// The grid's fonts as the grid makes them: the menu font's height, weight and
-// italic flag, in Tahoma when it is installed.
-HFONT gridFont(bool bold) {
-    NONCLIENTMETRICSA metrics{};
-    metrics.cbSize = sizeof metrics;
-    ::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    LOGFONTA lf{};
-    lf.lfHeight = metrics.lfMenuFont.lfHeight;
-    lf.lfWeight = bold ? FW_BOLD : metrics.lfMenuFont.lfWeight;
-    lf.lfItalic = metrics.lfMenuFont.lfItalic;
-    HDC screen = ::GetDC(nullptr);
-    lf.lfCharSet = static_cast<BYTE>(::GetTextCharset(screen));
-    ::ReleaseDC(nullptr, screen);
-    std::strcpy(lf.lfFaceName, "Tahoma");
-    return ::CreateFontIndirectA(&lf);
-}
-
-int textWidth(HFONT font, const char* text) {
-    HDC dc = ::GetDC(nullptr);
-    HGDIOBJ old = ::SelectObject(dc, font);
-    SIZE size{};
-    ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(nullptr, dc);
-    return size.cx;
 }
 
 TEST(OptionsPage, DoubleClickOnTheSplitterFitsTheLongestLabel) {

@@ -1,5 +1,7 @@
 #include "tests/win/harness/win_harness.h"
 
+#include "imaging/image.h"
+
 #include <shlwapi.h>
 
 #include <cstdio>
@@ -330,6 +332,56 @@ RECT PreviewParent::clientOnScreen() const {
     ::GetClientRect(hwnd_, &r);
     ::MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
     return r;
+}
+
+void pumpPending() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT)
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = ::GetTickCount();
+    while (!done()) {
+        if (::GetTickCount() - start > timeoutMs)
+            return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        pumpPending();
+    }
+    return true;
+}
+
+std::vector<uint8_t> solidBmp(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+    Image picture;
+    if (!picture.create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 24))
+        return {};
+    for (uint32_t y = 0; y < picture.height(); ++y) {
+        uint8_t* row = picture.bits() + static_cast<size_t>(y) * picture.stride();
+        for (uint32_t x = 0; x < picture.width(); ++x) {
+            row[3 * x] = b;
+            row[3 * x + 1] = g;
+            row[3 * x + 2] = r;
+        }
+    }
+    return picture.encodeBmp();
+}
+
+std::string clipboardText() {
+    std::string text;
+    if (!::OpenClipboard(nullptr))
+        return text;
+    if (HANDLE h = ::GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(::GlobalLock(h))) {
+            text = p;
+            ::GlobalUnlock(h);
+        }
+    }
+    ::CloseClipboard();
+    return text;
 }
 
 } // namespace harness

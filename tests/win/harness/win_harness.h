@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,16 @@ bool saveScreenBmp(const RECT& rect, const std::string& path);
 bool readRegDword(const std::string& key, const std::string& value, DWORD& out);
 bool readRegBinary(const std::string& key, const std::string& value, std::vector<uint8_t>& out);
 void deleteRegTree(const std::string& key);
+
+// Dispatches this thread's queued messages (paints included). WM_QUIT, which
+// a destroyed main window posts, is dropped: test programs have no loop to end.
+void pumpPending();
+// Dispatches messages until done() or the timeout; returns done().
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
+// A small 24-bit .bmp file of one colour.
+std::vector<uint8_t> solidBmp(int width, int height, uint8_t r, uint8_t g, uint8_t b);
+// The clipboard's text (CF_TEXT), empty when there is none.
+std::string clipboardText();
 
 // The system's message text for an error code, as FormatMessage gives it.
 std::string systemMessage(DWORD error);

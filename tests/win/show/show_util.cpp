@@ -92,28 +92,6 @@ std::unique_ptr<ShowImageRequest> imageRequest(std::unique_ptr<Image> image, int
     return r;
 }
 
-bool pumpUntil(const std::function<bool()>& done, DWORD guardMs) {
-    const DWORD start = ::GetTickCount();
-    while (!done()) {
-        if (::GetTickCount() - start > guardMs)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        pumpPending();
-    }
-    return true;
-}
-
-void pumpPending() {
-    MSG msg;
-    // A destroyed show window posts WM_QUIT; these tests have no loop to end.
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT)
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-}
-
 bool takeClose(HWND window) {
     MSG msg;
     bool found = false;

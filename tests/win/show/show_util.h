@@ -4,6 +4,7 @@
 #include "engine/show/show_messages.h"
 #include "engine/store/catalogue_records.h"
 #include "imaging/image.h"
+#include "tests/win/harness/win_harness.h"
 
 #include <windows.h>
 
@@ -41,10 +42,8 @@ ContentInfo imageContent();
 std::unique_ptr<ShowImageRequest> imageRequest(std::unique_ptr<Image> image, int32_t size,
                                                int32_t alignment);
 
-// Dispatches messages until done() or the guard time; false on the guard.
-bool pumpUntil(const std::function<bool()>& done, DWORD guardMs = kGuardMs);
-// Dispatches what is queued now (paints included).
-void pumpPending();
+using harness::pumpPending;
+using harness::pumpUntil;
 // Whether a WM_CLOSE for window is queued; removes it.
 bool takeClose(HWND window);
 

@@ -13,30 +13,6 @@ namespace {
 
 constexpr DWORD kWait = 30000; // guards against hangs only
 
-// A small 24-bit bitmap file of one colour.
-std::vector<uint8_t> solidBmp(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-    int stride = (w * 3 + 3) & ~3;
-    std::vector<uint8_t> f(54 + static_cast<size_t>(stride) * h, 0);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
-    f[0] = 'B';
-    f[1] = 'M';
-    put32(2, static_cast<uint32_t>(f.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    f[26] = 1;
-    f[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &f[54 + static_cast<size_t>(y) * stride + x * 3];
-            p[0] = b;
-            p[1] = g;
-            p[2] = r;
-        }
-    return f;
-}
-
 int runTool(const std::string& args, const std::string& workDir) {
     Process p;
     if (!p.start(binDir() + "kestrel-pack.exe", args, workDir))
@@ -58,15 +34,17 @@ struct PackedShow {
         ::CreateDirectoryA((dir.path() + "pics").c_str(), nullptr);
         const uint8_t colours[3][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}};
         for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(writeFile(dir.path() + "pics\\pic" + std::to_string(i) + ".bmp",
-                                  solidBmp(16 + i, 12, colours[i][0], colours[i][1], colours[i][2])));
+            EXPECT_TRUE(
+                writeFile(dir.path() + "pics\\pic" + std::to_string(i) + ".bmp",
+                          solidBmp(16 + i, 12, colours[i][0], colours[i][1], colours[i][2])));
         std::string args;
         if (manifestExtra) {
             std::string json = "{\"title\": \"" + title + "\", \"publisher\": \"" + publisher +
                                "\", " + manifestExtra +
                                ", \"items\": [{\"image\": \"pics/pic0.bmp\"}, {\"image\": "
                                "\"pics/pic1.bmp\"}, {\"image\": \"pics/pic2.bmp\"}]}";
-            EXPECT_TRUE(writeFile(dir.path() + "show.json", std::vector<uint8_t>(json.begin(), json.end())));
+            EXPECT_TRUE(writeFile(dir.path() + "show.json",
+                                  std::vector<uint8_t>(json.begin(), json.end())));
             args = "build show.json -o \"" + title + ".ibx\"";
         } else {
             args = "build --quick pics --title \"" + title + "\" --publisher \"" + publisher +
@@ -101,7 +79,8 @@ TEST(StoreSettings, UserValuesOverlayTheDefaultsAndWrongSizesAreIgnored) {
     display.order = 1;
     ASSERT_TRUE(profile.writeBinary("Options", "Display", &display, sizeof display));
     MouseSettings mouse{3, 1};
-    ASSERT_TRUE(profile.writeBinary("Options", "Mouse", &mouse, sizeof mouse - 1)); // one byte short
+    ASSERT_TRUE(
+        profile.writeBinary("Options", "Mouse", &mouse, sizeof mouse - 1)); // one byte short
     ASSERT_TRUE(profile.writeInt("Runtime", "NextIVA", 2));
 
     SaverApp app;
@@ -176,7 +155,8 @@ TEST(StoreSettings, OnlyLeavingShowWritesThePosition) {
         ASSERT_NE(parent, nullptr);
         EXPECT_TRUE(copyFile(binDir() + "kestrel.scr", show.engine()));
         Process p;
-        ASSERT_TRUE(p.start(show.engine(), "/p " + std::to_string(reinterpret_cast<intptr_t>(parent))));
+        ASSERT_TRUE(
+            p.start(show.engine(), "/p " + std::to_string(reinterpret_cast<intptr_t>(parent))));
         // The engine's window sends its parent messages: keep them flowing.
         const DWORD start = ::GetTickCount();
         while (::GetWindow(parent, GW_CHILD) == nullptr && ::GetTickCount() - start < kWait) {
