@@ -22,11 +22,6 @@ inline void pressPageButton(const Configure& c, int page, int id) {
     ::PostMessageA(pageControl(c, page, id), BM_CLICK, 0, 0);
 }
 
-inline void key(HWND w, UINT vk) {
-    sendWithin(w, WM_KEYDOWN, vk, 1);
-    sendWithin(w, WM_KEYUP, vk, 0xC0000001);
-}
-
 // Brings the page of tab `index` forward and paints it, for a look at pixels.
 inline void showTab(const Configure& c, int index, int page) {
     clickTab(c, index);
