@@ -39,6 +39,8 @@ set_property(TARGET kdeps::vorbis PROPERTY INTERFACE_LINK_LIBRARIES kdeps::ogg)
 kestrel_dep(kdeps::vorbisfile vorbis/vorbisfile.h "vorbisfile")
 set_property(TARGET kdeps::vorbisfile PROPERTY INTERFACE_LINK_LIBRARIES kdeps::vorbis)
 if(WIN32)
+  # libmpg123's Windows file-name helpers (unused with our reader callbacks).
+  set_property(TARGET kdeps::mpg123 PROPERTY INTERFACE_LINK_LIBRARIES shlwapi)
   set_property(TARGET kdeps::openjp2 PROPERTY INTERFACE_COMPILE_DEFINITIONS OPJ_STATIC)
 endif()
 
