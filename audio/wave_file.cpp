@@ -1,5 +1,6 @@
 #include "audio/wave_file.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -15,8 +16,13 @@ constexpr size_t kHeaderSize = 44;
 } // namespace
 
 std::vector<uint8_t> encodeWave(const PcmFormat& format, std::span<const int16_t> samples) {
+    // The sizes in the header are 32-bit.
+    if (samples.size() > (UINT32_MAX - kHeaderSize) / 2)
+        return {};
     const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    std::vector<uint8_t> out(kHeaderSize + dataBytes);
+    std::vector<uint8_t> out(kHeaderSize + size_t{dataBytes});
+    if (out.size() < kHeaderSize)
+        return {};
     uint8_t* p = out.data();
     std::memcpy(p, "RIFF", 4);
     put32(p + 4, 36 + dataBytes);

@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
 
     AudioPlayer& player = show.audioPlayer();
     std::vector<double> gaps, lengths;
+    double musicSeconds = 0; // of the tracks played to their end
     bool playing = false;
     bool onDevice = false;
     double startedAt = -1, endedAt = -1, firstStart = -1;
@@ -145,6 +146,8 @@ int main(int argc, char** argv) {
         } else if (!now && playing) {
             endedAt = t;
             lengths.push_back(t - startedAt);
+            if (player.format().sampleRate != 0)
+                musicSeconds += static_cast<double>(player.length()) / player.format().sampleRate;
         }
         playing = now;
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
@@ -171,7 +174,8 @@ int main(int argc, char** argv) {
     printStats("gap from the end of a track to the start of the next", gaps);
     if (firstStart >= 0)
         std::printf("processor time while the music plays over a held picture: %.1f%% of one "
-                    "processor (%.0f ms over %.1f s)\n",
-                    100.0 * cpu / (end - firstStart), cpu, (end - firstStart) / 1000.0);
+                    "processor (%.0f ms over %.1f s, %.0f s of music played)\n",
+                    100.0 * cpu / (end - firstStart), cpu, (end - firstStart) / 1000.0,
+                    musicSeconds);
     return tracks > 0 ? 0 : 1;
 }

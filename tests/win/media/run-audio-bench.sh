@@ -4,11 +4,13 @@
 # gap between the end of one track and the start of the next against the
 # configured pause. Three 10-second tracks (a noisy chord) in sequential
 # order, one picture held for a minute:
-#   - MP3 (192 kbit/s) with a 2-second delay, without a sound device (the
-#     silent clock) and with one (ALSA's null device, which takes the sound
-#     faster than real time);
-#   - Ogg Vorbis (quality 5) and PCM WAV with the same delay, without a device;
-#   - MP3 with no delay (100 ms pause), without a device.
+#   - without a sound device (the silent clock: tracks take their real time,
+#     nothing is decoded), MP3 with a 2-second delay and with none;
+#   - with a sound device (ALSA's null device, which takes the sound about
+#     four times faster than real time, so the decoder works that much
+#     harder than it would on a real device), MP3 (192 kbit/s), Ogg Vorbis
+#     (quality 5) and PCM WAV, 2-second delay. An idle show's share is the
+#     silent-clock figure.
 #
 #   tests/win/media/run-audio-bench.sh BUILD_DIR [SECONDS]
 #
@@ -28,7 +30,13 @@ pack="$build/bin/kestrel-pack.exe"
 [ -x "$bench" ] && [ -x "$pack" ] || { echo "run-audio-bench: build audio_bench and kestrel-pack first" >&2; exit 1; }
 
 "$env_sh" start "$state" >/dev/null
-run() { "$env_sh" run "$state" "$@" 2>&1 | grep -v '^ALSA lib'; }
+# Runs a Windows program there; its output without the sound library's notes.
+run() {
+  local out rc=0
+  out="$("$env_sh" run "$state" "$@" 2>&1)" || rc=$?
+  printf '%s\n' "$out" | grep -v '^ALSA lib' || true
+  return $rc
+}
 # The Windows path of a Unix one (drive Z: is the Unix root).
 winpath() { echo "Z:${1//\//\\}"; }
 
@@ -68,7 +76,7 @@ store ogg-delay2 ogg 2
 store wav-delay2 wav 2
 store mp3-delay0 mp3 0
 bench mp3-delay2
-bench mp3-delay2 device
-bench ogg-delay2
-bench wav-delay2
 bench mp3-delay0
+bench mp3-delay2 device
+bench ogg-delay2 device
+bench wav-delay2 device
