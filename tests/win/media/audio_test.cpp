@@ -283,7 +283,7 @@ TEST_F(AudioShow, TracksFollowEachOtherAfterTheDelay) {
     const struct {
         int order;
         int delay;
-    } cases[] = {{1, 0}, {1, 1}, {0, 0}};
+    } cases[] = {{1, 0}, {1, 1}, {0, 1}}; // random order: the show ends inside a pause
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "order " << c.order << ", delay " << c.delay);
         PackedStore store("Audio Delay", {.order = c.order, .audioDelay = c.delay});
