@@ -1,5 +1,6 @@
-# Image codec libraries as uniform targets: kdeps::jpeg, kdeps::png, kdeps::zlib,
-# kdeps::openjp2, kdeps::gif.
+# Codec libraries as uniform targets: images kdeps::jpeg, kdeps::png,
+# kdeps::zlib, kdeps::openjp2, kdeps::gif; audio kdeps::mpg123, kdeps::ogg,
+# kdeps::vorbis, kdeps::vorbisfile.
 #
 # Natively they come from Debian's -dev packages. For the Windows builds the
 # toolchain file points CMAKE_FIND_ROOT_PATH at the cross-built static
@@ -31,7 +32,15 @@ set_property(TARGET kdeps::png PROPERTY INTERFACE_LINK_LIBRARIES kdeps::zlib)
 kestrel_dep(kdeps::jpeg jpeglib.h "jpeg")
 kestrel_dep(kdeps::openjp2 openjpeg.h "openjp2")
 kestrel_dep(kdeps::gif gif_lib.h "gif")
+kestrel_dep(kdeps::mpg123 mpg123.h "mpg123")
+kestrel_dep(kdeps::ogg ogg/ogg.h "ogg")
+kestrel_dep(kdeps::vorbis vorbis/codec.h "vorbis")
+set_property(TARGET kdeps::vorbis PROPERTY INTERFACE_LINK_LIBRARIES kdeps::ogg)
+kestrel_dep(kdeps::vorbisfile vorbis/vorbisfile.h "vorbisfile")
+set_property(TARGET kdeps::vorbisfile PROPERTY INTERFACE_LINK_LIBRARIES kdeps::vorbis)
 if(WIN32)
+  # libmpg123's Windows file-name helpers (unused with our reader callbacks).
+  set_property(TARGET kdeps::mpg123 PROPERTY INTERFACE_LINK_LIBRARIES shlwapi)
   set_property(TARGET kdeps::openjp2 PROPERTY INTERFACE_COMPILE_DEFINITIONS OPJ_STATIC)
 endif()
 

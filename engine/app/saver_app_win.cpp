@@ -3,6 +3,7 @@
 #include "engine/app/notice_wnd_win.h"
 #include "engine/app/preview_win.h"
 #include "engine/dialog/settings_dialog.h"
+#include "engine/media/audio_worker_win.h"
 #include "engine/show/password_win.h"
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
@@ -74,8 +75,10 @@ int SaverApp::exitInstance() {
     ::ShowCursor(TRUE);
     if (mode_ == SaverMode::Show) {
         // The window's destruction has stopped the worker: its position is final.
-        if (showStarted_)
+        if (showStarted_) {
             runtime_.nextItemIndex = showPosition_.load();
+            runtime_.nextAudioIndex = audioPosition_.load();
+        }
         saveRuntimeState(content_.location, profile(), runtime_);
     }
     releasePasswordVerifier();
@@ -207,7 +210,12 @@ void SaverApp::startShowWindow() {
     auto worker =
         std::make_unique<ShowWorker>(contentStore_, content_.settings, content_.content,
                                      engineFolder(), runtime_.nextItemIndex, &showPosition_);
-    showWindow_->setWorkers(std::make_unique<WorkerThreads>(std::move(worker), nullptr,
+    // The audio worker ends at once when there is no audio store beside the
+    // engine; preview and Mute leave it out altogether.
+    audioPosition_.store(runtime_.nextAudioIndex);
+    auto audio = std::make_unique<AudioWorker>(modulePath_, content_.settings.audio,
+                                               runtime_.nextAudioIndex, &audioPosition_);
+    showWindow_->setWorkers(std::make_unique<WorkerThreads>(std::move(worker), std::move(audio),
                                                             content_.settings.display.mute != 0));
     showStarted_ = true;
     HWND show = showWindow_->hwnd();

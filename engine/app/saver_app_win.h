@@ -59,7 +59,9 @@ private:
     // The folder of the engine file, with its trailing separator.
     std::string engineFolder() const;
 
-    bool openContent(bool withRuntimeState) { return openContentFor(modulePath_, withRuntimeState); }
+    bool openContent(bool withRuntimeState) {
+        return openContentFor(modulePath_, withRuntimeState);
+    }
     void showStoreError(DWORD error) const;
 
     SaverMode mode_ = SaverMode::Configure;
@@ -74,6 +76,8 @@ private:
     // The show worker's item index, written by its thread; read once the
     // workers are stopped.
     std::atomic<int32_t> showPosition_{0};
+    // The audio worker's track index, likewise.
+    std::atomic<int32_t> audioPosition_{0};
     bool showStarted_ = false;
 };
 

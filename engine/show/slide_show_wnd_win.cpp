@@ -67,6 +67,7 @@ SlideShowWnd::~SlideShowWnd() {
     // teardown of WM_DESTROY; the base class could only destroy the window.
     destroy();
     teardown();
+    audioPlayer_.shutdown();
 }
 
 std::string SlideShowWnd::windowClass() {
@@ -102,8 +103,12 @@ void SlideShowWnd::startShow() {
     // events exist already so that the workers can open them.
     if ((content_.hasVideos || content_.openingIsVideo) && videoEvent_ == nullptr)
         videoEvent_ = createShowEvent(kVideoPlayNextEventName);
-    if (content_.hasAudio && audioEvent_ == nullptr)
-        audioEvent_ = createShowEvent(kAudioPlayNextEventName);
+    if (content_.hasAudio) {
+        // Without a sound device tracks still take their time (silent clock).
+        audioPlayer_.initialise();
+        if (audioEvent_ == nullptr)
+            audioEvent_ = createShowEvent(kAudioPlayNextEventName);
+    }
     if ((content_.hasAnimations || content_.openingIsAnimation) && animationEvent_ == nullptr)
         animationEvent_ = createShowEvent(kFlashPlayNextEventName);
 
@@ -197,6 +202,30 @@ void SlideShowWnd::onTransitionTimer() {
     }
 }
 
+void SlideShowWnd::playAudioTrack(MessageBlock track, uint32_t size) {
+    if (audioEvent_ == nullptr)
+        return; // no music in this content: the block is freed
+    ::ResetEvent(audioEvent_);
+    if (!audioPlayer_.open(std::move(track), size) || !audioPlayer_.play()) {
+        // A track no decoder reads is passed over: the worker goes on to the
+        // pause and the next track instead of ending the music.
+        ::SetEvent(audioEvent_);
+        return;
+    }
+    audioTimerRunning_ = ::SetTimer(hwnd(), kAudioTimerId, kAudioTimerPeriodMs, nullptr) != 0;
+    if (!audioTimerRunning_)
+        ::SetEvent(audioEvent_); // nothing would ever notice the end
+}
+
+void SlideShowWnd::onAudioTimer() {
+    if (audioPlayer_.isPlaying())
+        return;
+    if (audioEvent_ != nullptr)
+        ::SetEvent(audioEvent_);
+    ::KillTimer(hwnd(), kAudioTimerId);
+    audioTimerRunning_ = false;
+}
+
 void SlideShowWnd::teardown() {
     // The workers go first: they must not post to, or wait on, what follows.
     if (workers_)
@@ -206,6 +235,11 @@ void SlideShowWnd::teardown() {
         discardPendingShowMessages(hwnd());
     }
     timerRunning_ = false;
+    if (audioTimerRunning_ && hwnd() != nullptr)
+        ::KillTimer(hwnd(), kAudioTimerId);
+    audioTimerRunning_ = false;
+    audioPlayer_.stop();
+    audioPlayer_.close();
     imageView_.destroy();
     closeHandle(effectEvent_);
     closeHandle(videoEvent_);
@@ -228,9 +262,17 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SHOW_ANIMATION_VIEW:
         hideImageView();
         return 0;
+    case WM_PLAY_AUDIO_TRACK:
+        playAudioTrack(MessageBlock(reinterpret_cast<uint8_t*>(lp)), static_cast<uint32_t>(wp));
+        return 0;
+    case WM_TIMER:
+        if (wp == kAudioTimerId) {
+            onAudioTimer();
+            return 0;
+        }
+        break;
     case WM_PLAY_VIDEO:
     case WM_PLAY_ANIMATION:
-    case WM_PLAY_AUDIO_TRACK:
         // No player takes the block yet; it is freed all the same.
         freeMessageBlockOf(msg, lp);
         return 0;

@@ -5,6 +5,7 @@
 // the ImageView, its caption drawn, and a transition plays it onto the screen
 // from a timer. The end of the transition is reported through the named
 // manual-reset event "EffectDoneEvent". Input rules come from SaverWnd.
+#include "engine/media/audio_player_win.h"
 #include "engine/settings/saver_settings.h"
 #include "engine/show/image_view_win.h"
 #include "engine/show/saver_wnd_win.h"
@@ -30,6 +31,9 @@ inline constexpr UINT kImageViewId = 100;
 inline constexpr UINT kVideoViewId = 101;
 inline constexpr UINT kAnimationViewId = 102;
 inline constexpr UINT_PTR kTransitionTimerId = 1;
+// Polls the end of the background-audio track.
+inline constexpr UINT_PTR kAudioTimerId = 0;
+inline constexpr UINT kAudioTimerPeriodMs = 200;
 inline constexpr int kKeyOpenLink = VK_F9;
 
 class SlideShowWnd : public SaverWnd {
@@ -51,6 +55,7 @@ public:
     void setWorkers(std::unique_ptr<ShowWorkerHost> workers) { workers_ = std::move(workers); }
 
     ImageView& imageView() { return imageView_; }
+    AudioPlayer& audioPlayer() { return audioPlayer_; }
     HANDLE effectEvent() const { return effectEvent_; }
     HANDLE videoEvent() const { return videoEvent_; }
     HANDLE animationEvent() const { return animationEvent_; }
@@ -71,6 +76,10 @@ private:
     void showImageView();
     void hideImageView();
     void stopTransition();
+    // WM_PLAY_AUDIO_TRACK: plays the track and polls for its end.
+    void playAudioTrack(MessageBlock track, uint32_t size);
+    // Timer 0: when the track has ended, lets the audio worker go on.
+    void onAudioTimer();
     void teardown();
     static void CALLBACK transitionTimerProc(HWND window, UINT msg, UINT_PTR id, DWORD time);
     void onTransitionTimer();
@@ -79,6 +88,8 @@ private:
     ContentInfo content_;
     std::unique_ptr<ShowWorkerHost> workers_;
     ImageView imageView_;
+    AudioPlayer audioPlayer_;
+    bool audioTimerRunning_ = false;
     bool clicksInteractive_ = false;
     bool movesInteractive_ = false;
     HANDLE audioEvent_ = nullptr;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/audio_decoder.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
 #include "engine/store/store_file.h"
@@ -221,6 +222,26 @@ size_t checkPictures(const PackOptions& options, const std::string& path) {
     return problems;
 }
 
+// The tracks of an audio store that no decoder reads (or that decode only in
+// part). Returns how many.
+size_t checkTracks(const PackOptions& options, const std::string& path) {
+    ContentStore store(options.recordKey, options.keyPhrase);
+    if (!store.openPath(path, true))
+        return 0; // the structure check has said why
+    const uint32_t tracks = audioTrackCount(store);
+    size_t problems = 0;
+    std::vector<uint8_t> data;
+    for (uint32_t i = 0; i < tracks; ++i) {
+        const std::string what = "track " + std::to_string(i) + " (104/" + std::to_string(i) + ")";
+        std::string why = "cannot be read";
+        if (!readAudioTrack(store, i, data) || !checkAudioTrack(data.data(), data.size(), &why)) {
+            std::cout << path << ": " << what << ": " << why << "\n";
+            ++problems;
+        }
+    }
+    return problems;
+}
+
 int runCheck(const PackOptions& options, const std::vector<std::string>& args) {
     if (args.empty()) {
         std::cerr << "usage: kestrel-pack check STORE...\n";
@@ -231,6 +252,7 @@ int runCheck(const PackOptions& options, const std::vector<std::string>& args) {
         StoreChecker checker(path);
         size_t problems = checker.run();
         problems += checkPictures(options, path);
+        problems += checkTracks(options, path);
         if (problems == 0) {
             std::cout << path << ": OK, " << checker.entryCount() << " entries\n";
         } else {
@@ -243,8 +265,8 @@ int runCheck(const PackOptions& options, const std::vector<std::string>& args) {
 
 const CommandRegistration kCheck{
     {"check", "STORE...",
-     "check the structure of store files and that the engine shows their pictures; exit code "
-     "1 when any problem is found",
+     "check the structure of store files, that the engine shows their pictures and plays "
+     "their tracks; exit code 1 when any problem is found",
      runCheck}};
 
 } // namespace

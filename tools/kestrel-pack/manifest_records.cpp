@@ -1,3 +1,4 @@
+#include "audio/audio_decoder.h"
 #include "engine/show/image_compose.h"
 #include "tools/kestrel-pack/manifest.h"
 
@@ -183,8 +184,14 @@ bool addManifestRecords(const Manifest& m, StoreWriter& content, StoreWriter& au
     RecordBuilder tracks(audio, error);
     for (size_t i = 0; i < m.audio.size(); ++i) {
         std::vector<uint8_t> data;
-        if (!tracks.readFile(m.audio[i], "audio track", data) ||
-            !tracks.add(kAudioTrackGroup, std::to_string(i), std::move(data))) {
+        // Tracks are recognised by their content, as the engine does; one
+        // that no decoder reads would stop or skip the music.
+        std::string why;
+        const bool decodes =
+            tracks.readFile(m.audio[i], "audio track", data) &&
+            (checkAudioTrack(data.data(), data.size(), &why) ||
+             tracks.fail(m.audio[i].string(), "no decoder reads this track: " + why));
+        if (!decodes || !tracks.add(kAudioTrackGroup, std::to_string(i), std::move(data))) {
             error = m.source.string() + ": audio[" + std::to_string(i) + "]: " + error;
             return false;
         }

@@ -1,3 +1,4 @@
+#include "audio/wave_file.h"
 #include "engine/show/image_layout.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
@@ -30,6 +31,13 @@ std::string readText(const fs::path& p) {
 
 void writeFile(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
+}
+
+// A short WAV track of a constant level.
+void writeTrack(const fs::path& p, int16_t level) {
+    const std::vector<int16_t> samples(800, level);
+    const std::vector<uint8_t> bytes = encodeWave({8000, 1}, samples);
+    writeFile(p, std::string(bytes.begin(), bytes.end()));
 }
 
 // A w x h 24-bit bitmap of one colour.
@@ -69,8 +77,10 @@ protected:
         writeBitmap(dir / "pics/thumb.bmp", 1, 1, 0x60);
         writeBitmap(dir / "pics/banner.bmp", 8, 1, 0x80);
         writeFile(dir / "readme.rtf", "{\\rtf1 Hello}");
-        writeFile(dir / "track0.mp3", "ID3 first track");
-        writeFile(dir / "track1.ogg", "OggS second track");
+        // Tracks are recognised by their content; their names do not matter.
+        writeTrack(dir / "track0.mp3", 1000);
+        writeTrack(dir / "track1.ogg", 2000);
+        writeFile(dir / "noise.mp3", "ID3 no track behind this");
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -277,6 +287,8 @@ TEST_F(PackBuildTest, ErrorsNameTheFileAndProblemAndLeaveNoStore) {
         {"Read Me not RTF", [](json& m) { m["readMe"] = "track0.mp3"; },
          "not a Rich Text Format document"},
         {"missing audio track", [](json& m) { m["audio"][1] = "none.mp3"; }, "audio[1]: "},
+        {"audio track no decoder reads", [](json& m) { m["audio"][1] = "noise.mp3"; },
+         "noise.mp3: no decoder reads this track"},
         {"too many effects",
          [](json& m) {
              m["effects"] = json::array();
@@ -339,7 +351,7 @@ TEST_F(PackBuildTest, QuickBuildTakesThePicturesOfAFolderInNameOrder) {
     ASSERT_TRUE(store.openPath((dir / "quick.ibx").string(), true));
     LoadedContent c{};
     loadStoreDescriptors(store, c);
-    EXPECT_EQ(c.itemCount, 4u); // banner, one, thumb, two
+    EXPECT_EQ(c.itemCount, 4u);         // banner, one, thumb, two
     ASSERT_EQ(m.passedOver.size(), 1u); // named, with the reason
     EXPECT_EQ(m.passedOver[0].rfind("notes.txt: not a BMP, GIF, JPEG, PNG", 0), 0u)
         << m.passedOver[0];

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/wave_file.h"
+
 #ifdef KESTREL_PACK_PATH
 
 namespace fs = std::filesystem;
@@ -86,7 +88,9 @@ protected:
         writeProgram(dir_ / "x86" / "tiller.exe", 0x014C);
         writeText(dir_ / "show" / "pics" / "a.bmp", tinyBmp());
         writeText(dir_ / "show" / "clips" / "intro.avi", "stand-in video");
-        writeText(dir_ / "show" / "music" / "a.wav", "stand-in track");
+        // A real (short) track: tracks are decoded when the store is built.
+        const std::vector<uint8_t> track = encodeWave({8000, 1}, std::vector<int16_t>(400, 900));
+        writeText(dir_ / "show" / "music" / "a.wav", std::string(track.begin(), track.end()));
         writeText(dir_ / "show" / "show.json",
                   R"({"title": "Sea $(env.HOME) [1]", "publisher": "Tide & Co",
                       "items": [{"image": "pics/a.bmp"}, {"video": "clips\\intro.avi"},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/wave_file.h"
 #include "engine/store/content_store.h"
 #include "tests/native/store/store_test_util.h"
 
@@ -108,6 +109,31 @@ TEST_F(KestrelPackTest, CheckReportsEveryProblem) {
     EXPECT_NE(run("check " + quoted("short.ibx")), 0);
     EXPECT_NE(output().find("short.ibx: shorter than the 16-byte header"), std::string::npos)
         << output();
+}
+
+TEST_F(KestrelPackTest, CheckReportsTracksThatDoNotDecode) {
+    const std::vector<int16_t> samples(400, 1234);
+    writeBytes(dir_.file("track.wav"), encodeWave({8000, 1}, samples));
+    std::vector<uint8_t> cut = encodeWave({8000, 1}, samples);
+    cut.resize(cut.size() / 2); // the data chunk claims more than is there
+    writeBytes(dir_.file("cut.wav"), cut);
+    ASSERT_EQ(run("pack " + quoted("music.mbx") + " 104/0=" + quoted("track.wav") +
+                  " 104/1=" + quoted("big.bin") + " 104/2=" + quoted("cut.wav")),
+              0)
+        << output();
+    EXPECT_NE(run("check " + quoted("music.mbx")), 0);
+    const std::string report = output();
+    EXPECT_EQ(report.find("track 0"), std::string::npos) << report;
+    EXPECT_NE(report.find("music.mbx: track 1 (104/1): not a WAV, MP3 or Ogg Vorbis file"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("music.mbx: track 2 (104/2): looks like WAV but does not decode"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("2 problems"), std::string::npos) << report;
+
+    ASSERT_EQ(run("pack " + quoted("good.mbx") + " 104/0=" + quoted("track.wav")), 0) << output();
+    EXPECT_EQ(run("check " + quoted("good.mbx")), 0) << output();
 }
 
 TEST_F(KestrelPackTest, ErrorsNameTheFile) {
