@@ -39,6 +39,49 @@ void readDesktopText(HKEY key, const char* name, char (&buffer)[10]) {
         buffer[0] = '\0';
 }
 
+// Writes a whole file; 0 or the system's error code.
+DWORD writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return ::GetLastError();
+    DWORD written = 0;
+    DWORD error = 0;
+    if (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+        error = ::GetLastError();
+    else if (written != bytes.size())
+        error = ERROR_WRITE_FAULT;
+    if (!::CloseHandle(file) && error == 0)
+        error = ::GetLastError();
+    if (error != 0)
+        ::DeleteFileA(path.c_str());
+    return error;
+}
+
+std::string systemText(DWORD error) {
+    char* text = nullptr;
+    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                     reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result = n != 0 && text != nullptr ? std::string(text, n) : std::string();
+    if (text != nullptr)
+        ::LocalFree(text);
+    return result;
+}
+
+// The engine's file name without its folder and extension.
+std::string engineBaseName() {
+    char module[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string base = module;
+    base.erase(0, base.find_last_of("\\/") + 1);
+    const size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos)
+        base.erase(dot);
+    return base;
+}
+
 void setActiveDesktopWallpaper(const std::string& path, int style) {
     const HRESULT init = ::CoInitialize(nullptr);
     IActiveDesktop* desktop = nullptr;
@@ -74,17 +117,21 @@ WallpaperPage::WallpaperPage(const LoadedContent& content, ContentStore& store)
 std::string WallpaperPage::wallpaperPath() {
     char windows[MAX_PATH] = {};
     ::GetWindowsDirectoryA(windows, MAX_PATH);
-    char module[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
-    std::string base = module;
-    base.erase(0, base.find_last_of("\\/") + 1);
-    const size_t dot = base.find_last_of('.');
-    if (dot != std::string::npos)
-        base.erase(dot);
     std::string path = windows;
     if (path.empty() || path.back() != '\\')
         path += '\\';
-    return path + base + " Wallpaper.bmp";
+    return path + engineBaseName() + " Wallpaper.bmp";
+}
+
+std::string WallpaperPage::userWallpaperPath() {
+    char appData[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr,
+                                  SHGFP_TYPE_CURRENT, appData)))
+        return std::string();
+    const std::string base = engineBaseName();
+    std::string folder = std::string(appData) + "\\" + base;
+    ::CreateDirectoryA(folder.c_str(), nullptr); // may be there already
+    return folder + "\\" + base + " Wallpaper.bmp";
 }
 
 bool WallpaperPage::onInitDialog() {
@@ -159,9 +206,28 @@ void WallpaperPage::applyToDesktop() {
     Image picture;
     if (!picture.decode(data.data(), data.size(), kFormatAny))
         return;
-    const std::string path = wallpaperPath();
-    if (!picture.saveBmp(path))
+    const std::vector<uint8_t> bitmap = picture.encodeBmp();
+    if (bitmap.empty()) {
+        tellFailure("The wallpaper could not be made from this picture.", ERROR_OUTOFMEMORY);
         return;
+    }
+    // The Windows directory, as always; a user who may not write there
+    // (standard users on current systems) gets the bitmap in their own
+    // application-data folder.
+    std::string path = wallpaperPath();
+    DWORD error = writeWholeFile(path, bitmap);
+    if (error != 0) {
+        // When that fails too, the message names the place the user owns.
+        const std::string own = userWallpaperPath();
+        if (!own.empty()) {
+            path = own;
+            error = writeWholeFile(own, bitmap);
+        }
+    }
+    if (error != 0) {
+        tellFailure("The wallpaper could not be saved (" + path + ").", error);
+        return;
+    }
 
     auto position =
         static_cast<int>(::SendMessageA(item(IDC_WALLPAPER_POSITION), CB_GETCURSEL, 0, 0));
@@ -179,6 +245,17 @@ void WallpaperPage::applyToDesktop() {
                          reinterpret_cast<const BYTE*>(kStyleValues[position]), 1);
         ::RegCloseKey(key);
     }
-    ::SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(path.c_str()),
-                            SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+    if (!::SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(path.c_str()),
+                                 SPIF_UPDATEINIFILE | SPIF_SENDCHANGE))
+        tellFailure("The desktop wallpaper could not be set to " + path + ".", ::GetLastError());
+}
+
+void WallpaperPage::tellFailure(const std::string& what, DWORD error) {
+    std::string text = what;
+    const std::string why = systemText(error);
+    if (!why.empty())
+        text += "\n\n" + why;
+    char title[256] = {};
+    ::GetWindowTextA(::GetAncestor(hwnd(), GA_ROOT), title, sizeof title);
+    ::MessageBoxA(hwnd(), text.c_str(), title, MB_OK | MB_ICONEXCLAMATION);
 }

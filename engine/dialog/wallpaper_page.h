@@ -23,7 +23,11 @@ public:
 
     ThumbnailGrid& grid() { return grid_; }
     // "<Windows directory>\<engine's base name> Wallpaper.bmp".
+    // The bitmap's place in the Windows directory, and in the user's own
+    // application-data folder (empty when there is none) for when the
+    // Windows directory cannot be written.
     static std::string wallpaperPath();
+    static std::string userWallpaperPath();
 
 protected:
     bool onInitDialog() override;
@@ -31,6 +35,8 @@ protected:
 
 private:
     void applyToDesktop();
+    // A message box over the dialog: what failed and the system's reason.
+    void tellFailure(const std::string& what, DWORD error);
 
     const LoadedContent& content_;
     ContentStore& store_;

@@ -1,9 +1,12 @@
 // The Wallpaper page: the thumbnails in their grid, a click that selects one,
 // the position list read from the desktop settings, and Apply to Desktop,
-// which writes the chosen picture into the Windows directory and sets the
-// desktop wallpaper values. The desktop settings of the test's Wine prefix
+// which writes the chosen picture into the Windows directory (or the user's
+// application-data folder when that cannot be written) and sets the desktop
+// wallpaper values, or says why it could not. The desktop settings of the test's Wine prefix
 // are put back afterwards.
 #include "tests/win/dialog/pages_util.h"
+
+#include <shlobj.h>
 
 #include <fstream>
 #include <iterator>
@@ -331,6 +334,68 @@ TEST(WallpaperPage, AVideoItemIsNotApplied) {
     EXPECT_EQ(::GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(DesktopValues::get("TileWallpaper"), "7");
     EXPECT_EQ(DesktopValues::get("WallpaperStyle"), "7");
+    pressButton(c, IDCANCEL);
+    EXPECT_EQ(c.finish(), 0);
+}
+
+// The bitmap's place in the user's application-data folder.
+std::string userWallpaperFile(const std::string& title) {
+    char appData[MAX_PATH] = {};
+    ::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
+    return std::string(appData) + "\\" + title + "\\" + title + " Wallpaper.bmp";
+}
+
+// A folder standing where a bitmap is to be written: the file cannot be made.
+struct Blocked {
+    std::string path;
+    explicit Blocked(std::string p) : path(std::move(p)) {
+        const std::string parent = path.substr(0, path.find_last_of('\\'));
+        ::CreateDirectoryA(parent.c_str(), nullptr);
+        ::DeleteFileA(path.c_str());
+        EXPECT_TRUE(::CreateDirectoryA(path.c_str(), nullptr)) << path;
+    }
+    ~Blocked() { ::RemoveDirectoryA(path.c_str()); }
+};
+
+TEST(WallpaperPage, AWindowsDirectoryThatCannotBeWrittenGivesTheUsersOwnFolder) {
+    DesktopValues keep;
+    Saver saver("Wallpaper Own Folder", "");
+    Blocked windows(wallpaperFile(saver.title));
+    const std::string own = userWallpaperFile(saver.title);
+    ::DeleteFileA(own.c_str());
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    showTab(c, kWallpaperTab, kWallpaperPage);
+    clickCell(c, 0, 1); // green, 17 x 12
+    apply(c);
+    const BmpFacts bmp = bmpFacts(own);
+    EXPECT_EQ(bmp.width, 17);
+    EXPECT_EQ(leading(bmp.middle), 'g');
+    EXPECT_EQ(DesktopValues::get("Wallpaper"), own);
+    pressButton(c, IDCANCEL);
+    EXPECT_EQ(c.finish(), 0);
+    ::DeleteFileA(own.c_str());
+}
+
+TEST(WallpaperPage, AWallpaperThatCannotBeSavedSaysSo) {
+    DesktopValues keep;
+    Saver saver("Wallpaper Nowhere", "");
+    Blocked windows(wallpaperFile(saver.title));
+    Blocked own(userWallpaperFile(saver.title));
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    showTab(c, kWallpaperTab, kWallpaperPage);
+    const std::string before = DesktopValues::get("Wallpaper");
+    clickCell(c, 0, 0);
+    // Posted: the message box holds the click until it is closed.
+    ::PostMessageA(pageControl(c, kWallpaperPage, kApplyId), BM_CLICK, 0, 0);
+    HWND box = waitForMessageBox(c.process.id(), kWait);
+    ASSERT_NE(box, nullptr) << "no message";
+    EXPECT_EQ(messageBoxText(box).rfind("The wallpaper could not be saved (" + own.path + ").", 0),
+              0u)
+        << messageBoxText(box);
+    ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(DesktopValues::get("Wallpaper"), before);
     pressButton(c, IDCANCEL);
     EXPECT_EQ(c.finish(), 0);
 }
