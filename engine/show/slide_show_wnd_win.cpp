@@ -197,6 +197,15 @@ void SlideShowWnd::onTransitionTimer() {
     }
 }
 
+void SlideShowWnd::playVideo(WPARAM playOnce, MessageBlock path) {
+    (void)playOnce;
+    if (videoEvent_ == nullptr)
+        videoEvent_ = createShowEvent(kVideoPlayNextEventName);
+    // A video that cannot be played ends at once, so the show moves on.
+    if (videoEvent_ != nullptr && path)
+        ::SetEvent(videoEvent_);
+}
+
 void SlideShowWnd::teardown() {
     // The workers go first: they must not post to, or wait on, what follows.
     if (workers_)
@@ -229,6 +238,8 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         hideImageView();
         return 0;
     case WM_PLAY_VIDEO:
+        playVideo(wp, MessageBlock(reinterpret_cast<uint8_t*>(lp)));
+        return 0;
     case WM_PLAY_ANIMATION:
     case WM_PLAY_AUDIO_TRACK:
         // No player takes the block yet; it is freed all the same.

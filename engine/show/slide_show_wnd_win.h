@@ -72,6 +72,8 @@ private:
     void hideImageView();
     void stopTransition();
     void teardown();
+    // WM_PLAY_VIDEO: plays the file at path once or (playOnce 0) without end.
+    void playVideo(WPARAM playOnce, MessageBlock path);
     static void CALLBACK transitionTimerProc(HWND window, UINT msg, UINT_PTR id, DWORD time);
     void onTransitionTimer();
 

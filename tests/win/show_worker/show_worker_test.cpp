@@ -50,6 +50,9 @@ struct StoreOptions {
     bool previewPicture = false;
     bool videoWithNotice = false;
     bool opening = false; // an opening picture held for one second
+    // After the pictures: a video that is missing, a video file that cannot
+    // be played and an animation (no animation player exists here).
+    bool unplayableMedia = false;
 };
 
 // A folder with four solid pictures (4:3, so "Fit to screen" fills a 4:3
@@ -87,6 +90,12 @@ struct PackedStore {
             EXPECT_TRUE(writePicture(dir.path() + "notice.bmp", kNoticeW, kNoticeH, kNoticeColour));
             extra += "\"notices\": {\"videoPlayerMissing\": \"notice.bmp\"}, ";
             items += ", {\"video\": \"clips/missing.avi\"}";
+        }
+        if (o.unplayableMedia) {
+            EXPECT_TRUE(writeFile(dir.path() + "broken.avi", std::vector<uint8_t>(64, 0x5A)));
+            EXPECT_TRUE(writeFile(dir.path() + "movie.swf", std::vector<uint8_t>(64, 0x5A)));
+            items += ", {\"video\": \"clips/missing.avi\"}, {\"video\": \"broken.avi\"}, "
+                     "{\"animation\": \"movie.swf\"}";
         }
         std::string json = "{\"title\": \"" + title + "\", \"publisher\": \"" + kPublisher +
                            "\", " + extra +
@@ -277,6 +286,18 @@ TEST(ShowWorker, MissingVideoPlayerShowsTheNoticeCentredAtItsOwnSize) {
             ASSERT_EQ(pixels[static_cast<size_t>(y) * w + x], inside ? kNoticeColour : 0u)
                 << "at " << x << ", " << y;
         }
+    EXPECT_EQ(endWithKey(engine), 0u);
+}
+
+TEST(ShowWorker, VideosAndAnimationsThatCannotPlayArePassedOver) {
+    PackedStore store("Worker Unplayable", {.delay = 1, .unplayableMedia = true});
+    store.setNextItem(kItems - 1);
+    Process engine;
+    ASSERT_TRUE(engine.start(store.engine(), "/s"));
+    ASSERT_EQ(nextPicture(0), kItemColours[kItems - 1]);
+    // The three media items follow the last picture; the show goes round to the first.
+    EXPECT_EQ(nextPicture(kItemColours[kItems - 1]), kItemColours[0]);
+    EXPECT_EQ(nextPicture(kItemColours[0]), kItemColours[1]);
     EXPECT_EQ(endWithKey(engine), 0u);
 }
 
