@@ -100,8 +100,8 @@ void SlideShowWnd::startShow() {
         createImageView();
     // The video and animation controls come with media playback; their
     // events exist already so that the workers can open them.
-    if ((content_.hasVideos || content_.openingIsVideo) && videoEvent_ == nullptr)
-        videoEvent_ = createShowEvent(kVideoPlayNextEventName);
+    if (content_.hasVideos || content_.openingIsVideo)
+        createVideoView();
     if (content_.hasAudio && audioEvent_ == nullptr)
         audioEvent_ = createShowEvent(kAudioPlayNextEventName);
     if ((content_.hasAnimations || content_.openingIsAnimation) && animationEvent_ == nullptr)
@@ -126,7 +126,7 @@ bool SlideShowWnd::createImageView() {
 }
 
 void SlideShowWnd::showImageView() {
-    // Stopping the video and the animation comes with their controls.
+    closeVideo();
     if (imageView_)
         ::ShowWindow(imageView_.hwnd(), SW_SHOW);
 }
@@ -197,12 +197,88 @@ void SlideShowWnd::onTransitionTimer() {
     }
 }
 
-void SlideShowWnd::playVideo(WPARAM playOnce, MessageBlock path) {
-    (void)playOnce;
+bool SlideShowWnd::createVideoView() {
+    if (!videoView_) {
+        RECT client{};
+        ::GetClientRect(hwnd(), &client);
+        if (!videoView_.create(hwnd(), client, kVideoViewId, this))
+            return false;
+        videoView_.setMute(preview() || settings_.display.mute != 0);
+        videoView_.setDisplaySize(settings_.videos.size);
+    }
     if (videoEvent_ == nullptr)
         videoEvent_ = createShowEvent(kVideoPlayNextEventName);
+    return true;
+}
+
+void SlideShowWnd::playVideo(WPARAM playOnce, MessageBlock path) {
+    if (videoEvent_ == nullptr)
+        videoEvent_ = createShowEvent(kVideoPlayNextEventName);
+    if (videoEvent_ != nullptr)
+        ::ResetEvent(videoEvent_);
+    bool playing = false;
+    if (path && createVideoView()) {
+        videoView_.setPlayCount(playOnce != 0 ? 1 : 0);
+        videoView_.setDisplaySize(settings_.videos.size);
+        const double rate = settings_.videos.rate;
+        videoView_.setRate(rate == 0.0 ? 1.0 : rate);
+        playing = videoView_.setFileName(reinterpret_cast<const char*>(path.get()));
+        if (playing)
+            showVideoView();
+    }
     // A video that cannot be played ends at once, so the show moves on.
-    if (videoEvent_ != nullptr && path)
+    if (!playing && videoEvent_ != nullptr && path)
+        ::SetEvent(videoEvent_);
+}
+
+void SlideShowWnd::showVideoView() {
+    if (videoView_) {
+        ::ShowWindow(videoView_.hwnd(), SW_SHOW);
+        ::UpdateWindow(videoView_.hwnd());
+    }
+    hideImageView();
+}
+
+void SlideShowWnd::closeVideo() {
+    if (!videoView_)
+        return;
+    videoView_.stop();
+    videoView_.setFileName(std::string());
+    ::ShowWindow(videoView_.hwnd(), SW_HIDE);
+}
+
+LPARAM SlideShowWnd::videoPointToClient(long x, long y) const {
+    POINT point{x, y};
+    ::ClientToScreen(videoView_.hwnd(), &point);
+    ::ScreenToClient(hwnd(), &point);
+    return MAKELPARAM(static_cast<short>(point.x), static_cast<short>(point.y));
+}
+
+// The video's input reaches the show's own input rules as posted messages:
+// they may close the window, which must not happen inside the video's call.
+void SlideShowWnd::videoMouseMove(short, short shift, long x, long y) {
+    ::PostMessageA(hwnd(), WM_MOUSEMOVE, static_cast<WPARAM>(static_cast<unsigned short>(shift)),
+                   videoPointToClient(x, y));
+}
+
+void SlideShowWnd::videoMouseDown(short, short, long x, long y) {
+    ::PostMessageA(hwnd(), WM_LBUTTONDOWN, 0, videoPointToClient(x, y));
+}
+
+void SlideShowWnd::videoKeyDown(short, short) {
+    // The key itself is not passed on, so F9 opens nothing over a video.
+    ::PostMessageA(hwnd(), WM_KEYDOWN, 0, 0);
+}
+
+void SlideShowWnd::videoPlayStateChange(long oldState, long newState) {
+    if (oldState != kPlayStatePlaying || newState != kPlayStateStopped)
+        return;
+    // With a delay the bare window shows until the next item.
+    if (settings_.display.delay != 0) {
+        videoView_.setFileName(std::string());
+        ::ShowWindow(videoView_.hwnd(), SW_HIDE);
+    }
+    if (videoEvent_ != nullptr)
         ::SetEvent(videoEvent_);
 }
 
@@ -216,6 +292,8 @@ void SlideShowWnd::teardown() {
     }
     timerRunning_ = false;
     imageView_.destroy();
+    videoView_.setFileName(std::string());
+    videoView_.destroy();
     closeHandle(effectEvent_);
     closeHandle(videoEvent_);
     closeHandle(animationEvent_);
@@ -234,8 +312,11 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         showImageView();
         return 0;
     case WM_SHOW_VIDEO_VIEW:
+        showVideoView();
+        return 0;
     case WM_SHOW_ANIMATION_VIEW:
         hideImageView();
+        closeVideo();
         return 0;
     case WM_PLAY_VIDEO:
         playVideo(wp, MessageBlock(reinterpret_cast<uint8_t*>(lp)));
