@@ -4,7 +4,7 @@
 #
 #   make-clips.sh OUT_DIR
 #
-# green.avi: 160 x 120, 15 frames a second, 2 seconds, colour 0x20C040.
+# green.avi: 160 x 120, 15 frames a second, 3 seconds, colour 0x20C040.
 set -euo pipefail
 out="${1:?usage: make-clips.sh OUT_DIR}"
 mkdir -p "$out"
@@ -16,4 +16,4 @@ clip() { # name colour(0xRRGGBB) seconds
     ! filesink location="$out/$name.tmp"
   mv "$out/$name.tmp" "$out/$name"
 }
-clip green.avi 0x20C040 2
+clip green.avi 0x20C040 3
