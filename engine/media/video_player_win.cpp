@@ -188,6 +188,10 @@ void CMediaPlayer2::applyRate() {
         seeking_->SetRate(rate_);
 }
 
+bool CMediaPlayer2::volume(long& value) const {
+    return audio_ != nullptr && SUCCEEDED(audio_->get_Volume(&value));
+}
+
 void CMediaPlayer2::applyMute() {
     if (audio_ != nullptr)
         audio_->put_Volume(mute_ ? kSilentVolume : kFullVolume);

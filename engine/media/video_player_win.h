@@ -68,6 +68,9 @@ public:
     void stop();
 
     long playState() const { return state_; }
+    // The open file's sound volume in hundredths of a decibel (0 full,
+    // -10000 silent); false when the file has no sound the system can play.
+    bool volume(long& value) const;
     // Where the video is drawn, in this window's client coordinates; empty
     // while no file is open.
     RECT videoRect() const;

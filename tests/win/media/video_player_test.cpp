@@ -160,6 +160,21 @@ TEST_F(VideoPlayer, FilesThatCannotBePlayedAreRefused) {
     EXPECT_TRUE(stage.events.states().empty());
 }
 
+TEST_F(VideoPlayer, MuteTurnsTheSoundOfTheOpenFileOffAndOn) {
+    Stage stage;
+    stage.player.setMute(true);
+    ASSERT_TRUE(stage.player.setFileName(clip("tone.avi")));
+    long volume = 1;
+    ASSERT_TRUE(stage.player.volume(volume));
+    EXPECT_EQ(volume, -10000);
+    stage.player.setMute(false);
+    ASSERT_TRUE(stage.player.volume(volume));
+    EXPECT_EQ(volume, 0);
+    stage.player.setMute(true);
+    ASSERT_TRUE(stage.player.volume(volume));
+    EXPECT_EQ(volume, -10000);
+}
+
 TEST_F(VideoPlayer, InputOverTheVideoBecomesItsEvents) {
     Stage stage;
     ASSERT_TRUE(stage.player.setFileName(clip("green.avi")));
