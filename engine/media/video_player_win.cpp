@@ -4,6 +4,7 @@
 
 #include <dshow.h>
 
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -43,7 +44,26 @@ short shiftState() {
                               ((::GetKeyState(VK_MENU) & 0x8000) != 0 ? 4 : 0));
 }
 
+std::mutex openingLock;
+bool openingHanded = false;
+OpeningVideo openingValues;
+
 } // namespace
+
+void handOverOpeningVideo(const OpeningVideo& values) {
+    const std::lock_guard<std::mutex> hold(openingLock);
+    openingValues = values;
+    openingHanded = true;
+}
+
+bool takeOpeningVideo(OpeningVideo& values) {
+    const std::lock_guard<std::mutex> hold(openingLock);
+    const bool handed = openingHanded;
+    if (handed)
+        values = openingValues;
+    openingHanded = false;
+    return handed;
+}
 
 CMediaPlayer2::~CMediaPlayer2() {
     close();

@@ -37,6 +37,18 @@ struct IVMRWindowlessControl;
 inline constexpr long kPlayStateStopped = 0;
 inline constexpr long kPlayStatePlaying = 2;
 
+// The opening item's own video values. The show worker hands them over just
+// before it posts the opening video; the window takes them with the next
+// WM_PLAY_VIDEO or WM_PLAY_ANIMATION, whichever comes, so they serve exactly
+// one play request.
+struct OpeningVideo {
+    int32_t size = 0; // display size
+    double rate = 1.0;
+};
+void handOverOpeningVideo(const OpeningVideo& values);
+// False when no values were handed over since the last take.
+bool takeOpeningVideo(OpeningVideo& values);
+
 class VideoEvents {
 public:
     virtual ~VideoEvents() = default;

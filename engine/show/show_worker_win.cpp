@@ -1,6 +1,7 @@
 #include "engine/show/show_worker_win.h"
 
 #include "engine/media/animation_control_win.h"
+#include "engine/media/video_player_win.h"
 #include "engine/show/image_compose.h"
 #include "engine/show/image_layout.h"
 #include "engine/show/show_messages.h"
@@ -246,10 +247,17 @@ OpeningOutcome ShowWorker::playOpening(HANDLE stop, HWND window, uint32_t& holdM
     std::string path;
     bool stopped = false;
     switch (classifyItemData(data.data(), data.size(), &path)) {
-    case ItemForm::VideoReference:
-        return postReference(stop, window, WM_PLAY_VIDEO, 1, path, stopped)
-                   ? OpeningOutcome::Video
-                   : OpeningOutcome::Absent;
+    case ItemForm::VideoReference: {
+        // The opening video is shown at its own size and rate.
+        OpeningVideo values;
+        values.size = opening.videoSize;
+        values.rate = opening.videoRate;
+        handOverOpeningVideo(values);
+        if (postReference(stop, window, WM_PLAY_VIDEO, 1, path, stopped))
+            return OpeningOutcome::Video;
+        takeOpeningVideo(values); // not posted: nothing will take them
+        return OpeningOutcome::Absent;
+    }
     case ItemForm::AnimationReference:
         return postReference(stop, window, WM_PLAY_ANIMATION, 0, path, stopped)
                    ? OpeningOutcome::Animation

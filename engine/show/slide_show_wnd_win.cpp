@@ -216,11 +216,14 @@ void SlideShowWnd::playVideo(WPARAM playOnce, MessageBlock path) {
         videoEvent_ = createShowEvent(kVideoPlayNextEventName);
     if (videoEvent_ != nullptr)
         ::ResetEvent(videoEvent_);
+    OpeningVideo opening;
+    const bool isOpening = takeOpeningVideo(opening);
     bool playing = false;
     if (path && createVideoView()) {
-        videoView_.setPlayCount(playOnce != 0 ? 1 : 0);
-        videoView_.setDisplaySize(settings_.videos.size);
-        const double rate = settings_.videos.rate;
+        videoView_.setPlayCount(isOpening || playOnce != 0 ? 1 : 0);
+        // In preview the opening item's size is not used, its rate is.
+        videoView_.setDisplaySize(isOpening && !preview() ? opening.size : settings_.videos.size);
+        const double rate = isOpening ? opening.rate : settings_.videos.rate;
         videoView_.setRate(rate == 0.0 ? 1.0 : rate);
         playing = videoView_.setFileName(reinterpret_cast<const char*>(path.get()));
         if (playing)
@@ -321,7 +324,12 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PLAY_VIDEO:
         playVideo(wp, MessageBlock(reinterpret_cast<uint8_t*>(lp)));
         return 0;
-    case WM_PLAY_ANIMATION:
+    case WM_PLAY_ANIMATION: {
+        OpeningVideo unused;
+        takeOpeningVideo(unused); // the opening values serve one play request
+        freeMessageBlockOf(msg, lp);
+        return 0;
+    }
     case WM_PLAY_AUDIO_TRACK:
         // No player takes the block yet; it is freed all the same.
         freeMessageBlockOf(msg, lp);

@@ -64,6 +64,8 @@ struct StoreOptions {
     // shown at this Videos "Size".
     int videoSize = -1;
     int sensitivity = 1; // normal
+    // The green clip as the opening item, at Videos "Size" 6 of its own.
+    bool openingVideo = false;
 };
 
 // A folder with four solid pictures (4:3, so "Fit to screen" fills a 4:3
@@ -107,6 +109,10 @@ struct PackedStore {
             EXPECT_TRUE(writeFile(dir.path() + "movie.swf", std::vector<uint8_t>(64, 0x5A)));
             items += ", {\"video\": \"clips/missing.avi\"}, {\"video\": \"broken.avi\"}, "
                      "{\"animation\": \"movie.swf\"}";
+        }
+        if (o.openingVideo) {
+            EXPECT_TRUE(copyFile(clipPath("green.avi"), dir.path() + "opening.avi"));
+            extra += "\"opening\": {\"video\": \"opening.avi\", \"videoSize\": 6}, ";
         }
         std::string videos;
         if (o.videoSize >= 0) {
@@ -387,6 +393,17 @@ TEST(ShowWorker, VideoPlaysInPlaceAndTheShowMovesOnAtItsEnd) {
     ASSERT_TRUE(pumpWhileWaiting(quarterVideoOnScreen));
     // At the end of the video, and the delay after it, the first picture.
     EXPECT_EQ(nextPicture(centrePixel()), kItemColours[0]);
+    EXPECT_EQ(endWithKey(engine), 0u);
+}
+
+TEST(ShowWorker, OpeningVideoPlaysAtItsOwnSizeThenTheFirstItem) {
+    // The Videos "Size" stays "Fit to Screen"; the opening item's is 6.
+    PackedStore store("Worker Opening Video", {.delay = 1, .openingVideo = true});
+    store.setNextItem(2);
+    Process engine;
+    ASSERT_TRUE(engine.start(store.engine(), "/s"));
+    ASSERT_TRUE(pumpWhileWaiting(quarterVideoOnScreen));
+    EXPECT_EQ(nextPicture(centrePixel()), kItemColours[2]);
     EXPECT_EQ(endWithKey(engine), 0u);
 }
 
