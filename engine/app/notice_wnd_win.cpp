@@ -1,16 +1,17 @@
 #include "engine/app/notice_wnd_win.h"
 
 #include "engine/app/preview_win.h"
+#include "engine/media/video_player_win.h"
 
 #include <ole2.h>
 
 namespace {
 
-// The media player control (version 6.4 interface) and the animation control.
-constexpr CLSID kVideoPlayerClsid = {
-    0x22D6F312, 0xB0F6, 0x11D0, {0x94, 0xAB, 0x00, 0x80, 0xC7, 0x4C, 0x7E, 0x95}};
+// The animation control.
 constexpr CLSID kAnimationPlayerClsid = {
     0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+
+constexpr UINT kTestPlayerId = 300;
 
 } // namespace
 
@@ -69,13 +70,19 @@ LRESULT NoticeWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 bool playerAvailable(PlayerKind kind) {
+    if (kind == PlayerKind::Video) {
+        // Our own video control: a test window of it, which exists only when
+        // the system can build filter graphs.
+        CMediaPlayer2 test;
+        const RECT empty{};
+        return test.create(::GetDesktopWindow(), empty, kTestPlayerId, nullptr);
+    }
     // Creating the control's object stands for hosting it: a control that is
     // not registered cannot be created either way.
-    const CLSID& clsid = kind == PlayerKind::Video ? kVideoPlayerClsid : kAnimationPlayerClsid;
     IUnknown* control = nullptr;
-    const HRESULT hr =
-        ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                           reinterpret_cast<void**>(&control));
+    const HRESULT hr = ::CoCreateInstance(kAnimationPlayerClsid, nullptr,
+                                          CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                          reinterpret_cast<void**>(&control));
     if (FAILED(hr) || control == nullptr)
         return false;
     control->Release();

@@ -1,5 +1,7 @@
 #include "engine/show/show_worker_win.h"
 
+#include "engine/media/animation_control_win.h"
+#include "engine/media/video_player_win.h"
 #include "engine/show/image_compose.h"
 #include "engine/show/image_layout.h"
 #include "engine/show/show_messages.h"
@@ -54,6 +56,13 @@ uint64_t clockMs() {
         return ::GetTickCount();
     return static_cast<uint64_t>(count.QuadPart / frequency.QuadPart * 1000 +
                                  count.QuadPart % frequency.QuadPart * 1000 / frequency.QuadPart);
+}
+
+// A referenced video or movie that is not there cannot be played: the item is
+// passed over like a picture that cannot be read.
+bool fileExists(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool stopRequested(HANDLE stop) {
@@ -166,9 +175,8 @@ bool ShowWorker::step(HANDLE stop, HWND window, const ShowAction& action) {
         break;
     }
     case ShowActionKind::PollAnimation:
-        // The animation control comes with animation playback; until it
-        // exists nothing reports that an animation stopped.
-        sequencer_.reportAnimationStopped(false);
+        // An animation is only posted while the control exists.
+        sequencer_.reportAnimationStopped(!isAnimationPlaying());
         break;
     case ShowActionKind::Hold: {
         const DWORD result = ::WaitForSingleObject(stop, action.waitMs);
@@ -239,10 +247,17 @@ OpeningOutcome ShowWorker::playOpening(HANDLE stop, HWND window, uint32_t& holdM
     std::string path;
     bool stopped = false;
     switch (classifyItemData(data.data(), data.size(), &path)) {
-    case ItemForm::VideoReference:
-        return postReference(stop, window, WM_PLAY_VIDEO, 1, path, stopped)
-                   ? OpeningOutcome::Video
-                   : OpeningOutcome::Absent;
+    case ItemForm::VideoReference: {
+        // The opening video is shown at its own size and rate.
+        OpeningVideo values;
+        values.size = opening.videoSize;
+        values.rate = opening.videoRate;
+        handOverOpeningVideo(values);
+        if (postReference(stop, window, WM_PLAY_VIDEO, 1, path, stopped))
+            return OpeningOutcome::Video;
+        takeOpeningVideo(values); // not posted: nothing will take them
+        return OpeningOutcome::Absent;
+    }
     case ItemForm::AnimationReference:
         return postReference(stop, window, WM_PLAY_ANIMATION, 0, path, stopped)
                    ? OpeningOutcome::Animation
@@ -340,6 +355,10 @@ bool ShowWorker::postReference(HANDLE stop, HWND window, UINT message, WPARAM fl
     for (char& c : resolved)
         if (c == '/')
             c = '\\';
+    // Without the file, or without a control for an animation (none on this
+    // system), the item is passed over.
+    if (!fileExists(resolved) || (message == WM_PLAY_ANIMATION && !animationControlExists()))
+        return false;
     if (!waitHoldEnd(stop, window)) {
         stopped = true;
         return false;

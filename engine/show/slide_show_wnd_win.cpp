@@ -101,8 +101,8 @@ void SlideShowWnd::startShow() {
         createImageView();
     // The video and animation controls come with media playback; their
     // events exist already so that the workers can open them.
-    if ((content_.hasVideos || content_.openingIsVideo) && videoEvent_ == nullptr)
-        videoEvent_ = createShowEvent(kVideoPlayNextEventName);
+    if (content_.hasVideos || content_.openingIsVideo)
+        createVideoView();
     if (content_.hasAudio) {
         // Without a sound device tracks still take their time (silent clock).
         audioPlayer_.initialise();
@@ -131,7 +131,7 @@ bool SlideShowWnd::createImageView() {
 }
 
 void SlideShowWnd::showImageView() {
-    // Stopping the video and the animation comes with their controls.
+    closeVideo();
     if (imageView_)
         ::ShowWindow(imageView_.hwnd(), SW_SHOW);
 }
@@ -226,6 +226,94 @@ void SlideShowWnd::onAudioTimer() {
     audioTimerRunning_ = false;
 }
 
+bool SlideShowWnd::createVideoView() {
+    if (!videoView_) {
+        RECT client{};
+        ::GetClientRect(hwnd(), &client);
+        if (!videoView_.create(hwnd(), client, kVideoViewId, this))
+            return false;
+        videoView_.setMute(preview() || settings_.display.mute != 0);
+        videoView_.setDisplaySize(settings_.videos.size);
+    }
+    if (videoEvent_ == nullptr)
+        videoEvent_ = createShowEvent(kVideoPlayNextEventName);
+    return true;
+}
+
+void SlideShowWnd::playVideo(WPARAM playOnce, MessageBlock path) {
+    if (videoEvent_ == nullptr)
+        videoEvent_ = createShowEvent(kVideoPlayNextEventName);
+    if (videoEvent_ != nullptr)
+        ::ResetEvent(videoEvent_);
+    OpeningVideo opening;
+    const bool isOpening = takeOpeningVideo(opening);
+    bool playing = false;
+    if (path && createVideoView()) {
+        videoView_.setPlayCount(isOpening || playOnce != 0 ? 1 : 0);
+        // In preview the opening item's size is not used, its rate is.
+        videoView_.setDisplaySize(isOpening && !preview() ? opening.size : settings_.videos.size);
+        const double rate = isOpening ? opening.rate : settings_.videos.rate;
+        videoView_.setRate(rate == 0.0 ? 1.0 : rate);
+        playing = videoView_.setFileName(reinterpret_cast<const char*>(path.get()));
+        if (playing)
+            showVideoView();
+    }
+    // A video that cannot be played ends at once, so the show moves on.
+    if (!playing && videoEvent_ != nullptr && path)
+        ::SetEvent(videoEvent_);
+}
+
+void SlideShowWnd::showVideoView() {
+    if (videoView_) {
+        ::ShowWindow(videoView_.hwnd(), SW_SHOW);
+        ::UpdateWindow(videoView_.hwnd());
+    }
+    hideImageView();
+}
+
+void SlideShowWnd::closeVideo() {
+    if (!videoView_)
+        return;
+    videoView_.stop();
+    videoView_.setFileName(std::string());
+    ::ShowWindow(videoView_.hwnd(), SW_HIDE);
+}
+
+LPARAM SlideShowWnd::videoPointToClient(long x, long y) const {
+    POINT point{x, y};
+    ::ClientToScreen(videoView_.hwnd(), &point);
+    ::ScreenToClient(hwnd(), &point);
+    return MAKELPARAM(static_cast<short>(point.x), static_cast<short>(point.y));
+}
+
+// The video's input reaches the show's own input rules as posted messages:
+// they may close the window, which must not happen inside the video's call.
+void SlideShowWnd::videoMouseMove(short, short shift, long x, long y) {
+    ::PostMessageA(hwnd(), WM_MOUSEMOVE, static_cast<WPARAM>(static_cast<unsigned short>(shift)),
+                   videoPointToClient(x, y));
+}
+
+void SlideShowWnd::videoMouseDown(short, short, long x, long y) {
+    ::PostMessageA(hwnd(), WM_LBUTTONDOWN, 0, videoPointToClient(x, y));
+}
+
+void SlideShowWnd::videoKeyDown(short, short) {
+    // The key itself is not passed on, so F9 opens nothing over a video.
+    ::PostMessageA(hwnd(), WM_KEYDOWN, 0, 0);
+}
+
+void SlideShowWnd::videoPlayStateChange(long oldState, long newState) {
+    if (oldState != kPlayStatePlaying || newState != kPlayStateStopped)
+        return;
+    // With a delay the bare window shows until the next item.
+    if (settings_.display.delay != 0) {
+        videoView_.setFileName(std::string());
+        ::ShowWindow(videoView_.hwnd(), SW_HIDE);
+    }
+    if (videoEvent_ != nullptr)
+        ::SetEvent(videoEvent_);
+}
+
 void SlideShowWnd::teardown() {
     // The workers go first: they must not post to, or wait on, what follows.
     if (workers_)
@@ -241,6 +329,8 @@ void SlideShowWnd::teardown() {
     audioPlayer_.stop();
     audioPlayer_.close();
     imageView_.destroy();
+    videoView_.setFileName(std::string());
+    videoView_.destroy();
     closeHandle(effectEvent_);
     closeHandle(videoEvent_);
     closeHandle(animationEvent_);
@@ -259,8 +349,11 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         showImageView();
         return 0;
     case WM_SHOW_VIDEO_VIEW:
+        showVideoView();
+        return 0;
     case WM_SHOW_ANIMATION_VIEW:
         hideImageView();
+        closeVideo();
         return 0;
     case WM_PLAY_AUDIO_TRACK:
         playAudioTrack(MessageBlock(reinterpret_cast<uint8_t*>(lp)), static_cast<uint32_t>(wp));
@@ -272,10 +365,14 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_PLAY_VIDEO:
-    case WM_PLAY_ANIMATION:
-        // No player takes the block yet; it is freed all the same.
+        playVideo(wp, MessageBlock(reinterpret_cast<uint8_t*>(lp)));
+        return 0;
+    case WM_PLAY_ANIMATION: {
+        OpeningVideo unused;
+        takeOpeningVideo(unused); // the opening values serve one play request
         freeMessageBlockOf(msg, lp);
         return 0;
+    }
     case WM_START_AUDIO:
         if (audioEvent_ != nullptr)
             ::SetEvent(audioEvent_);

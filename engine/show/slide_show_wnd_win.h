@@ -6,6 +6,7 @@
 // from a timer. The end of the transition is reported through the named
 // manual-reset event "EffectDoneEvent". Input rules come from SaverWnd.
 #include "engine/media/audio_player_win.h"
+#include "engine/media/video_player_win.h"
 #include "engine/settings/saver_settings.h"
 #include "engine/show/image_view_win.h"
 #include "engine/show/saver_wnd_win.h"
@@ -36,7 +37,7 @@ inline constexpr UINT_PTR kAudioTimerId = 0;
 inline constexpr UINT kAudioTimerPeriodMs = 200;
 inline constexpr int kKeyOpenLink = VK_F9;
 
-class SlideShowWnd : public SaverWnd {
+class SlideShowWnd : public SaverWnd, private VideoEvents {
 public:
     // The window keeps copies of the settings and of what the content holds.
     SlideShowWnd(const SaverSettings& settings, const ContentInfo& content);
@@ -56,6 +57,7 @@ public:
 
     ImageView& imageView() { return imageView_; }
     AudioPlayer& audioPlayer() { return audioPlayer_; }
+    CMediaPlayer2& videoView() { return videoView_; }
     HANDLE effectEvent() const { return effectEvent_; }
     HANDLE videoEvent() const { return videoEvent_; }
     HANDLE animationEvent() const { return animationEvent_; }
@@ -81,6 +83,18 @@ private:
     // Timer 0: when the track has ended, lets the audio worker go on.
     void onAudioTimer();
     void teardown();
+    // WM_PLAY_VIDEO: plays the file at path once or (playOnce 0) without end.
+    void playVideo(WPARAM playOnce, MessageBlock path);
+    bool createVideoView();
+    void showVideoView();
+    // Stops and closes the video and hides its view.
+    void closeVideo();
+    void videoMouseMove(short button, short shift, long x, long y) override;
+    void videoMouseDown(short button, short shift, long x, long y) override;
+    void videoKeyDown(short keyCode, short shift) override;
+    void videoPlayStateChange(long oldState, long newState) override;
+    // A point of the video view in this window's client coordinates.
+    LPARAM videoPointToClient(long x, long y) const;
     static void CALLBACK transitionTimerProc(HWND window, UINT msg, UINT_PTR id, DWORD time);
     void onTransitionTimer();
 
@@ -90,6 +104,7 @@ private:
     ImageView imageView_;
     AudioPlayer audioPlayer_;
     bool audioTimerRunning_ = false;
+    CMediaPlayer2 videoView_;
     bool clicksInteractive_ = false;
     bool movesInteractive_ = false;
     HANDLE audioEvent_ = nullptr;

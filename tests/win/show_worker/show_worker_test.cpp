@@ -4,6 +4,7 @@
 #include "engine/app/saver_app_win.h"
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
+#include "engine/show/video_layout.h"
 #include "engine/show/worker_threads_win.h"
 #include "tests/win/harness/win_harness.h"
 #include "tests/win/show/show_util.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,11 @@ std::string packTool() {
     return binDir() + "..\\tools\\kestrel-pack\\kestrel-pack.exe";
 }
 
+// The clips make-clips.sh wrote beside the test programs.
+std::string clipPath(const char* name) {
+    return binDir() + "..\\tests\\win\\clips\\" + name;
+}
+
 bool writePicture(const std::string& path, uint32_t w, uint32_t h, uint32_t rgb) {
     return writeFile(path, showtest::solidImage(w, h, rgb)->encodeBmp());
 }
@@ -50,6 +57,15 @@ struct StoreOptions {
     bool previewPicture = false;
     bool videoWithNotice = false;
     bool opening = false; // an opening picture held for one second
+    // After the pictures: a video that is missing, a video file that cannot
+    // be played and an animation (no animation player exists here).
+    bool unplayableMedia = false;
+    // At or above 0: a video after the pictures (the green test clip, 3 s)
+    // shown at this Videos "Size".
+    int videoSize = -1;
+    int sensitivity = 1; // normal
+    // The green clip as the opening item, at Videos "Size" 6 of its own.
+    bool openingVideo = false;
 };
 
 // A folder with four solid pictures (4:3, so "Fit to screen" fills a 4:3
@@ -88,13 +104,30 @@ struct PackedStore {
             extra += "\"notices\": {\"videoPlayerMissing\": \"notice.bmp\"}, ";
             items += ", {\"video\": \"clips/missing.avi\"}";
         }
-        std::string json = "{\"title\": \"" + title + "\", \"publisher\": \"" + kPublisher +
-                           "\", " + extra +
-                           "\"defaults\": {\"display\": {\"delay\": " + std::to_string(o.delay) +
-                           ", \"order\": " + std::to_string(o.order) +
-                           "}, \"captions\": {\"location\": 0}}, \"effects\": [{\"type\": 0, "
-                           "\"name\": \"Cut\"}], \"items\": [" +
-                           items + "]}";
+        if (o.unplayableMedia) {
+            EXPECT_TRUE(writeFile(dir.path() + "broken.avi", std::vector<uint8_t>(64, 0x5A)));
+            EXPECT_TRUE(writeFile(dir.path() + "movie.swf", std::vector<uint8_t>(64, 0x5A)));
+            items += ", {\"video\": \"clips/missing.avi\"}, {\"video\": \"broken.avi\"}, "
+                     "{\"animation\": \"movie.swf\"}";
+        }
+        if (o.openingVideo) {
+            EXPECT_TRUE(copyFile(clipPath("green.avi"), dir.path() + "opening.avi"));
+            extra += "\"opening\": {\"video\": \"opening.avi\", \"videoSize\": 6}, ";
+        }
+        std::string videos;
+        if (o.videoSize >= 0) {
+            EXPECT_TRUE(copyFile(clipPath("green.avi"), dir.path() + "clip.avi"));
+            items += ", {\"video\": \"clip.avi\"}";
+            videos = ", \"videos\": {\"size\": " + std::to_string(o.videoSize) + "}";
+        }
+        std::string json =
+            "{\"title\": \"" + title + "\", \"publisher\": \"" + kPublisher + "\", " + extra +
+            "\"defaults\": {\"display\": {\"delay\": " + std::to_string(o.delay) +
+            ", \"order\": " + std::to_string(o.order) + "}, \"captions\": {\"location\": 0}" +
+            videos + ", \"mouse\": {\"sensitivity\": " + std::to_string(o.sensitivity) +
+            "}}, \"effects\": [{\"type\": 0, "
+            "\"name\": \"Cut\"}], \"items\": [" +
+            items + "]}";
         EXPECT_TRUE(
             writeFile(dir.path() + "show.json", std::vector<uint8_t>(json.begin(), json.end())));
         Process tool;
@@ -115,6 +148,18 @@ struct PackedStore {
         return readRegDword(runtimeKey(), "NextIVA", value) ? static_cast<int32_t>(value) : -1;
     }
 };
+
+// Colours after JPEG coding are close to, not exactly, the clip's colour.
+bool nearClipColour(uint32_t seen) {
+    constexpr uint32_t kClipColour = 0x20C040;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int a = static_cast<int>((seen >> shift) & 0xFF);
+        const int b = static_cast<int>((kClipColour >> shift) & 0xFF);
+        if (a - b > 24 || b - a > 24)
+            return false;
+    }
+    return true;
+}
 
 RECT screenRect() {
     return {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
@@ -210,6 +255,26 @@ std::vector<HWND> childChain(HWND window) {
     return chain;
 }
 
+// Disables DirectShow (quartz.dll) for one program while it lives, by
+// Wine's per-program library settings: the environment of a program started
+// from here does not reach Wine's library loading.
+class DirectShowDisabled {
+public:
+    explicit DirectShowDisabled(const std::string& programName)
+        : key_("Software\\Wine\\AppDefaults\\" + programName) {
+        HKEY k = nullptr;
+        if (::RegCreateKeyExA(HKEY_CURRENT_USER, (key_ + "\\DllOverrides").c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE, nullptr, &k, nullptr) == ERROR_SUCCESS) {
+            ::RegSetValueExA(k, "quartz", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+            ::RegCloseKey(k);
+        }
+    }
+    ~DirectShowDisabled() { deleteRegTree(key_); }
+
+private:
+    std::string key_;
+};
+
 // Under Wine a child window of another process's window is not drawn on the
 // screen, so the preview's windows are checked by their places: every window
 // of the chain covers exactly the parent's client area. What they draw is
@@ -227,6 +292,10 @@ TEST(ShowWorker, PreviewFillsExactlyTheParentsClientAreaAndWritesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         PackedStore store(c.title, c.options);
+        // The notice shows where the video control cannot be made.
+        std::optional<DirectShowDisabled> noDirectShow;
+        if (c.options.videoWithNotice)
+            noDirectShow.emplace(store.title + ".scr");
         store.setNextItem(1);
         PreviewParent parent;
         ASSERT_NE(parent.hwnd(), nullptr);
@@ -261,6 +330,8 @@ TEST(ShowWorker, PreviewFillsExactlyTheParentsClientAreaAndWritesNothing) {
 
 TEST(ShowWorker, MissingVideoPlayerShowsTheNoticeCentredAtItsOwnSize) {
     PackedStore store("Worker Notice", {.videoWithNotice = true});
+    // Without DirectShow the video control cannot be made.
+    DirectShowDisabled noDirectShow(store.title + ".scr");
     Process engine;
     ASSERT_TRUE(engine.start(store.engine(), "/s"));
     ASSERT_EQ(nextPicture(0), kNoticeColour);
@@ -278,6 +349,96 @@ TEST(ShowWorker, MissingVideoPlayerShowsTheNoticeCentredAtItsOwnSize) {
                 << "at " << x << ", " << y;
         }
     EXPECT_EQ(endWithKey(engine), 0u);
+}
+
+TEST(ShowWorker, VideosAndAnimationsThatCannotPlayArePassedOver) {
+    PackedStore store("Worker Unplayable", {.delay = 1, .unplayableMedia = true});
+    store.setNextItem(kItems - 1);
+    Process engine;
+    ASSERT_TRUE(engine.start(store.engine(), "/s"));
+    ASSERT_EQ(nextPicture(0), kItemColours[kItems - 1]);
+    // The three media items follow the last picture; the show goes round to the first.
+    EXPECT_EQ(nextPicture(kItemColours[kItems - 1]), kItemColours[0]);
+    EXPECT_EQ(nextPicture(kItemColours[0]), kItemColours[1]);
+    EXPECT_EQ(endWithKey(engine), 0u);
+}
+
+// The screen of a video shown at Videos "Size" 6 (a quarter of the screen):
+// true once it is in its rectangle and black around it.
+bool quarterVideoOnScreen() {
+    const RECT s = screenRect();
+    const VideoRect r =
+        videoRect(6, 160, 120, static_cast<uint32_t>(s.right), static_cast<uint32_t>(s.bottom));
+    const int in = 3, cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    const POINT inside[] = {
+        {cx, cy}, {r.x + in, r.y + in}, {r.x + r.width - 1 - in, r.y + r.height - 1 - in}};
+    const POINT outside[] = {
+        {r.x - in, cy}, {r.x + r.width + in, cy}, {cx, r.y - in}, {cx, r.y + r.height + in}};
+    const auto pixel = [](POINT p) { return captureScreen(RECT{p.x, p.y, p.x + 1, p.y + 1})[0]; };
+    for (const POINT& p : inside)
+        if (!nearClipColour(pixel(p)))
+            return false;
+    for (const POINT& p : outside)
+        if (pixel(p) != 0)
+            return false;
+    return true;
+}
+
+TEST(ShowWorker, VideoPlaysInPlaceAndTheShowMovesOnAtItsEnd) {
+    PackedStore store("Worker Video", {.delay = 1, .videoSize = 6});
+    store.setNextItem(kItems - 1);
+    Process engine;
+    ASSERT_TRUE(engine.start(store.engine(), "/s"));
+    ASSERT_EQ(nextPicture(0), kItemColours[kItems - 1]);
+    ASSERT_TRUE(pumpWhileWaiting(quarterVideoOnScreen));
+    // At the end of the video, and the delay after it, the first picture.
+    EXPECT_EQ(nextPicture(centrePixel()), kItemColours[0]);
+    EXPECT_EQ(endWithKey(engine), 0u);
+}
+
+TEST(ShowWorker, OpeningVideoPlaysAtItsOwnSizeThenTheFirstItem) {
+    // The Videos "Size" stays "Fit to Screen"; the opening item's is 6.
+    PackedStore store("Worker Opening Video", {.delay = 1, .openingVideo = true});
+    store.setNextItem(2);
+    Process engine;
+    ASSERT_TRUE(engine.start(store.engine(), "/s"));
+    ASSERT_TRUE(pumpWhileWaiting(quarterVideoOnScreen));
+    EXPECT_EQ(nextPicture(centrePixel()), kItemColours[2]);
+    EXPECT_EQ(endWithKey(engine), 0u);
+}
+
+TEST(ShowWorker, KeyOrMouseMoveOverTheVideoEndsTheShow) {
+    const RECT s = screenRect();
+    const VideoRect r =
+        videoRect(6, 160, 120, static_cast<uint32_t>(s.right), static_cast<uint32_t>(s.bottom));
+    for (const bool key : {true, false}) {
+        // High sensitivity: any move of the cursor ends the show.
+        PackedStore store("Worker Video Input", {.delay = 1, .videoSize = 6, .sensitivity = 0});
+        store.setNextItem(kItems);
+        ::SetCursorPos(0, 0);
+        Process engine;
+        ASSERT_TRUE(engine.start(store.engine(), "/s"));
+        ASSERT_TRUE(pumpWhileWaiting(quarterVideoOnScreen)) << (key ? "key" : "move");
+        if (key) {
+            // Only to the window the video is drawn in.
+            int sent = 0;
+            for (HWND w : topLevelWindows(engine.id())) {
+                RECT wr{};
+                ::GetWindowRect(w, &wr);
+                if (::IsWindowVisible(w) && wr.left == r.x && wr.top == r.y &&
+                    wr.right - wr.left == r.width) {
+                    ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+                    ++sent;
+                }
+            }
+            EXPECT_EQ(sent, 1);
+        } else {
+            ::SetCursorPos(r.x + r.width / 2, r.y + r.height / 2);
+        }
+        DWORD code = 99;
+        EXPECT_TRUE(engine.waitExit(kGuard, code)) << (key ? "key" : "move");
+        EXPECT_EQ(code, 0u);
+    }
 }
 
 // Random order, watched inside this process: every item the worker posts is

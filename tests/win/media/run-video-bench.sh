@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Processor use while a video plays, under Wine on a 1024 x 768 screen: a
+# 640 x 480 MJPEG clip at 30 frames a second (a moving test picture), fitted
+# to the screen and repeated, measured by video_cpu_bench.exe.
+#
+#   [VIDEO_BENCH_SECONDS=N] tests/win/media/run-video-bench.sh BUILD_DIR
+set -euo pipefail
+[ $# -eq 1 ] || { echo "usage: run-video-bench.sh BUILD_DIR" >&2; exit 2; }
+here="$(cd "$(dirname "$0")" && pwd)"
+env_sh="$here/../wine-env.sh"
+build="$(cd "$1" && pwd)"
+work="$(mktemp -d /tmp/kestrel-video-bench.XXXXXX)"
+state="$work/wine"
+trap '"$env_sh" stop "$state" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+gst-launch-1.0 -q videotestsrc num-buffers=300 pattern=ball \
+  ! video/x-raw,width=640,height=480,framerate=30/1 ! jpegenc ! avimux \
+  ! filesink location="$work/clip.avi"
+"$env_sh" start "$state" >/dev/null
+"$env_sh" run "$state" "$build/tests/win/video_cpu_bench.exe" \
+  "Z:${work//\//\\}\\clip.avi" "${VIDEO_BENCH_SECONDS:-10}"

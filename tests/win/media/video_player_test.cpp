@@ -1,0 +1,196 @@
+// The video control on its own: a full-screen pop-up of this process hosts
+// it, plays the clips that make-clips.sh wrote beside the test programs, and
+// the screen is read back where the video should be.
+#include "engine/media/video_player_win.h"
+#include "engine/show/video_layout.h"
+#include "tests/win/harness/win_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <ole2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace harness;
+
+namespace {
+
+constexpr DWORD kGuard = 20000; // against hangs only
+constexpr uint32_t kClipColour = 0x20C040;
+constexpr int kClipW = 160, kClipH = 120;
+
+// make-clips.sh writes them beside the test programs.
+std::string clip(const char* name) {
+    return binDir() + "..\\tests\\win\\clips\\" + name;
+}
+
+// Colours after JPEG coding are close to, not exactly, the clip's colour.
+bool nearColour(uint32_t seen, uint32_t want) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int a = static_cast<int>((seen >> shift) & 0xFF);
+        const int b = static_cast<int>((want >> shift) & 0xFF);
+        if (std::abs(a - b) > 24)
+            return false;
+    }
+    return true;
+}
+
+uint32_t pixelAt(int x, int y) {
+    return captureScreen(RECT{x, y, x + 1, y + 1})[0];
+}
+
+struct Recorder : VideoEvents {
+    struct Event {
+        char kind;
+        long a, b;
+    };
+    std::vector<Event> events;
+    void videoMouseMove(short, short, long x, long y) override { events.push_back({'m', x, y}); }
+    void videoMouseDown(short button, short, long x, long y) override {
+        events.push_back({'d', button, x * 10000 + y});
+    }
+    void videoKeyDown(short key, short) override { events.push_back({'k', key, 0}); }
+    void videoPlayStateChange(long o, long n) override { events.push_back({'s', o, n}); }
+    std::vector<std::pair<long, long>> states() const {
+        std::vector<std::pair<long, long>> out;
+        for (const Event& e : events)
+            if (e.kind == 's')
+                out.emplace_back(e.a, e.b);
+        return out;
+    }
+};
+
+// A black full-screen pop-up with the video control over all of it.
+struct Stage {
+    HWND host = nullptr;
+    CMediaPlayer2 player;
+    Recorder events;
+    int w = ::GetSystemMetrics(SM_CXSCREEN);
+    int h = ::GetSystemMetrics(SM_CYSCREEN);
+
+    Stage() {
+        host = ::CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h,
+                                 nullptr, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(player.create(host, RECT{0, 0, w, h}, 101, &events));
+        ::ShowWindow(player.hwnd(), SW_SHOW);
+        pumpPending();
+    }
+    ~Stage() {
+        player.setFileName(std::string());
+        player.destroy();
+        ::DestroyWindow(host);
+        pumpPending();
+    }
+};
+
+class VideoPlayer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ::CoInitialize(nullptr); }
+    static void TearDownTestSuite() { ::CoUninitialize(); }
+};
+
+TEST_F(VideoPlayer, EachDisplaySizeDrawsTheVideoCentredAtItsSize) {
+    const int32_t codes[] = {0, 1, 2, 4, 5, 6, 7};
+    Stage stage;
+    for (const int32_t code : codes) {
+        // Each size starts from a black screen.
+        stage.player.setFileName(std::string());
+        ASSERT_TRUE(pumpUntil([&] { return pixelAt(stage.w / 2, stage.h / 2) == 0; }, kGuard));
+        stage.player.setPlayCount(0); // repeats while the screen is read
+        stage.player.setDisplaySize(code);
+        ASSERT_TRUE(stage.player.setFileName(clip("green.avi"))) << "code " << code;
+        const VideoRect r = videoRect(code, kClipW, kClipH, static_cast<uint32_t>(stage.w),
+                                      static_cast<uint32_t>(stage.h));
+        const RECT drawn = stage.player.videoRect();
+        EXPECT_EQ(drawn.left, r.x) << "code " << code;
+        EXPECT_EQ(drawn.right - drawn.left, r.width) << "code " << code;
+        // Just inside each corner the video, just outside each side black
+        // (where the screen goes on).
+        const int in = 3;
+        const int cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+        std::vector<std::pair<POINT, bool>> probes = {
+            {{cx, cy}, true},
+            {{r.x + in, r.y + in}, true},
+            {{r.x + r.width - 1 - in, r.y + in}, true},
+            {{r.x + in, r.y + r.height - 1 - in}, true},
+            {{r.x + r.width - 1 - in, r.y + r.height - 1 - in}, true},
+            {{r.x - in, cy}, false},
+            {{r.x + r.width + in, cy}, false},
+            {{cx, r.y - in}, false},
+            {{cx, r.y + r.height + in}, false}};
+        std::erase_if(probes, [&](const auto& probe) {
+            const POINT p = probe.first;
+            return p.x < 0 || p.y < 0 || p.x >= stage.w || p.y >= stage.h;
+        });
+        const auto probeOk = [](const std::pair<POINT, bool>& probe) {
+            const uint32_t seen = pixelAt(probe.first.x, probe.first.y);
+            return probe.second ? nearColour(seen, kClipColour) : seen == 0;
+        };
+        pumpUntil([&] { return std::all_of(probes.begin(), probes.end(), probeOk); }, kGuard);
+        for (const auto& probe : probes)
+            EXPECT_TRUE(probeOk(probe))
+                << "code " << code << (probe.second ? " inside" : " outside") << " at "
+                << probe.first.x << ", " << probe.first.y << ": " << std::hex
+                << pixelAt(probe.first.x, probe.first.y);
+    }
+}
+
+TEST_F(VideoPlayer, OnePlayGoesFromPlayingToStoppedAtItsEnd) {
+    Stage stage;
+    stage.player.setPlayCount(1);
+    ASSERT_TRUE(stage.player.setFileName(clip("green.avi")));
+    EXPECT_EQ(stage.player.playState(), kPlayStatePlaying);
+    ASSERT_TRUE(pumpUntil([&] { return stage.player.playState() == kPlayStateStopped; }, kGuard));
+    const std::vector<std::pair<long, long>> expected = {{0, 2}, {2, 0}};
+    EXPECT_EQ(stage.events.states(), expected);
+}
+
+TEST_F(VideoPlayer, FilesThatCannotBePlayedAreRefused) {
+    TempDir dir;
+    ASSERT_TRUE(writeFile(dir.path() + "junk.avi", std::vector<uint8_t>(256, 0x5A)));
+    const std::string paths[] = {dir.path() + "missing.avi", dir.path() + "junk.avi"};
+    Stage stage;
+    for (const std::string& path : paths) {
+        EXPECT_FALSE(stage.player.setFileName(path)) << path;
+        EXPECT_EQ(stage.player.playState(), kPlayStateStopped) << path;
+    }
+    EXPECT_TRUE(stage.events.states().empty());
+}
+
+TEST_F(VideoPlayer, MuteTurnsTheSoundOfTheOpenFileOffAndOn) {
+    Stage stage;
+    stage.player.setMute(true);
+    ASSERT_TRUE(stage.player.setFileName(clip("tone.avi")));
+    long volume = 1;
+    ASSERT_TRUE(stage.player.volume(volume));
+    EXPECT_EQ(volume, -10000);
+    stage.player.setMute(false);
+    ASSERT_TRUE(stage.player.volume(volume));
+    EXPECT_EQ(volume, 0);
+    stage.player.setMute(true);
+    ASSERT_TRUE(stage.player.volume(volume));
+    EXPECT_EQ(volume, -10000);
+}
+
+TEST_F(VideoPlayer, InputOverTheVideoBecomesItsEvents) {
+    Stage stage;
+    ASSERT_TRUE(stage.player.setFileName(clip("green.avi")));
+    ::SendMessageA(stage.player.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(12, 34));
+    ::SendMessageA(stage.player.hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 6));
+    ::SendMessageA(stage.player.hwnd(), WM_KEYDOWN, VK_F9, 0);
+    // The system may add mouse moves of its own as the video appears.
+    const auto& ev = stage.events.events;
+    const auto has = [&](char kind, long a, long b) {
+        return std::count_if(ev.begin(), ev.end(), [&](const Recorder::Event& e) {
+            return e.kind == kind && e.a == a && e.b == b;
+        });
+    };
+    EXPECT_EQ(has('m', 12, 34), 1);
+    EXPECT_EQ(has('d', 2, 50006), 1);
+    EXPECT_EQ(has('k', VK_F9, 0), 1);
+}
+
+} // namespace
