@@ -266,6 +266,10 @@ LRESULT ColorPopup::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_LBUTTONUP: {
         POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        // The box under the button counts, whether or not a mouse move
+        // reached the popup first (a tap, or a move merged into the click).
+        if (!ending_)
+            hover(layout_.boxAt(p.x, p.y));
         ::ClientToScreen(hwnd(), &p);
         RECT r{};
         ::GetWindowRect(hwnd(), &r);
