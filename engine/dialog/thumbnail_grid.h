@@ -97,9 +97,10 @@ private:
     void onButtonDown(POINT p);
     void scrollTo(int position);
     // Makes the item's picture ready for drawing: decoded, or known to be
-    // unreadable; the least recently painted picture goes beyond the limit.
+    // unreadable. Past the limit the least recently painted picture is let go.
     void prepare(int index);
     void decode(ThumbnailItem& item, const std::vector<uint8_t>& data) const;
+    // Lets go of the least recently painted pictures until at most `count` are held.
     void release(int count);
 
     std::vector<std::unique_ptr<ThumbnailItem>> items_;
