@@ -34,7 +34,7 @@ void ThumbnailItem::draw(HDC dc, int x, int y, int w, int h, bool selected, bool
     }
     if (empty) {
         fill(dc, x, y, w, h, emptyCellColour());
-    } else if (decoded) {
+    } else if (decoded && picture) {
         const COLORREF f = ::GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
         const COLORREF t = ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT);
         const COLORREF light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
@@ -55,7 +55,7 @@ void ThumbnailItem::draw(HDC dc, int x, int y, int w, int h, bool selected, bool
         fill(dc, x + 5, y + 5, 1, h - 20, shadow);
         fill(dc, x + w - 6, y + 5, 1, h - 20, light);
         fill(dc, x + 5, y + h - 16, w - 10, 1, light);
-        drawImage(picture, dc, x + 6, y + 6, w - 12, h - 22);
+        drawImage(*picture, dc, x + 6, y + 6, w - 12, h - 22);
         std::string label = std::to_string(cellNumber);
         if (showNames)
             label += ":" + name;
@@ -122,18 +122,18 @@ bool ThumbnailGrid::create(HWND parent, const RECT& rect, UINT id, DWORD style) 
 
 bool ThumbnailGrid::addItem(const uint8_t* data, size_t length, const std::string& name,
                             int itemNumber, bool large) {
+    if (!addItem(name, itemNumber, large))
+        return false;
+    ThumbnailItem& item = *items_.back();
+    if (data && length > 0)
+        item.data.assign(data, data + length);
+    else
+        item.unreadable = true; // nothing to decode, and no source to ask
+    return true;
+}
+
+bool ThumbnailGrid::addItem(const std::string& name, int itemNumber, bool large) {
     auto item = std::make_unique<ThumbnailItem>();
-    item->decoded = data != nullptr && item->picture.decode(data, length, kFormatAny);
-    if (item->decoded && paletteMode_ && palette_) {
-        if (item->picture.bitsPerPixel() == 8)
-            item->picture.raiseTo24Bits();
-        PALETTEENTRY entries[256] = {};
-        ::GetPaletteEntries(palette_, 0, 256, entries);
-        ColorTable table{};
-        for (int i = 0; i < 256; ++i)
-            table[i] = RgbQuad{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
-        item->picture.reduceTo8Bits(table, true);
-    }
     item->name = name;
     item->itemNumber = itemNumber;
     item->large = large;
@@ -141,6 +141,64 @@ bool ThumbnailGrid::addItem(const uint8_t* data, size_t length, const std::strin
     item->palette = palette_;
     items_.push_back(std::move(item));
     return true;
+}
+
+void ThumbnailGrid::decode(ThumbnailItem& item, const std::vector<uint8_t>& data) const {
+    auto picture = std::make_unique<Image>();
+    if (data.empty() || !picture->decode(data.data(), data.size(), kFormatAny)) {
+        item.unreadable = true;
+        return;
+    }
+    if (paletteMode_ && palette_) {
+        if (picture->bitsPerPixel() == 8)
+            picture->raiseTo24Bits();
+        PALETTEENTRY entries[256] = {};
+        ::GetPaletteEntries(palette_, 0, 256, entries);
+        ColorTable table{};
+        for (int i = 0; i < 256; ++i)
+            table[i] = RgbQuad{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+        picture->reduceTo8Bits(table, true);
+    }
+    item.picture = std::move(picture);
+    item.decoded = true;
+}
+
+void ThumbnailGrid::prepare(int index) {
+    ThumbnailItem& item = *items_[static_cast<size_t>(index)];
+    if (item.unreadable)
+        return;
+    if (item.decoded) {
+        // Now the most recently painted.
+        const auto at = std::find(held_.begin(), held_.end(), index);
+        if (at != held_.end())
+            std::rotate(at, at + 1, held_.end());
+        return;
+    }
+    if (!item.data.empty()) {
+        decode(item, item.data);
+    } else {
+        std::vector<uint8_t> data;
+        if (source_ && source_(item.itemNumber, data))
+            decode(item, data);
+        else
+            item.unreadable = true;
+    }
+    if (!item.decoded)
+        return;
+    held_.push_back(index);
+    release(heldLimit_);
+}
+
+void ThumbnailGrid::release(int count) {
+    if (static_cast<int>(held_.size()) <= count)
+        return;
+    const auto excess = held_.size() - static_cast<size_t>(std::max(count, 0));
+    for (size_t i = 0; i < excess; ++i) {
+        ThumbnailItem& item = *items_[static_cast<size_t>(held_[i])];
+        item.picture.reset();
+        item.decoded = false;
+    }
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(excess));
 }
 
 void ThumbnailGrid::updateLayout() {
@@ -155,6 +213,8 @@ void ThumbnailGrid::updateLayout() {
     pageRows_ = (height + 2) / (cellHeight_ + kGap);
     const int count = itemCount();
     totalRows_ = columns_ == 0 ? count : (count + columns_ - 1) / columns_;
+    heldLimit_ = std::max(1, kScreensHeld * columns_ * visibleRows_);
+    release(heldLimit_);
 
     SCROLLINFO info{};
     info.cbSize = sizeof info;
@@ -196,6 +256,8 @@ void ThumbnailGrid::paint(HDC dc) {
     for (int row = 0; row < visibleRows_; ++row) {
         for (int column = 0; column < columns_; ++column, ++index) {
             const RECT r = cellRect(row, column);
+            if (index < itemCount())
+                prepare(index);
             const ThumbnailItem& item =
                 index < itemCount() ? *items_[static_cast<size_t>(index)] : emptyItem_;
             item.draw(dc, r.left, r.top, cellWidth_, cellHeight_, index == selection_, focused_,

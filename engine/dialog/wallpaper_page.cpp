@@ -146,15 +146,17 @@ bool WallpaperPage::onInitDialog() {
     grid_.setShowNames(content_.allow.allowed[locationOption] != 0 ||
                        content_.settings.captions.location != 0);
     if (grid_.create(hwnd(), area, kGridId, WS_CHILD | WS_VISIBLE | WS_TABSTOP)) {
+        // The grid reads a thumbnail only when its cell comes into view; here
+        // only the size of each record is looked up, so that a store of
+        // thousands of items opens at once.
+        grid_.setThumbnailSource([this](int n, std::vector<uint8_t>& thumbnail) {
+            return n >= 0 && readThumbnail(store_, static_cast<uint32_t>(n), thumbnail);
+        });
         for (uint32_t n = 0; n < content_.itemCount; ++n) {
             ItemInfo info{};
             if (!readItemInfo(store_, n, info) || thumbnailSize(store_, n) == 0)
                 continue;
-            std::vector<uint8_t> thumbnail;
-            if (!readThumbnail(store_, n, thumbnail))
-                continue;
-            grid_.addItem(thumbnail.data(), thumbnail.size(), fieldText(info.caption),
-                          static_cast<int>(n), large);
+            grid_.addItem(fieldText(info.caption), static_cast<int>(n), large);
         }
         grid_.updateLayout();
         // In the tab order right after the placeholder.

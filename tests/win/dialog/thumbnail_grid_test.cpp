@@ -5,6 +5,8 @@
 #include "engine/dialog/wallpaper_page.h"
 #include "tests/win/dialog/dialog_util.h"
 
+#include <map>
+
 using namespace dialog_test;
 
 namespace {
@@ -121,6 +123,84 @@ TEST_F(Grid, PicturesAreReducedOnlyOnA256ColourDisplay) {
         const uint32_t shown = captureScreen(RECT{p.x, p.y, p.x + 1, p.y + 1}).at(0);
         EXPECT_EQ(shown, 0x6496D2u) << "drawn as it is";
     }
+}
+
+// A grid over a thumbnail source that counts what it is asked for.
+class LazyGrid : public Grid {
+protected:
+    // `items` cells numbered 0, 1, 2, ... in a grid 322 x 300: four columns,
+    // five rows in view (the fifth in part), four to a page.
+    void make(int items) {
+        ASSERT_TRUE(grid_.create(parent_, RECT{0, 0, 322, 300}, 100, WS_CHILD | WS_VISIBLE));
+        RECT client{};
+        ::GetClientRect(grid_.hwnd(), &client);
+        ::MoveWindow(grid_.hwnd(), 0, 0, 322 + 322 - client.right, 300 + 300 - client.bottom,
+                     FALSE);
+        grid_.setThumbnailSource([this](int n, std::vector<uint8_t>& data) {
+            ++reads_[n];
+            if (n % 7 == 3)
+                return false; // a record that does not read
+            data = n % 7 == 5 ? std::vector<uint8_t>{'n', 'o', 't'} : picture_;
+            return true;
+        });
+        for (int n = 0; n < items; ++n)
+            ASSERT_TRUE(grid_.addItem("x", n, false));
+        grid_.updateLayout();
+    }
+    void paint() { ::SendMessageA(grid_.hwnd(), WM_PAINT, 0, 0); }
+    int reads() const {
+        int total = 0;
+        for (const auto& [n, count] : reads_)
+            total += count;
+        return total;
+    }
+    std::map<int, int> reads_;
+    std::vector<uint8_t> picture_ = solidBmp(63, 44, 200, 30, 30);
+};
+
+TEST_F(LazyGrid, OnlyTheCellsInViewAreReadAndDecoded) {
+    make(1000);
+    EXPECT_EQ(reads(), 0) << "read before painting";
+    paint();
+    // Rows 1 to 5, the fifth in part: items 0 to 19.
+    EXPECT_EQ(reads(), 20);
+    EXPECT_EQ(reads_.size(), 20u);
+    EXPECT_EQ(reads_.rbegin()->first, 19);
+    // Items 3, 10, 17 do not read and 5, 12, 19 do not decode.
+    EXPECT_EQ(grid_.heldPictureCount(), 14);
+    paint();
+    EXPECT_EQ(reads(), 20) << "read again for a second painting";
+}
+
+TEST_F(LazyGrid, ScrollingReadsEachCellOnceAndHoldsAFewScreens) {
+    make(1000);
+    paint();
+    const int limit = grid_.heldPictureLimit();
+    EXPECT_EQ(limit, ThumbnailGrid::kScreensHeld * 20);
+    // Row by row to the end: each step reads the row that comes into view.
+    for (int row = 2; row <= 250 - 4 + 1; ++row) {
+        ASSERT_TRUE(grid_.wheel(0, -WHEEL_DELTA));
+        paint();
+        ASSERT_EQ(reads(), std::min(1000, 4 * (row + 4))) << "row " << row;
+        ASSERT_LE(grid_.heldPictureCount(), limit) << "row " << row;
+    }
+    for (const auto& [n, count] : reads_)
+        EXPECT_EQ(count, 1) << "item " << n;
+    // Back a screen: those pictures are still held.
+    for (int i = 0; i < 4; ++i)
+        grid_.wheel(0, WHEEL_DELTA);
+    paint();
+    EXPECT_EQ(reads(), 1000);
+    // The top was let go long ago: read again, except what is known not to decode.
+    ::SendMessageA(grid_.hwnd(), WM_VSCROLL, SB_TOP, 0);
+    paint();
+    EXPECT_EQ(reads(), 1000 + 14);
+    EXPECT_EQ(reads_[0], 2);
+    EXPECT_EQ(reads_[3], 1);
+    EXPECT_EQ(reads_[5], 1);
+    EXPECT_LE(grid_.heldPictureCount(), limit);
+    // The selection and the item numbers are the cells', whatever is held.
+    EXPECT_EQ(grid_.selectedItemNumber(), 0);
 }
 
 TEST(WallpaperPosition, FromTheDesktopValues) {
