@@ -1,21 +1,13 @@
 #include "engine/media/audio_player_win.h"
 
+#include "engine/show/show_clock_win.h"
+
 #include <mmsystem.h>
 
 #include <atomic>
 #include <vector>
 
 namespace {
-
-// Milliseconds of the performance counter.
-uint64_t clockMs() {
-    LARGE_INTEGER frequency{}, count{};
-    if (!::QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0 ||
-        !::QueryPerformanceCounter(&count))
-        return ::GetTickCount();
-    return static_cast<uint64_t>(count.QuadPart / frequency.QuadPart * 1000 +
-                                 count.QuadPart % frequency.QuadPart * 1000 / frequency.QuadPart);
-}
 
 // The device takes this many buffers of a quarter second each: one second of
 // sound queued, so that a busy window or a slow decode never lets it run dry.

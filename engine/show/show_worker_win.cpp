@@ -4,6 +4,7 @@
 #include "engine/media/video_player_win.h"
 #include "engine/show/image_compose.h"
 #include "engine/show/image_layout.h"
+#include "engine/show/show_clock_win.h"
 #include "engine/show/show_messages.h"
 #include "engine/show/show_timing.h"
 #include "engine/store/catalogue.h"
@@ -45,17 +46,6 @@ std::unique_ptr<ShowImageRequest> newRequest(const ImageSettings& images) {
     request->size = images.size;
     request->sharpen = images.sharpen;
     return request;
-}
-
-// Milliseconds of the performance counter: the hold is timed to the
-// millisecond, finer than the tick count's steps.
-uint64_t clockMs() {
-    LARGE_INTEGER frequency{}, count{};
-    if (!::QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0 ||
-        !::QueryPerformanceCounter(&count))
-        return ::GetTickCount();
-    return static_cast<uint64_t>(count.QuadPart / frequency.QuadPart * 1000 +
-                                 count.QuadPart % frequency.QuadPart * 1000 / frequency.QuadPart);
 }
 
 // A referenced video or movie that is not there cannot be played: the item is

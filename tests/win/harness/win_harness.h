@@ -79,6 +79,10 @@ void deleteRegTree(const std::string& key);
 void pumpPending();
 // Dispatches messages until done() or the timeout; returns done().
 bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
+// Milliseconds of the performance counter, and the processor time (kernel and
+// user) this process has used, for the benchmark programs.
+double nowMs();
+double processCpuMs();
 // A small 24-bit .bmp file of one colour.
 std::vector<uint8_t> solidBmp(int width, int height, uint8_t r, uint8_t g, uint8_t b);
 // The clipboard's text (CF_TEXT), empty when there is none.

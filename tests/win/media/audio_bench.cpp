@@ -17,6 +17,7 @@
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/show/worker_threads_win.h"
+#include "tests/win/harness/win_harness.h"
 
 #include <windows.h>
 
@@ -31,23 +32,8 @@
 
 namespace {
 
-double nowMs() {
-    LARGE_INTEGER f, c;
-    ::QueryPerformanceFrequency(&f);
-    ::QueryPerformanceCounter(&c);
-    return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-double cpuMs() {
-    FILETIME created, ended, kernel, user;
-    ::GetProcessTimes(::GetCurrentProcess(), &created, &ended, &kernel, &user);
-    auto ms = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) |
-                                   t.dwLowDateTime) /
-               10000.0;
-    };
-    return ms(kernel) + ms(user);
-}
+using harness::nowMs;
+using harness::processCpuMs;
 
 int makeWav(const char* path, double seconds) {
     const PcmFormat f{44100, 2};
@@ -138,7 +124,7 @@ int main(int argc, char** argv) {
             onDevice = player.playsOnDevice();
             if (firstStart < 0) {
                 firstStart = t;
-                cpuAtFirst = cpuMs();
+                cpuAtFirst = processCpuMs();
             }
             if (endedAt >= 0)
                 gaps.push_back(t - endedAt);
@@ -153,7 +139,7 @@ int main(int argc, char** argv) {
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
     const double end = nowMs();
-    const double cpu = cpuMs() - cpuAtFirst;
+    const double cpu = processCpuMs() - cpuAtFirst;
     ::PostMessageA(show.hwnd(), WM_KEYDOWN, VK_SPACE, 0);
     const double guard = nowMs() + 10000;
     while (::IsWindow(show.hwnd()) && nowMs() < guard) {

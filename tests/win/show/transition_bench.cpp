@@ -9,15 +9,9 @@
 #include <cstdio>
 
 using namespace showtest;
+using harness::nowMs;
 
 namespace {
-
-double nowMs() {
-    LARGE_INTEGER f, c;
-    ::QueryPerformanceFrequency(&f);
-    ::QueryPerformanceCounter(&c);
-    return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 std::unique_ptr<ShowImageRequest> photoRequest(uint32_t w, uint32_t h, int32_t type,
                                                int32_t block) {

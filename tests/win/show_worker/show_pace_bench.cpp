@@ -19,6 +19,7 @@
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/show/worker_threads_win.h"
+#include "tests/win/harness/win_harness.h"
 
 #include <psapi.h>
 #include <windows.h>
@@ -34,25 +35,10 @@
 
 namespace {
 
+using harness::nowMs;
+using harness::processCpuMs;
+
 constexpr UINT kProbe = WM_APP + 500;
-
-double nowMs() {
-    LARGE_INTEGER f, c;
-    ::QueryPerformanceFrequency(&f);
-    ::QueryPerformanceCounter(&c);
-    return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-double cpuMs() {
-    FILETIME created, ended, kernel, user;
-    ::GetProcessTimes(::GetCurrentProcess(), &created, &ended, &kernel, &user);
-    auto ms = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) |
-                                   t.dwLowDateTime) /
-               10000.0;
-    };
-    return ms(kernel) + ms(user);
-}
 
 struct Stats {
     std::vector<double> values;
@@ -133,7 +119,7 @@ int main(int argc, char** argv) {
     TimedWorkers* workers = timed.get();
     show.setWorkers(std::move(timed));
     const HWND window = show.hwnd();
-    const double cpuStart = cpuMs();
+    const double cpuStart = processCpuMs();
     show.startShow();
     HANDLE effect = show.effectEvent();
 
@@ -178,7 +164,7 @@ int main(int argc, char** argv) {
             // time over the second before the key.
             if (cpuHold < 0 && shown >= items && done >= 0 && keyAfterMs >= 1500 &&
                 nowMs() >= done + keyAfterMs - 1100) {
-                const double c0 = cpuMs();
+                const double c0 = processCpuMs();
                 const double t0 = nowMs();
                 while (nowMs() < t0 + 1000) {
                     if (::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT) ==
@@ -188,7 +174,7 @@ int main(int argc, char** argv) {
                         }
                     }
                 }
-                cpuHold = cpuMs() - c0;
+                cpuHold = processCpuMs() - c0;
                 continue;
             }
             ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
@@ -243,7 +229,7 @@ int main(int argc, char** argv) {
     if (watcher.joinable())
         watcher.join();
     hiddenAt = hiddenSeen.load();
-    const double cpuTotal = cpuMs() - cpuStart;
+    const double cpuTotal = processCpuMs() - cpuStart;
 
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
