@@ -37,13 +37,13 @@ const char* animationScale(bool preview, int32_t sizeCode);
 
 // What the movie window does with an input message.
 enum class MovieInput {
-    Default,        // the movie's own handling
-    ToParent,       // posted to the show window as it came
-    MoveToParent,   // WM_MOUSEMOVE posted with no key flags
-    KeyToParent,    // posted as WM_KEYDOWN with the key data rebuilt
-    CommandToParent,// posted as it came, and not carried out here
-    Swallow,        // nothing at all
-    RevealCursor    // cursor reveal, then the movie's own handling
+    Default,         // the movie's own handling
+    ToParent,        // posted to the show window as it came
+    MoveToParent,    // WM_MOUSEMOVE posted with no key flags
+    KeyToParent,     // posted as WM_KEYDOWN with the key data rebuilt
+    CommandToParent, // posted as it came, and not carried out here
+    Swallow,         // nothing at all
+    RevealCursor     // cursor reveal, then the movie's own handling
 };
 MovieInput movieInputAction(unsigned message, bool clicksInteractive, bool movesInteractive);
 

@@ -23,8 +23,8 @@ ControlSite* ControlSite::open(const CLSID& clsid, HWND host) {
         object->SetClientSite(site);
         // A control that keeps its state in a stream wants a fresh one.
         IPersistStreamInit* init = nullptr;
-        if (SUCCEEDED(control->QueryInterface(IID_IPersistStreamInit,
-                                              reinterpret_cast<void**>(&init))) &&
+        if (SUCCEEDED(
+                control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&init))) &&
             init != nullptr) {
             init->InitNew();
             init->Release();
@@ -45,8 +45,8 @@ HWND ControlSite::controlWindow() const {
         return nullptr;
     IOleInPlaceObject* inPlace = nullptr;
     HWND window = nullptr;
-    if (SUCCEEDED(control_->QueryInterface(IID_IOleInPlaceObject,
-                                           reinterpret_cast<void**>(&inPlace))) &&
+    if (SUCCEEDED(
+            control_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) &&
         inPlace != nullptr) {
         if (FAILED(inPlace->GetWindow(&window)))
             window = nullptr;
@@ -59,8 +59,8 @@ void ControlSite::resize(const RECT& rect) {
     if (control_ == nullptr)
         return;
     IOleInPlaceObject* inPlace = nullptr;
-    if (SUCCEEDED(control_->QueryInterface(IID_IOleInPlaceObject,
-                                           reinterpret_cast<void**>(&inPlace))) &&
+    if (SUCCEEDED(
+            control_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) &&
         inPlace != nullptr) {
         inPlace->SetObjectRects(&rect, &rect);
         inPlace->Release();

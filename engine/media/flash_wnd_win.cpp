@@ -214,8 +214,7 @@ bool CFlashWnd::routeInput(HWND window, UINT msg, WPARAM wp, LPARAM lp, LRESULT&
         POINT point{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         if (window != hwnd())
             ::MapWindowPoints(window, hwnd(), &point, 1);
-        const LPARAM where =
-            MAKELPARAM(static_cast<short>(point.x), static_cast<short>(point.y));
+        const LPARAM where = MAKELPARAM(static_cast<short>(point.x), static_cast<short>(point.y));
         if (parent != nullptr)
             ::PostMessageA(parent, msg, msg == WM_MOUSEMOVE ? 0 : wp, where);
         return true;
