@@ -319,32 +319,44 @@ TEST_F(Animation, InputIsForwardedOrKeptByTheInputFlags) {
         bool posted; // something reached the parent
         UINT postedMsg;
         WPARAM postedWp;
+        MovieInput action;
     };
     const LPARAM at = MAKELPARAM(40, 30);
     const LPARAM keyData = 0x00230001;
     const Row rows[] = {
         // Nothing interactive: all input goes up.
-        {false, false, WM_MOUSEMOVE, MK_LBUTTON, at, true, WM_MOUSEMOVE, 0},
-        {false, false, WM_LBUTTONDOWN, MK_LBUTTON, at, true, WM_LBUTTONDOWN, MK_LBUTTON},
-        {false, false, WM_RBUTTONDOWN, MK_RBUTTON, at, true, WM_RBUTTONDOWN, MK_RBUTTON},
-        {false, false, WM_MBUTTONDOWN, MK_MBUTTON, at, true, WM_MBUTTONDOWN, MK_MBUTTON},
-        {false, false, WM_KEYDOWN, VK_F9, keyData, true, WM_KEYDOWN, VK_F9},
-        {false, false, WM_SYSKEYDOWN, VK_MENU, keyData, true, WM_KEYDOWN, VK_MENU},
-        {false, false, WM_SYSCOMMAND, SC_CLOSE, 0, true, WM_SYSCOMMAND, SC_CLOSE},
-        {false, false, WM_LBUTTONUP, 0, at, false, 0, 0},
+        {false, false, WM_MOUSEMOVE, MK_LBUTTON, at, true, WM_MOUSEMOVE, 0,
+         MovieInput::MoveToParent},
+        {false, false, WM_LBUTTONDOWN, MK_LBUTTON, at, true, WM_LBUTTONDOWN, MK_LBUTTON,
+         MovieInput::ToParent},
+        {false, false, WM_RBUTTONDOWN, MK_RBUTTON, at, true, WM_RBUTTONDOWN, MK_RBUTTON,
+         MovieInput::ToParent},
+        {false, false, WM_MBUTTONDOWN, MK_MBUTTON, at, true, WM_MBUTTONDOWN, MK_MBUTTON,
+         MovieInput::ToParent},
+        {false, false, WM_KEYDOWN, VK_F9, keyData, true, WM_KEYDOWN, VK_F9,
+         MovieInput::KeyToParent},
+        {false, false, WM_SYSKEYDOWN, VK_MENU, keyData, true, WM_KEYDOWN, VK_MENU,
+         MovieInput::KeyToParent},
+        {false, false, WM_SYSCOMMAND, SC_CLOSE, 0, true, WM_SYSCOMMAND, SC_CLOSE,
+         MovieInput::CommandToParent},
+        {false, false, WM_LBUTTONUP, 0, at, false, 0, 0, MovieInput::Default},
         // Moves interactive only: the movie gets moves, clicks still go up.
-        {false, true, WM_MOUSEMOVE, 0, at, false, 0, 0},
-        {false, true, WM_LBUTTONDOWN, MK_LBUTTON, at, true, WM_LBUTTONDOWN, MK_LBUTTON},
-        {false, true, WM_RBUTTONDOWN, MK_RBUTTON, at, true, WM_RBUTTONDOWN, MK_RBUTTON},
+        {false, true, WM_MOUSEMOVE, 0, at, false, 0, 0, MovieInput::RevealCursor},
+        {false, true, WM_LBUTTONDOWN, MK_LBUTTON, at, true, WM_LBUTTONDOWN, MK_LBUTTON,
+         MovieInput::ToParent},
+        {false, true, WM_RBUTTONDOWN, MK_RBUTTON, at, true, WM_RBUTTONDOWN, MK_RBUTTON,
+         MovieInput::ToParent},
         // Both: the movie gets the mouse, the right button does nothing.
-        {true, true, WM_MOUSEMOVE, 0, at, false, 0, 0},
-        {true, true, WM_LBUTTONDOWN, MK_LBUTTON, at, false, 0, 0},
-        {true, true, WM_MBUTTONDOWN, MK_MBUTTON, at, false, 0, 0},
-        {true, true, WM_RBUTTONDOWN, MK_RBUTTON, at, false, 0, 0},
+        {true, true, WM_MOUSEMOVE, 0, at, false, 0, 0, MovieInput::RevealCursor},
+        {true, true, WM_LBUTTONDOWN, MK_LBUTTON, at, false, 0, 0, MovieInput::Default},
+        {true, true, WM_MBUTTONDOWN, MK_MBUTTON, at, false, 0, 0, MovieInput::Default},
+        {true, true, WM_RBUTTONDOWN, MK_RBUTTON, at, false, 0, 0, MovieInput::Swallow},
         // Keys and system commands go up whatever the flags.
-        {true, true, WM_KEYDOWN, VK_F9, keyData, true, WM_KEYDOWN, VK_F9},
-        {true, true, WM_SYSKEYDOWN, VK_F10, keyData, true, WM_KEYDOWN, VK_F10},
-        {true, true, WM_SYSCOMMAND, SC_SCREENSAVE, 0, true, WM_SYSCOMMAND, SC_SCREENSAVE},
+        {true, true, WM_KEYDOWN, VK_F9, keyData, true, WM_KEYDOWN, VK_F9, MovieInput::KeyToParent},
+        {true, true, WM_SYSKEYDOWN, VK_F10, keyData, true, WM_KEYDOWN, VK_F10,
+         MovieInput::KeyToParent},
+        {true, true, WM_SYSCOMMAND, SC_SCREENSAVE, 0, true, WM_SYSCOMMAND, SC_SCREENSAVE,
+         MovieInput::CommandToParent},
     };
     RegisteredPlayer player;
     ASSERT_TRUE(player.ok());
@@ -358,6 +370,7 @@ TEST_F(Animation, InputIsForwardedOrKeptByTheInputFlags) {
         ASSERT_TRUE(movie.create(parent.hwnd(), client, kAnimationViewId, row.clicks, row.moves));
         EXPECT_EQ(movie.clicksInteractive(), row.clicks);
         EXPECT_EQ(movie.movesInteractive(), row.moves);
+        EXPECT_EQ(movieInputAction(row.msg, row.clicks, row.moves), row.action);
         // Paints first: they stay queued until handled.
         pumpPending();
         MSG drop;
