@@ -1,15 +1,12 @@
 #include "engine/app/notice_wnd_win.h"
 
 #include "engine/app/preview_win.h"
+#include "engine/media/flash_wnd_win.h"
 #include "engine/media/video_player_win.h"
 
 #include <ole2.h>
 
 namespace {
-
-// The animation control.
-constexpr CLSID kAnimationPlayerClsid = {
-    0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
 constexpr UINT kTestPlayerId = 300;
 
@@ -77,14 +74,7 @@ bool playerAvailable(PlayerKind kind) {
         const RECT empty{};
         return test.create(::GetDesktopWindow(), empty, kTestPlayerId, nullptr);
     }
-    // Creating the control's object stands for hosting it: a control that is
-    // not registered cannot be created either way.
-    IUnknown* control = nullptr;
-    const HRESULT hr = ::CoCreateInstance(kAnimationPlayerClsid, nullptr,
-                                          CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                                          reinterpret_cast<void**>(&control));
-    if (FAILED(hr) || control == nullptr)
-        return false;
-    control->Release();
-    return true;
+    // Creating the player's object stands for hosting it: a player that is
+    // not registered cannot be hosted either.
+    return CFlashWnd::playerAvailable();
 }

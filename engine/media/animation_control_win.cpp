@@ -1,10 +1,15 @@
 #include "engine/media/animation_control_win.h"
 
+#include <windows.h>
+
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 
 std::atomic<AnimationControl*> recorded{nullptr};
+std::atomic<bool> openingHandedOver{false};
+std::atomic<int32_t> openingSize{0};
 
 } // namespace
 
@@ -19,4 +24,60 @@ bool animationControlExists() {
 bool isAnimationPlaying() {
     AnimationControl* control = recorded.load();
     return control != nullptr && control->isPlaying();
+}
+
+void handOverOpeningAnimation(int32_t sizeCode) {
+    openingSize.store(sizeCode);
+    openingHandedOver.store(true);
+}
+
+bool takeOpeningAnimation(int32_t& sizeCode) {
+    if (!openingHandedOver.exchange(false))
+        return false;
+    sizeCode = openingSize.load();
+    return true;
+}
+
+const char* animationScale(bool preview, int32_t sizeCode) {
+    if (preview || sizeCode == 1)
+        return "ShowAll";
+    if (sizeCode == 0)
+        return "NoScale";
+    return nullptr;
+}
+
+MovieInput movieInputAction(unsigned message, bool clicksInteractive, bool movesInteractive) {
+    switch (message) {
+    case WM_MOUSEMOVE:
+        return movesInteractive ? MovieInput::RevealCursor : MovieInput::MoveToParent;
+    case WM_RBUTTONDOWN:
+        // An interactive movie never opens its context menu.
+        return clicksInteractive ? MovieInput::Swallow : MovieInput::ToParent;
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        return clicksInteractive ? MovieInput::Default : MovieInput::ToParent;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        return MovieInput::KeyToParent;
+    case WM_SYSCOMMAND:
+        return MovieInput::CommandToParent;
+    default:
+        return MovieInput::Default;
+    }
+}
+
+bool CursorReveal::moved(int32_t x, int32_t y) {
+    if (shown_)
+        return false;
+    if (!started_) {
+        started_ = true;
+        startX_ = x;
+        startY_ = y;
+    }
+    if (std::abs(x - startX_) > kCursorRevealDistance ||
+        std::abs(y - startY_) > kCursorRevealDistance) {
+        shown_ = true;
+        return true;
+    }
+    return false;
 }

@@ -248,10 +248,15 @@ OpeningOutcome ShowWorker::playOpening(HANDLE stop, HWND window, uint32_t& holdM
         takeOpeningVideo(values); // not posted: nothing will take them
         return OpeningOutcome::Absent;
     }
-    case ItemForm::AnimationReference:
-        return postReference(stop, window, WM_PLAY_ANIMATION, 0, path, stopped)
-                   ? OpeningOutcome::Animation
-                   : OpeningOutcome::Absent;
+    case ItemForm::AnimationReference: {
+        // The opening animation is scaled by its own size code.
+        handOverOpeningAnimation(opening.animationSize);
+        if (postReference(stop, window, WM_PLAY_ANIMATION, 0, path, stopped))
+            return OpeningOutcome::Animation;
+        int32_t unused = 0;
+        takeOpeningAnimation(unused); // not posted: nothing will take it
+        return OpeningOutcome::Absent;
+    }
     case ItemForm::RefusedReference:
         return OpeningOutcome::Absent;
     case ItemForm::StillImage:

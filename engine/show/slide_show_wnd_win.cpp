@@ -109,8 +109,8 @@ void SlideShowWnd::startShow() {
         if (audioEvent_ == nullptr)
             audioEvent_ = createShowEvent(kAudioPlayNextEventName);
     }
-    if ((content_.hasAnimations || content_.openingIsAnimation) && animationEvent_ == nullptr)
-        animationEvent_ = createShowEvent(kFlashPlayNextEventName);
+    if (content_.hasAnimations || content_.openingIsAnimation)
+        createAnimationView();
 
     if (workers_)
         workers_->start(hwnd(), preview());
@@ -132,6 +132,7 @@ bool SlideShowWnd::createImageView() {
 
 void SlideShowWnd::showImageView() {
     closeVideo();
+    hideAnimationView();
     if (imageView_)
         ::ShowWindow(imageView_.hwnd(), SW_SHOW);
 }
@@ -269,6 +270,7 @@ void SlideShowWnd::showVideoView() {
         ::UpdateWindow(videoView_.hwnd());
     }
     hideImageView();
+    hideAnimationView();
 }
 
 void SlideShowWnd::closeVideo() {
@@ -277,6 +279,59 @@ void SlideShowWnd::closeVideo() {
     videoView_.stop();
     videoView_.setFileName(std::string());
     ::ShowWindow(videoView_.hwnd(), SW_HIDE);
+}
+
+bool SlideShowWnd::createAnimationView() {
+    if (!animationView_) {
+        RECT client{};
+        ::GetClientRect(hwnd(), &client);
+        // Without the player nothing is recorded, and the worker passes
+        // animations over.
+        if (!animationView_.create(hwnd(), client, kAnimationViewId, clicksInteractive_,
+                                   movesInteractive_))
+            return false;
+        animationView_.setBackgroundColor(0);
+        recordAnimationControl(&animationView_);
+    }
+    if (animationEvent_ == nullptr)
+        animationEvent_ = createShowEvent(kFlashPlayNextEventName);
+    return true;
+}
+
+void SlideShowWnd::playAnimation(WPARAM loop, MessageBlock path) {
+    OpeningVideo unusedVideo;
+    takeOpeningVideo(unusedVideo); // the opening values serve one play request
+    int32_t openingSize = 0;
+    const bool isOpening = takeOpeningAnimation(openingSize);
+    if (!createAnimationView())
+        return;
+    ::ResetEvent(animationEvent_);
+    if (!path)
+        return;
+    animationView_.rewind();
+    animationView_.setMovie(reinterpret_cast<const char*>(path.get()));
+    animationView_.setMenu(false);
+    if (const char* scale =
+            animationScale(preview(), isOpening ? openingSize : settings_.animations.size))
+        animationView_.setScale(scale);
+    animationView_.setLoop(!isOpening && loop != 0);
+    animationView_.setQuality2("High");
+    showAnimationView();
+    animationView_.play();
+}
+
+void SlideShowWnd::showAnimationView() {
+    if (animationView_)
+        ::ShowWindow(animationView_.hwnd(), SW_SHOW);
+    hideImageView();
+    closeVideo();
+}
+
+void SlideShowWnd::hideAnimationView() {
+    if (!animationView_)
+        return;
+    animationView_.stop();
+    ::ShowWindow(animationView_.hwnd(), SW_HIDE);
 }
 
 LPARAM SlideShowWnd::videoPointToClient(long x, long y) const {
@@ -331,6 +386,8 @@ void SlideShowWnd::teardown() {
     imageView_.destroy();
     videoView_.setFileName(std::string());
     videoView_.destroy();
+    recordAnimationControl(nullptr);
+    animationView_.close();
     closeHandle(effectEvent_);
     closeHandle(videoEvent_);
     closeHandle(animationEvent_);
@@ -352,8 +409,7 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         showVideoView();
         return 0;
     case WM_SHOW_ANIMATION_VIEW:
-        hideImageView();
-        closeVideo();
+        showAnimationView();
         return 0;
     case WM_PLAY_AUDIO_TRACK:
         playAudioTrack(MessageBlock(reinterpret_cast<uint8_t*>(lp)), static_cast<uint32_t>(wp));
@@ -367,12 +423,9 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PLAY_VIDEO:
         playVideo(wp, MessageBlock(reinterpret_cast<uint8_t*>(lp)));
         return 0;
-    case WM_PLAY_ANIMATION: {
-        OpeningVideo unused;
-        takeOpeningVideo(unused); // the opening values serve one play request
-        freeMessageBlockOf(msg, lp);
+    case WM_PLAY_ANIMATION:
+        playAnimation(wp, MessageBlock(reinterpret_cast<uint8_t*>(lp)));
         return 0;
-    }
     case WM_START_AUDIO:
         if (audioEvent_ != nullptr)
             ::SetEvent(audioEvent_);

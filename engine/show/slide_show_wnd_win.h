@@ -6,6 +6,7 @@
 // from a timer. The end of the transition is reported through the named
 // manual-reset event "EffectDoneEvent". Input rules come from SaverWnd.
 #include "engine/media/audio_player_win.h"
+#include "engine/media/flash_wnd_win.h"
 #include "engine/media/video_player_win.h"
 #include "engine/settings/saver_settings.h"
 #include "engine/show/image_view_win.h"
@@ -58,6 +59,7 @@ public:
     ImageView& imageView() { return imageView_; }
     AudioPlayer& audioPlayer() { return audioPlayer_; }
     CMediaPlayer2& videoView() { return videoView_; }
+    CFlashWnd& animationView() { return animationView_; }
     HANDLE effectEvent() const { return effectEvent_; }
     HANDLE videoEvent() const { return videoEvent_; }
     HANDLE animationEvent() const { return animationEvent_; }
@@ -89,6 +91,12 @@ private:
     void showVideoView();
     // Stops and closes the video and hides its view.
     void closeVideo();
+    // WM_PLAY_ANIMATION: starts the movie at path, repeating it when loop.
+    void playAnimation(WPARAM loop, MessageBlock path);
+    bool createAnimationView();
+    void showAnimationView();
+    // Stops the movie and hides its view.
+    void hideAnimationView();
     void videoMouseMove(short button, short shift, long x, long y) override;
     void videoMouseDown(short button, short shift, long x, long y) override;
     void videoKeyDown(short keyCode, short shift) override;
@@ -105,6 +113,7 @@ private:
     AudioPlayer audioPlayer_;
     bool audioTimerRunning_ = false;
     CMediaPlayer2 videoView_;
+    CFlashWnd animationView_;
     bool clicksInteractive_ = false;
     bool movesInteractive_ = false;
     HANDLE audioEvent_ = nullptr;
