@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dshow.h>
 #include <ole2.h>
 
 #include <algorithm>
@@ -63,10 +64,17 @@ struct Recorder : VideoEvents {
     }
 };
 
+// A control whose files never reach the running state, as with a file the
+// system opens but cannot start: its graphs only pause.
+class StuckPlayer : public CMediaPlayer2 {
+protected:
+    bool runGraph(IMediaControl& control) override { return SUCCEEDED(control.Pause()); }
+};
+
 // A black full-screen pop-up with the video control over all of it.
-struct Stage {
+template <typename Player = CMediaPlayer2> struct Stage {
     HWND host = nullptr;
-    CMediaPlayer2 player;
+    Player player;
     Recorder events;
     int w = ::GetSystemMetrics(SM_CXSCREEN);
     int h = ::GetSystemMetrics(SM_CYSCREEN);
@@ -94,7 +102,7 @@ protected:
 
 TEST_F(VideoPlayer, EachDisplaySizeDrawsTheVideoCentredAtItsSize) {
     const int32_t codes[] = {0, 1, 2, 4, 5, 6, 7};
-    Stage stage;
+    Stage<> stage;
     for (const int32_t code : codes) {
         // Each size starts from a black screen.
         stage.player.setFileName(std::string());
@@ -139,7 +147,7 @@ TEST_F(VideoPlayer, EachDisplaySizeDrawsTheVideoCentredAtItsSize) {
 }
 
 TEST_F(VideoPlayer, OnePlayGoesFromPlayingToStoppedAtItsEnd) {
-    Stage stage;
+    Stage<> stage;
     stage.player.setPlayCount(1);
     ASSERT_TRUE(stage.player.setFileName(clip("green.avi")));
     EXPECT_EQ(stage.player.playState(), kPlayStatePlaying);
@@ -148,11 +156,25 @@ TEST_F(VideoPlayer, OnePlayGoesFromPlayingToStoppedAtItsEnd) {
     EXPECT_EQ(stage.events.states(), expected);
 }
 
+TEST_F(VideoPlayer, AFileThatNeverStartsRunningEndsAsIfItHadPlayed) {
+    Stage<StuckPlayer> stage;
+    stage.player.setPlayCount(0); // only the time-out can end it
+    ASSERT_TRUE(stage.player.setFileName(clip("green.avi")));
+    EXPECT_EQ(stage.player.playState(), kPlayStatePlaying);
+    ASSERT_TRUE(pumpUntil([&] { return stage.player.playState() == kPlayStateStopped; },
+                          kStartTimeoutMs + kGuard));
+    const std::vector<std::pair<long, long>> expected = {{0, 2}, {2, 0}};
+    EXPECT_EQ(stage.events.states(), expected);
+    // The file is closed: nothing is drawn any more.
+    const RECT drawn = stage.player.videoRect();
+    EXPECT_TRUE(::IsRectEmpty(&drawn));
+}
+
 TEST_F(VideoPlayer, FilesThatCannotBePlayedAreRefused) {
     TempDir dir;
     ASSERT_TRUE(writeFile(dir.path() + "junk.avi", std::vector<uint8_t>(256, 0x5A)));
     const std::string paths[] = {dir.path() + "missing.avi", dir.path() + "junk.avi"};
-    Stage stage;
+    Stage<> stage;
     for (const std::string& path : paths) {
         EXPECT_FALSE(stage.player.setFileName(path)) << path;
         EXPECT_EQ(stage.player.playState(), kPlayStateStopped) << path;
@@ -161,7 +183,7 @@ TEST_F(VideoPlayer, FilesThatCannotBePlayedAreRefused) {
 }
 
 TEST_F(VideoPlayer, MuteTurnsTheSoundOfTheOpenFileOffAndOn) {
-    Stage stage;
+    Stage<> stage;
     stage.player.setMute(true);
     ASSERT_TRUE(stage.player.setFileName(clip("tone.avi")));
     long volume = 1;
@@ -176,7 +198,7 @@ TEST_F(VideoPlayer, MuteTurnsTheSoundOfTheOpenFileOffAndOn) {
 }
 
 TEST_F(VideoPlayer, InputOverTheVideoBecomesItsEvents) {
-    Stage stage;
+    Stage<> stage;
     ASSERT_TRUE(stage.player.setFileName(clip("green.avi")));
     ::SendMessageA(stage.player.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(12, 34));
     ::SendMessageA(stage.player.hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 6));
