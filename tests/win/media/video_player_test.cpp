@@ -1,6 +1,7 @@
 // The video control on its own: a full-screen pop-up of this process hosts
 // it, plays the clips that make-clips.sh wrote beside the test programs, and
 // the screen is read back where the video should be.
+#include "engine/app/notice_wnd_win.h"
 #include "engine/media/video_player_win.h"
 #include "engine/show/video_layout.h"
 #include "tests/win/harness/win_harness.h"
@@ -213,6 +214,58 @@ TEST_F(VideoPlayer, InputOverTheVideoBecomesItsEvents) {
     EXPECT_EQ(has('m', 12, 34), 1);
     EXPECT_EQ(has('d', 2, 50006), 1);
     EXPECT_EQ(has('k', VK_F9, 0), 1);
+}
+
+// The windows this thread creates and destroys while the hook is in place.
+struct WindowLog {
+    struct Made {
+        HWND window, parent;
+        LONG_PTR id;
+        DWORD style;
+    };
+    static inline std::vector<Made> made;
+    static inline std::vector<HWND> destroyed;
+    HHOOK hook = nullptr;
+    WindowLog() {
+        made.clear();
+        destroyed.clear();
+        hook = ::SetWindowsHookExA(WH_CBT, record, nullptr, ::GetCurrentThreadId());
+    }
+    ~WindowLog() { ::UnhookWindowsHookEx(hook); }
+    static LRESULT CALLBACK record(int code, WPARAM wp, LPARAM lp) {
+        if (code == HCBT_CREATEWND) {
+            const CREATESTRUCTA* cs = reinterpret_cast<CBT_CREATEWNDA*>(lp)->lpcs;
+            made.push_back({reinterpret_cast<HWND>(wp), cs->hwndParent,
+                            reinterpret_cast<LONG_PTR>(cs->hMenu), static_cast<DWORD>(cs->style)});
+        } else if (code == HCBT_DESTROYWND) {
+            destroyed.push_back(reinterpret_cast<HWND>(wp));
+        }
+        return ::CallNextHookEx(nullptr, code, wp, lp);
+    }
+};
+
+TEST_F(VideoPlayer, ThePlayerCheckMakesAHiddenChildOfTheShowWindowAndDestroysIt) {
+    HWND show = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(show, nullptr);
+    {
+        WindowLog log;
+        EXPECT_TRUE(playerAvailable(PlayerKind::Video, show));
+        const auto child =
+            std::find_if(WindowLog::made.begin(), WindowLog::made.end(),
+                         [&](const WindowLog::Made& m) { return (m.style & WS_CHILD) != 0; });
+        ASSERT_NE(child, WindowLog::made.end());
+        EXPECT_EQ(child->parent, show);
+        EXPECT_EQ(child->id, 300);
+        EXPECT_EQ(child->style & WS_VISIBLE, 0u);
+        // Everything it made is gone again.
+        for (const WindowLog::Made& m : WindowLog::made)
+            EXPECT_NE(
+                std::count(WindowLog::destroyed.begin(), WindowLog::destroyed.end(), m.window), 0);
+    }
+    ::DestroyWindow(show);
+    // Without a show window there is no control.
+    EXPECT_FALSE(playerAvailable(PlayerKind::Video, nullptr));
 }
 
 } // namespace
