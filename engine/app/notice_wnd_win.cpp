@@ -66,13 +66,16 @@ LRESULT NoticeWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     return SaverWnd::windowProc(msg, wp, lp);
 }
 
-bool playerAvailable(PlayerKind kind) {
+bool playerAvailable(PlayerKind kind, HWND showWindow) {
     if (kind == PlayerKind::Video) {
-        // Our own video control: a test window of it, which exists only when
-        // the system can build filter graphs.
+        // Our own video control: a test window of it in the show window,
+        // which exists only when the system can build filter graphs.
         CMediaPlayer2 test;
         const RECT empty{};
-        return test.create(::GetDesktopWindow(), empty, kTestPlayerId, nullptr);
+        const bool made =
+            test.create(showWindow, empty, kTestPlayerId, nullptr) && test.hwnd() != nullptr;
+        test.destroy();
+        return made;
     }
     // Creating the player's object stands for hosting it: a player that is
     // not registered cannot be hosted either.

@@ -38,6 +38,7 @@ private:
 // The players the content may need.
 enum class PlayerKind { Video, Animation };
 
-// True when the player's control can be created on this system. The control
-// is created and released again at once.
-bool playerAvailable(PlayerKind kind);
+// True when the player's control can be created on this system. The video
+// control is created as a hidden child of showWindow with the test
+// identifier (300) and destroyed again at once.
+bool playerAvailable(PlayerKind kind, HWND showWindow);

@@ -241,7 +241,7 @@ bool SaverApp::checkRequiredPlayers(HWND showWindow, bool preview) {
         return false;
     }
     std::vector<uint8_t> picture;
-    if (playerAvailable(player) || !readNotice(contentStore_, notice, picture))
+    if (playerAvailable(player, showWindow) || !readNotice(contentStore_, notice, picture))
         return false; // without a notice the show runs without the player
 
     notice_ = std::make_unique<NoticeWnd>();

@@ -11,6 +11,9 @@ namespace {
 
 // The graph's events arrive as this message to the video window.
 constexpr UINT kGraphNotify = WM_APP + 1;
+// Checks whether an opened file has started running.
+constexpr UINT_PTR kStartTimerId = 1;
+constexpr UINT kStartCheckMs = 200;
 constexpr long kSilentVolume = -10000; // hundredths of a decibel
 constexpr long kFullVolume = 0;
 
@@ -112,6 +115,7 @@ bool CMediaPlayer2::create(HWND parent, const RECT& rect, UINT id, VideoEvents* 
 }
 
 void CMediaPlayer2::close() {
+    stopWatching();
     if (control_ != nullptr)
         control_->Stop();
     if (mediaEvents_ != nullptr)
@@ -174,12 +178,45 @@ bool CMediaPlayer2::setFileName(const std::string& path) {
     placeVideo();
     applyRate();
     applyMute();
-    if (FAILED(control_->Run())) {
+    if (!runGraph(*control_)) {
         close();
         return false;
     }
     changeState(kPlayStatePlaying);
+    watchStart();
     return true;
+}
+
+bool CMediaPlayer2::runGraph(IMediaControl& control) {
+    return SUCCEEDED(control.Run());
+}
+
+bool CMediaPlayer2::graphRunning() const {
+    OAFilterState state = State_Stopped;
+    return control_ != nullptr && control_->GetState(0, &state) == S_OK && state == State_Running;
+}
+
+void CMediaPlayer2::watchStart() {
+    if (graphRunning())
+        return;
+    startTick_ = ::GetTickCount();
+    watching_ = ::SetTimer(hwnd(), kStartTimerId, kStartCheckMs, nullptr) != 0;
+}
+
+void CMediaPlayer2::onStartTimer() {
+    if (!watching_)
+        return;
+    if (graphRunning()) {
+        stopWatching();
+        return;
+    }
+    if (::GetTickCount() - startTick_ < kStartTimeoutMs)
+        return;
+    // The file never started: it is closed and ends as a play does.
+    const long old = state_;
+    close();
+    if (events_ != nullptr && old != kPlayStateStopped)
+        events_->videoPlayStateChange(old, kPlayStateStopped);
 }
 
 void CMediaPlayer2::setRate(double rate) {
@@ -197,7 +234,14 @@ void CMediaPlayer2::setMute(bool mute) {
     applyMute();
 }
 
+void CMediaPlayer2::stopWatching() {
+    if (watching_ && hwnd() != nullptr)
+        ::KillTimer(hwnd(), kStartTimerId);
+    watching_ = false;
+}
+
 void CMediaPlayer2::stop() {
+    stopWatching();
     if (control_ != nullptr)
         control_->Stop();
     state_ = kPlayStateStopped;
@@ -280,6 +324,7 @@ void CMediaPlayer2::onGraphEvents() {
     }
     if (!complete || control_ == nullptr)
         return;
+    stopWatching(); // a file that came to its end did start
     ++playsDone_;
     if (playCount_ == 0 || playsDone_ < playCount_) {
         // Another play from the start; the state stays "playing".
@@ -373,6 +418,12 @@ LRESULT CMediaPlayer2::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case kGraphNotify:
         onGraphEvents();
         return 0;
+    case WM_TIMER:
+        if (wp == kStartTimerId) {
+            onStartTimer();
+            return 0;
+        }
+        break;
     case WM_ERASEBKGND:
         return 1; // painting covers every pixel
     case WM_PAINT:

@@ -19,7 +19,9 @@
 // Videos "Size" codes, placed as videoRect says), Mute and Stop. Input over
 // the window and the play states go to the events object: MouseMove,
 // MouseDown, KeyDown and PlayStateChange, which goes from 2 (playing) to 0
-// (stopped) at the end of each play that is not repeated.
+// (stopped) at the end of each play that is not repeated. A file that opens
+// but does not reach the running state within kStartTimeoutMs is closed and
+// ends the same way, so that nothing waits on it for ever.
 #include "framework/window.h"
 
 #include <windows.h>
@@ -36,6 +38,8 @@ struct IVMRWindowlessControl;
 
 inline constexpr long kPlayStateStopped = 0;
 inline constexpr long kPlayStatePlaying = 2;
+// How long an opened file may take to start running.
+inline constexpr DWORD kStartTimeoutMs = 5000;
 
 // The opening item's own video values. The show worker hands them over just
 // before it posts the opening video; the window takes them with the next
@@ -89,6 +93,8 @@ public:
 
 protected:
     LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    // Starts the open file's graph; false when it refuses.
+    virtual bool runGraph(IMediaControl& control);
 
 private:
     // The pop-up the renderer draws into.
@@ -111,6 +117,10 @@ private:
     void applyRate();
     void applyMute();
     void onGraphEvents();
+    bool graphRunning() const;
+    void watchStart();
+    void stopWatching();
+    void onStartTimer();
     void changeState(long state);
     void paint();
 
@@ -131,4 +141,6 @@ private:
     int32_t displaySize_ = 0;
     bool mute_ = false;
     long state_ = kPlayStateStopped;
+    bool watching_ = false; // the start timer runs
+    DWORD startTick_ = 0;
 };

@@ -1,12 +1,14 @@
 // The video control on its own: a full-screen pop-up of this process hosts
 // it, plays the clips that make-clips.sh wrote beside the test programs, and
 // the screen is read back where the video should be.
+#include "engine/app/notice_wnd_win.h"
 #include "engine/media/video_player_win.h"
 #include "engine/show/video_layout.h"
 #include "tests/win/harness/win_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <dshow.h>
 #include <ole2.h>
 
 #include <algorithm>
@@ -63,10 +65,17 @@ struct Recorder : VideoEvents {
     }
 };
 
+// A control whose files never reach the running state, as with a file the
+// system opens but cannot start: its graphs only pause.
+class StuckPlayer : public CMediaPlayer2 {
+protected:
+    bool runGraph(IMediaControl& control) override { return SUCCEEDED(control.Pause()); }
+};
+
 // A black full-screen pop-up with the video control over all of it.
-struct Stage {
+template <typename Player = CMediaPlayer2> struct Stage {
     HWND host = nullptr;
-    CMediaPlayer2 player;
+    Player player;
     Recorder events;
     int w = ::GetSystemMetrics(SM_CXSCREEN);
     int h = ::GetSystemMetrics(SM_CYSCREEN);
@@ -94,7 +103,7 @@ protected:
 
 TEST_F(VideoPlayer, EachDisplaySizeDrawsTheVideoCentredAtItsSize) {
     const int32_t codes[] = {0, 1, 2, 4, 5, 6, 7};
-    Stage stage;
+    Stage<> stage;
     for (const int32_t code : codes) {
         // Each size starts from a black screen.
         stage.player.setFileName(std::string());
@@ -139,7 +148,7 @@ TEST_F(VideoPlayer, EachDisplaySizeDrawsTheVideoCentredAtItsSize) {
 }
 
 TEST_F(VideoPlayer, OnePlayGoesFromPlayingToStoppedAtItsEnd) {
-    Stage stage;
+    Stage<> stage;
     stage.player.setPlayCount(1);
     ASSERT_TRUE(stage.player.setFileName(clip("green.avi")));
     EXPECT_EQ(stage.player.playState(), kPlayStatePlaying);
@@ -148,11 +157,25 @@ TEST_F(VideoPlayer, OnePlayGoesFromPlayingToStoppedAtItsEnd) {
     EXPECT_EQ(stage.events.states(), expected);
 }
 
+TEST_F(VideoPlayer, AFileThatNeverStartsRunningEndsAsIfItHadPlayed) {
+    Stage<StuckPlayer> stage;
+    stage.player.setPlayCount(0); // only the time-out can end it
+    ASSERT_TRUE(stage.player.setFileName(clip("green.avi")));
+    EXPECT_EQ(stage.player.playState(), kPlayStatePlaying);
+    ASSERT_TRUE(pumpUntil([&] { return stage.player.playState() == kPlayStateStopped; },
+                          kStartTimeoutMs + kGuard));
+    const std::vector<std::pair<long, long>> expected = {{0, 2}, {2, 0}};
+    EXPECT_EQ(stage.events.states(), expected);
+    // The file is closed: nothing is drawn any more.
+    const RECT drawn = stage.player.videoRect();
+    EXPECT_TRUE(::IsRectEmpty(&drawn));
+}
+
 TEST_F(VideoPlayer, FilesThatCannotBePlayedAreRefused) {
     TempDir dir;
     ASSERT_TRUE(writeFile(dir.path() + "junk.avi", std::vector<uint8_t>(256, 0x5A)));
     const std::string paths[] = {dir.path() + "missing.avi", dir.path() + "junk.avi"};
-    Stage stage;
+    Stage<> stage;
     for (const std::string& path : paths) {
         EXPECT_FALSE(stage.player.setFileName(path)) << path;
         EXPECT_EQ(stage.player.playState(), kPlayStateStopped) << path;
@@ -161,7 +184,7 @@ TEST_F(VideoPlayer, FilesThatCannotBePlayedAreRefused) {
 }
 
 TEST_F(VideoPlayer, MuteTurnsTheSoundOfTheOpenFileOffAndOn) {
-    Stage stage;
+    Stage<> stage;
     stage.player.setMute(true);
     ASSERT_TRUE(stage.player.setFileName(clip("tone.avi")));
     long volume = 1;
@@ -176,7 +199,7 @@ TEST_F(VideoPlayer, MuteTurnsTheSoundOfTheOpenFileOffAndOn) {
 }
 
 TEST_F(VideoPlayer, InputOverTheVideoBecomesItsEvents) {
-    Stage stage;
+    Stage<> stage;
     ASSERT_TRUE(stage.player.setFileName(clip("green.avi")));
     ::SendMessageA(stage.player.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(12, 34));
     ::SendMessageA(stage.player.hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 6));
@@ -191,6 +214,58 @@ TEST_F(VideoPlayer, InputOverTheVideoBecomesItsEvents) {
     EXPECT_EQ(has('m', 12, 34), 1);
     EXPECT_EQ(has('d', 2, 50006), 1);
     EXPECT_EQ(has('k', VK_F9, 0), 1);
+}
+
+// The windows this thread creates and destroys while the hook is in place.
+struct WindowLog {
+    struct Made {
+        HWND window, parent;
+        LONG_PTR id;
+        DWORD style;
+    };
+    static inline std::vector<Made> made;
+    static inline std::vector<HWND> destroyed;
+    HHOOK hook = nullptr;
+    WindowLog() {
+        made.clear();
+        destroyed.clear();
+        hook = ::SetWindowsHookExA(WH_CBT, record, nullptr, ::GetCurrentThreadId());
+    }
+    ~WindowLog() { ::UnhookWindowsHookEx(hook); }
+    static LRESULT CALLBACK record(int code, WPARAM wp, LPARAM lp) {
+        if (code == HCBT_CREATEWND) {
+            const CREATESTRUCTA* cs = reinterpret_cast<CBT_CREATEWNDA*>(lp)->lpcs;
+            made.push_back({reinterpret_cast<HWND>(wp), cs->hwndParent,
+                            reinterpret_cast<LONG_PTR>(cs->hMenu), static_cast<DWORD>(cs->style)});
+        } else if (code == HCBT_DESTROYWND) {
+            destroyed.push_back(reinterpret_cast<HWND>(wp));
+        }
+        return ::CallNextHookEx(nullptr, code, wp, lp);
+    }
+};
+
+TEST_F(VideoPlayer, ThePlayerCheckMakesAHiddenChildOfTheShowWindowAndDestroysIt) {
+    HWND show = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(show, nullptr);
+    {
+        WindowLog log;
+        EXPECT_TRUE(playerAvailable(PlayerKind::Video, show));
+        const auto child =
+            std::find_if(WindowLog::made.begin(), WindowLog::made.end(),
+                         [&](const WindowLog::Made& m) { return (m.style & WS_CHILD) != 0; });
+        ASSERT_NE(child, WindowLog::made.end());
+        EXPECT_EQ(child->parent, show);
+        EXPECT_EQ(child->id, 300);
+        EXPECT_EQ(child->style & WS_VISIBLE, 0u);
+        // Everything it made is gone again.
+        for (const WindowLog::Made& m : WindowLog::made)
+            EXPECT_NE(
+                std::count(WindowLog::destroyed.begin(), WindowLog::destroyed.end(), m.window), 0);
+    }
+    ::DestroyWindow(show);
+    // Without a show window there is no control.
+    EXPECT_FALSE(playerAvailable(PlayerKind::Video, nullptr));
 }
 
 } // namespace
