@@ -163,7 +163,7 @@ protected:
 // and no animation event exists.
 TEST_F(Animation, WithoutThePlayerNothingIsCreatedAndTheNoticeIsDue) {
     EXPECT_FALSE(CFlashWnd::playerAvailable());
-    EXPECT_FALSE(playerAvailable(PlayerKind::Animation));
+    EXPECT_FALSE(playerAvailable(PlayerKind::Animation, nullptr));
 
     PreviewParent parent;
     SaverSettings settings{};
@@ -183,7 +183,7 @@ TEST_F(Animation, WithoutThePlayerNothingIsCreatedAndTheNoticeIsDue) {
 
     RegisteredPlayer player;
     ASSERT_TRUE(player.ok());
-    EXPECT_TRUE(playerAvailable(PlayerKind::Animation));
+    EXPECT_TRUE(playerAvailable(PlayerKind::Animation, nullptr));
 }
 
 // A play request as the show window carries it out: the calls in their
