@@ -25,6 +25,16 @@ public:
         int x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = CW_USEDEFAULT, height = CW_USEDEFAULT;
         HWND parent = nullptr;
         UINT_PTR menuOrId = 0; // menu handle for top-level windows, control id for children
+
+        // A child window: at rect in parent's client area, with control id.
+        void place(HWND child_parent, const RECT& rect, UINT id) {
+            x = rect.left;
+            y = rect.top;
+            width = rect.right - rect.left;
+            height = rect.bottom - rect.top;
+            parent = child_parent;
+            menuOrId = id;
+        }
     };
 
     Window() = default;
@@ -56,7 +66,9 @@ public:
 
     void destroy();
 
-    UINT_PTR setTimer(UINT_PTR id, UINT milliseconds) { return ::SetTimer(hwnd_, id, milliseconds, nullptr); }
+    UINT_PTR setTimer(UINT_PTR id, UINT milliseconds) {
+        return ::SetTimer(hwnd_, id, milliseconds, nullptr);
+    }
     void killTimer(UINT_PTR id) { ::KillTimer(hwnd_, id); }
 
     // The object routing messages for a handle, or null.
@@ -78,7 +90,6 @@ protected:
     void unbind();
 
 private:
-
     HWND hwnd_ = nullptr;
     WNDPROC previousProc_ = nullptr; // set while subclassed
     bool routed_ = false;            // true when messages reach windowProc

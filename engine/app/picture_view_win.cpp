@@ -13,12 +13,7 @@ bool PictureView::create(HWND parent, const RECT& rect, UINT id) {
     CreateParams params;
     params.className = registerClass(0, ::LoadCursorA(nullptr, IDC_ARROW));
     params.style = WS_CHILD | WS_VISIBLE;
-    params.x = rect.left;
-    params.y = rect.top;
-    params.width = rect.right - rect.left;
-    params.height = rect.bottom - rect.top;
-    params.parent = parent;
-    params.menuOrId = id;
+    params.place(parent, rect, id);
     return Window::create(params);
 }
 

@@ -423,12 +423,7 @@ bool ColorButton::create(HWND parent, UINT id, const RECT& rect, HFONT font) {
     CreateParams params;
     params.className = registerClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursorA(nullptr, IDC_ARROW));
     params.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    params.x = rect.left;
-    params.y = rect.top;
-    params.width = rect.right - rect.left;
-    params.height = rect.bottom - rect.top;
-    params.parent = parent;
-    params.menuOrId = id;
+    params.place(parent, rect, id);
     font_ = font;
     return Window::create(params);
 }
@@ -541,12 +536,7 @@ bool DelayEditor::create(HWND parent, UINT id, const RECT& rect, HFONT font, int
     CreateParams params;
     params.className = registerClass(0, ::LoadCursorA(nullptr, IDC_ARROW));
     params.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    params.x = rect.left;
-    params.y = rect.top;
-    params.width = rect.right - rect.left;
-    params.height = rect.bottom - rect.top;
-    params.parent = parent;
-    params.menuOrId = id;
+    params.place(parent, rect, id);
     if (!Window::create(params))
         return false;
     for (int i = 0; i < 2; ++i) {
@@ -928,12 +918,7 @@ bool OptionGrid::create(DWORD style, const RECT& rect, HWND parent, UINT id, DWO
     CreateParams params;
     params.className = registerClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursorA(nullptr, IDC_ARROW));
     params.style = style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    params.x = rect.left;
-    params.y = rect.top;
-    params.width = rect.right - rect.left;
-    params.height = rect.bottom - rect.top;
-    params.parent = parent;
-    params.menuOrId = id;
+    params.place(parent, rect, id);
     if (!Window::create(params))
         return false;
 

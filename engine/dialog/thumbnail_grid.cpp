@@ -111,12 +111,7 @@ bool ThumbnailGrid::create(HWND parent, const RECT& rect, UINT id, DWORD style) 
     p.exStyle = WS_EX_STATICEDGE;
     p.className = registerClass(0, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
     p.style = style | WS_VSCROLL;
-    p.x = rect.left;
-    p.y = rect.top;
-    p.width = rect.right - rect.left;
-    p.height = rect.bottom - rect.top;
-    p.parent = parent;
-    p.menuOrId = id;
+    p.place(parent, rect, id);
     return Window::create(p);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/media/flash_wnd_win.h"
 
+#include "engine/media/com_class_win.h"
 #include "engine/media/control_site_win.h"
 
 #include <oleauto.h>
@@ -30,13 +31,7 @@ CFlashWnd::~CFlashWnd() {
 }
 
 bool CFlashWnd::playerAvailable() {
-    IUnknown* player = nullptr;
-    const HRESULT hr = ::CoCreateInstance(kAnimationPlayerClsid, nullptr, CLSCTX_INPROC_SERVER,
-                                          IID_IUnknown, reinterpret_cast<void**>(&player));
-    if (FAILED(hr) || player == nullptr)
-        return false;
-    player->Release();
-    return true;
+    return canCreateInProcess(kAnimationPlayerClsid, IID_IUnknown);
 }
 
 bool CFlashWnd::create(HWND parent, const RECT& rect, UINT id, bool clicksInteractive,
@@ -48,12 +43,7 @@ bool CFlashWnd::create(HWND parent, const RECT& rect, UINT id, bool clicksIntera
                                      static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
     params.title = "CFlashWnd";
     params.style = WS_CHILD | WS_CLIPCHILDREN;
-    params.x = rect.left;
-    params.y = rect.top;
-    params.width = rect.right - rect.left;
-    params.height = rect.bottom - rect.top;
-    params.parent = parent;
-    params.menuOrId = id;
+    params.place(parent, rect, id);
     if (!Window::create(params))
         return false;
     site_ = ControlSite::open(kAnimationPlayerClsid, hwnd());

@@ -1,5 +1,7 @@
 #include "engine/media/video_player_win.h"
 
+#include "engine/media/com_class_win.h"
+
 #include "engine/show/video_layout.h"
 
 #include <dshow.h>
@@ -75,13 +77,7 @@ CMediaPlayer2::~CMediaPlayer2() {
 }
 
 bool CMediaPlayer2::graphsAvailable() {
-    IGraphBuilder* graph = nullptr;
-    const HRESULT hr = ::CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                          IID_IGraphBuilder, reinterpret_cast<void**>(&graph));
-    if (FAILED(hr) || graph == nullptr)
-        return false;
-    graph->Release();
-    return true;
+    return canCreateInProcess(CLSID_FilterGraph, IID_IGraphBuilder);
 }
 
 bool CMediaPlayer2::create(HWND parent, const RECT& rect, UINT id, VideoEvents* events) {
@@ -92,12 +88,7 @@ bool CMediaPlayer2::create(HWND parent, const RECT& rect, UINT id, VideoEvents* 
     params.className = registerClass(0, ::LoadCursor(nullptr, IDC_ARROW),
                                      static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
     params.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    params.x = rect.left;
-    params.y = rect.top;
-    params.width = rect.right - rect.left;
-    params.height = rect.bottom - rect.top;
-    params.parent = parent;
-    params.menuOrId = id;
+    params.place(parent, rect, id);
     if (!Window::create(params))
         return false;
     CreateParams surface;

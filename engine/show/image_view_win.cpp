@@ -121,12 +121,7 @@ bool ImageView::create(HWND parent, const RECT& rect, UINT id, bool preview) {
     params.className = registerClass();
     params.title = "SlideShowWnd";
     params.style = WS_CHILD;
-    params.x = rect.left;
-    params.y = rect.top;
-    params.width = static_cast<int>(width_);
-    params.height = static_cast<int>(height_);
-    params.parent = parent;
-    params.menuOrId = id;
+    params.place(parent, rect, id);
     return Window::create(params);
 }
 
