@@ -29,25 +29,6 @@ constexpr SIZE_T kMemoryBound = 96u << 20;
 constexpr const char* kPublisher = "Kestrel Damage Tests";
 constexpr const char* kTitle = "Damaged";
 
-std::string packTool() {
-    std::string beside = binDir() + "kestrel-pack.exe";
-    if (::GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return beside;
-    return binDir() + "..\\tools\\kestrel-pack\\kestrel-pack.exe";
-}
-
-std::vector<uint8_t> readAll(const std::string& path) {
-    std::vector<uint8_t> data;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t buffer[65536];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            data.insert(data.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    return data;
-}
-
 std::vector<uint8_t> bytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
@@ -104,7 +85,7 @@ const std::vector<uint8_t>& soundStore() {
         items += name;
         items += "\"}";
     }
-    EXPECT_TRUE(writeFile(dir.path() + "preview.bmp", readAll(dir.path() + "p0.bmp")));
+    EXPECT_TRUE(writeFile(dir.path() + "preview.bmp", readFile(dir.path() + "p0.bmp")));
     EXPECT_TRUE(writeFile(dir.path() + "readme.rtf", bytes("{\\rtf1 Read me.}")));
     const std::string json =
         std::string("{\"title\": \"") + kTitle + "\", \"publisher\": \"" + kPublisher +
@@ -118,7 +99,7 @@ const std::vector<uint8_t>& soundStore() {
     EXPECT_TRUE(tool.start(packTool(), "build show.json -o s.ibx", dir.path()));
     EXPECT_TRUE(tool.waitExit(kGuard, code));
     EXPECT_EQ(code, 0u);
-    made = readAll(dir.path() + "s.ibx");
+    made = readFile(dir.path() + "s.ibx");
     return made;
 }
 

@@ -21,13 +21,6 @@ namespace {
 constexpr const char* kPublisher = "Kestrel Hand-off Tests";
 constexpr uint32_t kColour = 0x1EC81E; // 0x00RRGGBB, as the screen reads back
 
-std::string packTool() {
-    std::string beside = harness::binDir() + "kestrel-pack.exe";
-    if (::GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return beside;
-    return harness::binDir() + "..\\tools\\kestrel-pack\\kestrel-pack.exe";
-}
-
 void put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
@@ -88,7 +81,8 @@ struct LinkedShow {
                                        std::vector<uint8_t>(json.begin(), json.end())));
         Process tool;
         DWORD code = 99;
-        EXPECT_TRUE(tool.start(packTool(), "build show.json -o \"" + title + ".ibx\"", dir.path()));
+        EXPECT_TRUE(tool.start(harness::packTool(), "build show.json -o \"" + title + ".ibx\"",
+                               dir.path()));
         EXPECT_TRUE(tool.waitExit(kWait, code));
         EXPECT_EQ(code, 0u);
         EXPECT_TRUE(harness::copyFile(harness::binDir() + "kestrel.scr", engine()));

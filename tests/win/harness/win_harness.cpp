@@ -23,6 +23,13 @@ std::string binDir() {
     return s + "\\bin\\";
 }
 
+std::string packTool() {
+    std::string beside = binDir() + "kestrel-pack.exe";
+    if (::GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return beside;
+    return binDir() + "..\\tools\\kestrel-pack\\kestrel-pack.exe";
+}
+
 TempDir::TempDir() {
     char base[MAX_PATH] = {};
     ::GetTempPathA(MAX_PATH, base);
@@ -75,6 +82,23 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& data) {
         return false;
     bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
     return std::fclose(f) == 0 && ok;
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::vector<uint8_t> data;
+    HANDLE f = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return data;
+    const DWORD size = ::GetFileSize(f, nullptr);
+    if (size != INVALID_FILE_SIZE)
+        data.resize(size);
+    DWORD got = 0;
+    if (data.empty() || !::ReadFile(f, data.data(), static_cast<DWORD>(data.size()), &got, nullptr))
+        got = 0;
+    data.resize(got);
+    ::CloseHandle(f);
+    return data;
 }
 
 Process::~Process() {

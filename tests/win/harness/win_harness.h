@@ -13,6 +13,9 @@ namespace harness {
 
 // Folder of the built programs (kestrel.scr, tiller.exe), with a trailing '\'.
 std::string binDir();
+// kestrel-pack.exe: beside the engine, or where the tool's own folder of the
+// build tree puts it.
+std::string packTool();
 // A fresh empty folder for one test; removed by the TempDir destructor.
 class TempDir {
 public:
@@ -26,6 +29,9 @@ private:
 };
 bool copyFile(const std::string& from, const std::string& to);
 bool writeFile(const std::string& path, const std::vector<uint8_t>& data);
+// A file's bytes, also while another process writes it; empty when it cannot
+// be read.
+std::vector<uint8_t> readFile(const std::string& path);
 
 // A program started by the test; the destructor ends it if it still runs.
 class Process {

@@ -1,165 +1,28 @@
 // Background music end to end: stores with short generated tracks made by
 // kestrel-pack.exe, played by a copy of kestrel.scr beside them. What the
-// engine plays is captured through an ALSA "file" device that the engine
-// process finds through its HOME: every opening of the device appends the
-// samples to one file and notes the time it opened. The player itself is also
-// driven in this process, where there is no sound device.
-#include "audio/wave_file.h"
+// engine plays is captured through an ALSA "file" device that the test run's
+// ALSA configuration names: every opening of the device appends the samples
+// to one file and notes the time it opened. The player itself is also driven
+// in this process, where there is no sound device.
 #include "engine/media/audio_player_win.h"
-#include "framework/registry_profile.h"
 #include "tests/win/harness/win_harness.h"
 #include "tests/win/show/show_util.h"
 
 #include <gtest/gtest.h>
 #include <mmsystem.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace harness;
+using namespace showtest;
 
 namespace {
 
 constexpr DWORD kGuard = 30000; // against hangs only
 constexpr const char* kPublisher = "Kestrel Audio Tests";
-constexpr uint32_t kRate = 44100;
-constexpr uint32_t kTrackFrames = 11025; // a quarter second
-constexpr int kTracks = 3;
-
-// Track n is a square wave of level (n + 1) x 1000, so the captured samples
-// say which track played.
-std::vector<uint8_t> trackFile(int n) {
-    std::vector<int16_t> s(size_t{kTrackFrames} * 2);
-    const auto level = static_cast<int16_t>((n + 1) * 1000);
-    for (size_t i = 0; i < s.size(); ++i)
-        s[i] = (i / 100) % 2 == 0 ? level : static_cast<int16_t>(-level);
-    return encodeWave({kRate, 2}, s);
-}
-
-std::string packTool() {
-    std::string beside = binDir() + "kestrel-pack.exe";
-    if (::GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return beside;
-    return binDir() + "..\\tools\\kestrel-pack\\kestrel-pack.exe";
-}
-
-// Wall-clock time as the Unix clock counts it, in ms.
-int64_t unixMs() {
-    FILETIME ft{};
-    ::GetSystemTimeAsFileTime(&ft);
-    const int64_t t = static_cast<int64_t>((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
-    return t / 10000 - 11644473600000LL;
-}
-
-std::vector<uint8_t> readAll(const std::string& path) {
-    std::vector<uint8_t> data;
-    HANDLE f = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return data;
-    const DWORD size = ::GetFileSize(f, nullptr);
-    data.resize(size);
-    DWORD got = 0;
-    if (size == 0 || !::ReadFile(f, data.data(), size, &got, nullptr))
-        got = 0;
-    data.resize(got);
-    ::CloseHandle(f);
-    return data;
-}
-
-// One played piece of sound: the track it came from (-1 for anything else)
-// and how many frames of it there were.
-struct Played {
-    int track;
-    size_t frames;
-    bool operator==(const Played&) const = default;
-};
-
-// Where the sound of the engines this test starts goes: a fresh folder that
-// the test run's capture device (capture.sh) is told to write into, as long
-// as this object lives.
-class AudioCapture {
-public:
-    AudioCapture() {
-        char root[MAX_PATH] = {};
-        ::GetEnvironmentVariableA("KESTREL_AUDIO_CAPTURE", root, MAX_PATH);
-        root_ = root;
-        EXPECT_FALSE(root_.empty()) << "no capture device in this run";
-        unixDir_ =
-            root_ + "/" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++serial_);
-        dir_ = windowsPath(unixDir_) + "\\";
-        EXPECT_TRUE(::CreateDirectoryA(dir_.c_str(), nullptr));
-        EXPECT_TRUE(writeFile(windowsPath(root_ + "/target"), {unixDir_.begin(), unixDir_.end()}));
-    }
-    ~AudioCapture() {
-        ::DeleteFileA(windowsPath(root_ + "/target").c_str());
-        for (const char* name : {"played.raw", "opened"})
-            ::DeleteFileA((dir_ + name).c_str());
-        ::RemoveDirectoryA(dir_.c_str());
-    }
-    AudioCapture(const AudioCapture&) = delete;
-    AudioCapture& operator=(const AudioCapture&) = delete;
-
-    // The pieces of sound played so far, in order; silence between them is
-    // left out.
-    std::vector<Played> played() const {
-        const std::vector<uint8_t> raw = readAll(dir_ + "played.raw");
-        std::vector<Played> out;
-        for (size_t i = 0; i + 4 <= raw.size(); i += 4) {
-            const auto left = static_cast<int16_t>(raw[i] | raw[i + 1] << 8);
-            const int level = std::abs(left);
-            if (level == 0)
-                continue;
-            const int track = level % 1000 == 0 && level / 1000 <= kTracks ? level / 1000 - 1 : -1;
-            if (out.empty() || out.back().track != track || lastSilent(raw, i))
-                out.push_back({track, 0});
-            ++out.back().frames;
-        }
-        return out;
-    }
-    std::vector<int> tracks() const {
-        std::vector<int> t;
-        for (const Played& p : played())
-            t.push_back(p.track);
-        return t;
-    }
-    // Unix times in ms at which the device was opened.
-    std::vector<int64_t> openings() const {
-        const std::vector<uint8_t> text = readAll(dir_ + "opened");
-        std::vector<int64_t> times;
-        std::string line;
-        for (uint8_t c : text) {
-            if (c == '\n') {
-                if (!line.empty())
-                    times.push_back(std::stoll(line) / 1000000);
-                line.clear();
-            } else {
-                line += static_cast<char>(c);
-            }
-        }
-        return times;
-    }
-
-private:
-    static bool lastSilent(const std::vector<uint8_t>& raw, size_t i) {
-        return i >= 4 && raw[i - 4] == 0 && raw[i - 3] == 0;
-    }
-    // Drive Z: is the Unix root.
-    static std::string windowsPath(const std::string& unixPath) {
-        std::string path = "Z:" + unixPath;
-        for (char& c : path)
-            if (c == '/')
-                c = '\\';
-        return path;
-    }
-
-    static inline int serial_ = 0;
-    std::string root_;
-    std::string unixDir_;
-    std::string dir_;
-};
+constexpr int kTracks = kTrackLevels;
 
 struct StoreOptions {
     int order = 1;        // Background Audio order: sequential
@@ -171,14 +34,8 @@ struct StoreOptions {
 
 // One grey picture, kTracks tracks, packed into <title>.ibx and .mbx beside
 // a copy of the engine.
-struct PackedStore {
-    TempDir dir;
-    std::string title;
-    std::string key() const { return std::string("Software\\") + kPublisher + "\\" + title; }
-    std::string engine() const { return dir.path() + title + ".scr"; }
-
-    PackedStore(std::string t, const StoreOptions& o) : title(std::move(t)) {
-        deleteRegTree(key());
+struct PackedStore : PackedShow {
+    PackedStore(std::string t, const StoreOptions& o) : PackedShow(kPublisher, std::move(t)) {
         EXPECT_TRUE(
             writeFile(dir.path() + "p.bmp", showtest::solidImage(32, 24, 0x505050)->encodeBmp()));
         std::string tracks;
@@ -200,48 +57,12 @@ struct PackedStore {
             "}, \"audio\": {\"delay\": " + std::to_string(o.audioDelay) +
             ", \"order\": " + std::to_string(o.order) +
             "}}, \"items\": [{\"image\": \"p.bmp\"}], \"audio\": [" + tracks + "]}";
-        EXPECT_TRUE(writeFile(dir.path() + "show.json", {json.begin(), json.end()}));
-        Process tool;
-        DWORD code = 99;
-        EXPECT_TRUE(tool.start(packTool(), "build show.json -o \"" + title + ".ibx\"", dir.path()));
-        EXPECT_TRUE(tool.waitExit(kGuard, code));
-        EXPECT_EQ(code, 0u);
-        EXPECT_TRUE(copyFile(binDir() + "kestrel.scr", engine()));
+        EXPECT_TRUE(pack(json));
     }
-    ~PackedStore() { deleteRegTree(key()); }
 
-    void setNextAudio(int32_t index) const {
-        RegistryProfile(kPublisher, title).writeInt("Runtime", "NextAudio", index);
-    }
-    int32_t nextAudio() const {
-        DWORD value = 0;
-        return readRegDword(key() + "\\Runtime", "NextAudio", value) ? static_cast<int32_t>(value)
-                                                                     : -1;
-    }
+    void setNextAudio(int32_t index) const { setRuntime("NextAudio", index); }
+    int32_t nextAudio() const { return runtime("NextAudio"); }
 };
-
-// Waits (guarded) until the capture holds `count` whole tracks.
-bool waitForTracks(const AudioCapture& capture, size_t count) {
-    const DWORD start = ::GetTickCount();
-    while (::GetTickCount() - start < kGuard) {
-        const std::vector<Played> p = capture.played();
-        size_t whole = 0;
-        for (const Played& piece : p)
-            whole += piece.frames == kTrackFrames ? 1 : 0;
-        if (whole >= count)
-            return true;
-        ::Sleep(50);
-    }
-    return false;
-}
-
-DWORD endWithKey(Process& engine) {
-    for (HWND w : topLevelWindows(engine.id()))
-        ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
-    DWORD code = 99;
-    EXPECT_TRUE(engine.waitExit(kGuard, code));
-    return code;
-}
 
 class AudioShow : public ::testing::Test {
 protected:

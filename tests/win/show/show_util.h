@@ -1,5 +1,7 @@
 #pragma once
-// Helpers for tests that drive the show's windows inside the test process.
+// Helpers for tests that drive the show's windows inside the test process,
+// and for tests that watch a packed show run in a copy of the engine: what
+// is on the screen, what the engine plays and which link it hands over.
 #include "engine/settings/saver_settings.h"
 #include "engine/show/show_messages.h"
 #include "engine/store/catalogue_records.h"
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace showtest {
@@ -51,5 +54,125 @@ bool takeClose(HWND window);
 constexpr uint32_t pixelOf(COLORREF c) {
     return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
+
+// --- Packed shows run by a copy of the engine ---
+
+constexpr DWORD kShowGuardMs = 30000; // against hangs only
+
+// A show packed by kestrel-pack.exe into <title>.ibx (and <title>.mbx when it
+// has music) beside a copy of the engine, in a folder of its own. The
+// settings key of the title is removed before and after.
+class PackedShow {
+public:
+    PackedShow(std::string publisher, std::string title);
+    ~PackedShow();
+    PackedShow(const PackedShow&) = delete;
+    PackedShow& operator=(const PackedShow&) = delete;
+
+    // Writes the manifest as show.json beside the files the test put into the
+    // folder, packs it and copies the engine there; false when a step failed.
+    bool pack(const std::string& manifest) const;
+    std::string engine() const { return dir.path() + title + ".scr"; }
+    std::string key() const { return "Software\\" + publisher + "\\" + title; }
+    std::string runtimeKey() const { return key() + "\\Runtime"; }
+    // A value of the "Runtime" section (NextIVA, NextAudio); -1 when missing.
+    void setRuntime(const char* name, int32_t value) const;
+    int32_t runtime(const char* name) const;
+
+    harness::TempDir dir;
+    std::string publisher;
+    std::string title;
+};
+
+// The clips make-clips.sh wrote beside the test programs.
+std::string clipPath(const char* name);
+
+RECT screenRect();
+uint32_t centrePixel();
+// Dispatches this thread's messages while waiting until done() (polled every
+// 20 ms) or the guard runs out.
+bool pumpWhileWaiting(const std::function<bool()>& done, DWORD guardMs = kShowGuardMs);
+// The next picture on screen: the first centre colour that is neither
+// `previous` nor black; 0 when none came within the guard.
+uint32_t nextPicture(uint32_t previous);
+// Whether a screen colour is the green test clip's, after its JPEG coding.
+bool nearClipColour(uint32_t seen);
+// The screen of the green clip shown at Videos "Size" 6 (a quarter of the
+// screen): true once it is in its rectangle and black around it.
+bool quarterVideoOnScreen();
+// The engine's visible top-level window that covers the whole screen (the
+// show, not the surface a video is drawn on); null when there is none.
+HWND fullScreenWindow(DWORD pid);
+// The engine's visible top-level window with the given screen rectangle.
+HWND windowAt(DWORD pid, int x, int y, int width, int height);
+// Ends a running show the way a user does, with a key; returns the exit code.
+DWORD endWithKey(harness::Process& engine);
+
+// --- Music ---
+
+// Wall-clock time as the Unix clock counts it, in ms.
+int64_t unixMs();
+
+constexpr uint32_t kTrackRate = 44100;
+constexpr uint32_t kTrackFrames = 11025; // a quarter second
+constexpr int kTrackLevels = 3;
+// A stereo track of kTrackFrames: a square wave of level (n + 1) x 1000, for
+// n below kTrackLevels, so that the captured samples say which track played.
+std::vector<uint8_t> trackFile(int n);
+
+// One played piece of sound: the track it came from (-1 for anything else)
+// and how many frames of it there were.
+struct Played {
+    int track;
+    size_t frames;
+    bool operator==(const Played&) const = default;
+};
+
+// Where the sound of the engines a test starts goes: a fresh folder that the
+// test run's capture device (tests/win/media/capture.sh) is told to write
+// into, as long as this object lives. One at a time.
+class AudioCapture {
+public:
+    AudioCapture();
+    ~AudioCapture();
+    AudioCapture(const AudioCapture&) = delete;
+    AudioCapture& operator=(const AudioCapture&) = delete;
+
+    // The pieces of sound played so far, in order; silence between them is
+    // left out.
+    std::vector<Played> played() const;
+    std::vector<int> tracks() const;
+    // Unix times in ms at which the device was opened.
+    std::vector<int64_t> openings() const;
+
+private:
+    std::string root_;
+    std::string dir_;
+};
+
+// Waits (guarded) until the capture holds `count` whole tracks.
+bool waitForTracks(const AudioCapture& capture, size_t count);
+
+// --- Links handed over by F9 ---
+
+// A hidden top-level window titled as the tray program's receiver: on the
+// hand-off message it takes the link from the profile and empties the entry,
+// as the tray program does. The entry is removed when it goes.
+class HandOffReceiver {
+public:
+    HandOffReceiver();
+    ~HandOffReceiver();
+    HandOffReceiver(const HandOffReceiver&) = delete;
+    HandOffReceiver& operator=(const HandOffReceiver&) = delete;
+    HWND hwnd() const { return hwnd_; }
+    // The links received so far, in order (messages are taken when this
+    // thread dispatches them).
+    const std::vector<std::string>& links() const { return links_; }
+
+private:
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp);
+    HWND hwnd_ = nullptr;
+    std::vector<std::string> links_;
+};
 
 } // namespace showtest

@@ -20,6 +20,7 @@
 #include <vector>
 
 using namespace harness;
+using namespace showtest;
 
 namespace {
 
@@ -32,20 +33,6 @@ constexpr uint32_t kPreviewColour = 0xC81EC8;
 constexpr uint32_t kNoticeColour = 0xF08C14;
 constexpr uint32_t kOpeningColour = 0x8C8C8C;
 constexpr int kNoticeW = 64, kNoticeH = 48;
-
-// kestrel-pack.exe: beside the engine, or where the tool's own folder of the
-// build tree puts it.
-std::string packTool() {
-    std::string beside = binDir() + "kestrel-pack.exe";
-    if (::GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return beside;
-    return binDir() + "..\\tools\\kestrel-pack\\kestrel-pack.exe";
-}
-
-// The clips make-clips.sh wrote beside the test programs.
-std::string clipPath(const char* name) {
-    return binDir() + "..\\tests\\win\\clips\\" + name;
-}
 
 bool writePicture(const std::string& path, uint32_t w, uint32_t h, uint32_t rgb) {
     return writeFile(path, showtest::solidImage(w, h, rgb)->encodeBmp());
@@ -71,15 +58,8 @@ struct StoreOptions {
 // A folder with four solid pictures (4:3, so "Fit to screen" fills a 4:3
 // area exactly) captioned item0..item3, cut transitions only, no captions on
 // screen; packed into <title>.ibx beside a copy of the engine.
-struct PackedStore {
-    TempDir dir;
-    std::string title;
-    std::string key() const { return std::string("Software\\") + kPublisher + "\\" + title; }
-    std::string engine() const { return dir.path() + title + ".scr"; }
-    std::string runtimeKey() const { return key() + "\\Runtime"; }
-
-    PackedStore(std::string t, const StoreOptions& o) : title(std::move(t)) {
-        deleteRegTree(key());
+struct PackedStore : PackedShow {
+    PackedStore(std::string t, const StoreOptions& o) : PackedShow(kPublisher, std::move(t)) {
         std::string items;
         for (int i = 0; i < kItems; ++i) {
             std::string name = "p";
@@ -128,82 +108,13 @@ struct PackedStore {
             "}}, \"effects\": [{\"type\": 0, "
             "\"name\": \"Cut\"}], \"items\": [" +
             items + "]}";
-        EXPECT_TRUE(
-            writeFile(dir.path() + "show.json", std::vector<uint8_t>(json.begin(), json.end())));
-        Process tool;
-        DWORD code = 99;
-        EXPECT_TRUE(tool.start(packTool(), "build show.json -o \"" + title + ".ibx\"", dir.path()));
-        EXPECT_TRUE(tool.waitExit(kGuard, code));
-        EXPECT_EQ(code, 0u);
-        EXPECT_TRUE(copyFile(binDir() + "kestrel.scr", engine()));
+        EXPECT_TRUE(pack(json));
     }
-    ~PackedStore() { deleteRegTree(key()); }
 
-    void setNextItem(int32_t index) const {
-        RegistryProfile(kPublisher, title).writeInt("Runtime", "NextIVA", index);
-    }
+    void setNextItem(int32_t index) const { setRuntime("NextIVA", index); }
     // NextIVA, or -1 when it is missing.
-    int32_t nextItem() const {
-        DWORD value = 0;
-        return readRegDword(runtimeKey(), "NextIVA", value) ? static_cast<int32_t>(value) : -1;
-    }
+    int32_t nextItem() const { return runtime("NextIVA"); }
 };
-
-// Colours after JPEG coding are close to, not exactly, the clip's colour.
-bool nearClipColour(uint32_t seen) {
-    constexpr uint32_t kClipColour = 0x20C040;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = static_cast<int>((seen >> shift) & 0xFF);
-        const int b = static_cast<int>((kClipColour >> shift) & 0xFF);
-        if (a - b > 24 || b - a > 24)
-            return false;
-    }
-    return true;
-}
-
-RECT screenRect() {
-    return {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-}
-
-uint32_t centrePixel() {
-    const RECT s = screenRect();
-    const RECT c{s.right / 2, s.bottom / 2, s.right / 2 + 1, s.bottom / 2 + 1};
-    return captureScreen(c)[0];
-}
-
-// Dispatches this thread's messages while waiting until done() (polled every
-// 20 ms) or the guard runs out.
-bool pumpWhileWaiting(const std::function<bool()>& done, DWORD guardMs = kGuard) {
-    const DWORD start = ::GetTickCount();
-    for (;;) {
-        showtest::pumpPending();
-        if (done())
-            return true;
-        if (::GetTickCount() - start > guardMs)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-}
-
-// The next picture on screen: the first centre colour that is neither
-// `previous` nor black; 0 when none came within the guard.
-uint32_t nextPicture(uint32_t previous) {
-    uint32_t seen = 0;
-    pumpWhileWaiting([&] {
-        seen = centrePixel();
-        return seen != previous && seen != 0;
-    });
-    return seen != previous ? seen : 0;
-}
-
-// Ends a running show the way a user does, with a key; returns the exit code.
-DWORD endWithKey(Process& engine) {
-    for (HWND w : topLevelWindows(engine.id()))
-        ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
-    DWORD code = 99;
-    EXPECT_TRUE(engine.waitExit(kGuard, code));
-    return code;
-}
 
 TEST(ShowWorker, SequentialShowStepsThroughItemsAndResumesWithTheOneOnScreen) {
     PackedStore store("Worker Sequential", {});
@@ -363,27 +274,6 @@ TEST(ShowWorker, VideosAndAnimationsThatCannotPlayArePassedOver) {
     EXPECT_EQ(endWithKey(engine), 0u);
 }
 
-// The screen of a video shown at Videos "Size" 6 (a quarter of the screen):
-// true once it is in its rectangle and black around it.
-bool quarterVideoOnScreen() {
-    const RECT s = screenRect();
-    const VideoRect r =
-        videoRect(6, 160, 120, static_cast<uint32_t>(s.right), static_cast<uint32_t>(s.bottom));
-    const int in = 3, cx = r.x + r.width / 2, cy = r.y + r.height / 2;
-    const POINT inside[] = {
-        {cx, cy}, {r.x + in, r.y + in}, {r.x + r.width - 1 - in, r.y + r.height - 1 - in}};
-    const POINT outside[] = {
-        {r.x - in, cy}, {r.x + r.width + in, cy}, {cx, r.y - in}, {cx, r.y + r.height + in}};
-    const auto pixel = [](POINT p) { return captureScreen(RECT{p.x, p.y, p.x + 1, p.y + 1})[0]; };
-    for (const POINT& p : inside)
-        if (!nearClipColour(pixel(p)))
-            return false;
-    for (const POINT& p : outside)
-        if (pixel(p) != 0)
-            return false;
-    return true;
-}
-
 TEST(ShowWorker, VideoPlaysInPlaceAndTheShowMovesOnAtItsEnd) {
     PackedStore store("Worker Video", {.delay = 1, .videoSize = 6});
     store.setNextItem(kItems - 1);
@@ -421,17 +311,9 @@ TEST(ShowWorker, KeyOrMouseMoveOverTheVideoEndsTheShow) {
         ASSERT_TRUE(pumpWhileWaiting(quarterVideoOnScreen)) << (key ? "key" : "move");
         if (key) {
             // Only to the window the video is drawn in.
-            int sent = 0;
-            for (HWND w : topLevelWindows(engine.id())) {
-                RECT wr{};
-                ::GetWindowRect(w, &wr);
-                if (::IsWindowVisible(w) && wr.left == r.x && wr.top == r.y &&
-                    wr.right - wr.left == r.width) {
-                    ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
-                    ++sent;
-                }
-            }
-            EXPECT_EQ(sent, 1);
+            const HWND surface = windowAt(engine.id(), r.x, r.y, r.width, r.height);
+            ASSERT_NE(surface, nullptr);
+            ::PostMessageA(surface, WM_KEYDOWN, VK_SPACE, 0);
         } else {
             ::SetCursorPos(r.x + r.width / 2, r.y + r.height / 2);
         }
