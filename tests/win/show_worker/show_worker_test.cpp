@@ -47,6 +47,9 @@ struct StoreOptions {
     // After the pictures: a video that is missing, a video file that cannot
     // be played and an animation (no animation player exists here).
     bool unplayableMedia = false;
+    // After the pictures: an animation, and the notice for a missing
+    // animation player.
+    bool animationWithNotice = false;
     // At or above 0: a video after the pictures (the green test clip, 3 s)
     // shown at this Videos "Size".
     int videoSize = -1;
@@ -83,6 +86,12 @@ struct PackedStore : PackedShow {
             EXPECT_TRUE(writePicture(dir.path() + "notice.bmp", kNoticeW, kNoticeH, kNoticeColour));
             extra += "\"notices\": {\"videoPlayerMissing\": \"notice.bmp\"}, ";
             items += ", {\"video\": \"clips/missing.avi\"}";
+        }
+        if (o.animationWithNotice) {
+            EXPECT_TRUE(writePicture(dir.path() + "notice.bmp", kNoticeW, kNoticeH, kNoticeColour));
+            EXPECT_TRUE(writeFile(dir.path() + "movie.swf", std::vector<uint8_t>(64, 0x5A)));
+            extra += "\"notices\": {\"animationPlayerMissing\": \"notice.bmp\"}, ";
+            items += ", {\"animation\": \"movie.swf\"}";
         }
         if (o.unplayableMedia) {
             EXPECT_TRUE(writeFile(dir.path() + "broken.avi", std::vector<uint8_t>(64, 0x5A)));
@@ -239,27 +248,40 @@ TEST(ShowWorker, PreviewFillsExactlyTheParentsClientAreaAndWritesNothing) {
     }
 }
 
-TEST(ShowWorker, MissingVideoPlayerShowsTheNoticeCentredAtItsOwnSize) {
-    PackedStore store("Worker Notice", {.videoWithNotice = true});
-    // Without DirectShow the video control cannot be made.
-    DirectShowDisabled noDirectShow(store.title + ".scr");
-    Process engine;
-    ASSERT_TRUE(engine.start(store.engine(), "/s"));
-    ASSERT_EQ(nextPicture(0), kNoticeColour);
+// The notice of the player the content needs takes the show's place. There is
+// no animation player under Wine; DirectShow is switched off for the video one.
+TEST(ShowWorker, MissingPlayerShowsTheNoticeCentredAtItsOwnSize) {
+    const struct {
+        const char* title;
+        StoreOptions options;
+    } cases[] = {
+        {"Worker Notice", {.videoWithNotice = true}},
+        {"Worker Animation Notice", {.animationWithNotice = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        PackedStore store(c.title, c.options);
+        std::optional<DirectShowDisabled> noDirectShow;
+        if (c.options.videoWithNotice)
+            noDirectShow.emplace(store.title + ".scr");
+        Process engine;
+        ASSERT_TRUE(engine.start(store.engine(), "/s"));
+        ASSERT_EQ(nextPicture(0), kNoticeColour);
 
-    const RECT s = screenRect();
-    const int left = (s.right - kNoticeW) / 2, top = (s.bottom - kNoticeH) / 2;
-    // The notice and a margin of black around it.
-    const RECT area{left - 4, top - 4, left + kNoticeW + 4, top + kNoticeH + 4};
-    const std::vector<uint32_t> pixels = captureScreen(area);
-    const int w = area.right - area.left;
-    for (int y = 0; y < area.bottom - area.top; ++y)
-        for (int x = 0; x < w; ++x) {
-            const bool inside = x >= 4 && x < 4 + kNoticeW && y >= 4 && y < 4 + kNoticeH;
-            ASSERT_EQ(pixels[static_cast<size_t>(y) * w + x], inside ? kNoticeColour : 0u)
-                << "at " << x << ", " << y;
-        }
-    EXPECT_EQ(endWithKey(engine), 0u);
+        const RECT s = screenRect();
+        const int left = (s.right - kNoticeW) / 2, top = (s.bottom - kNoticeH) / 2;
+        // The notice and a margin of black around it.
+        const RECT area{left - 4, top - 4, left + kNoticeW + 4, top + kNoticeH + 4};
+        const std::vector<uint32_t> pixels = captureScreen(area);
+        const int w = area.right - area.left;
+        for (int y = 0; y < area.bottom - area.top; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool inside = x >= 4 && x < 4 + kNoticeW && y >= 4 && y < 4 + kNoticeH;
+                ASSERT_EQ(pixels[static_cast<size_t>(y) * w + x], inside ? kNoticeColour : 0u)
+                    << "at " << x << ", " << y;
+            }
+        EXPECT_EQ(endWithKey(engine), 0u);
+    }
 }
 
 TEST(ShowWorker, VideosAndAnimationsThatCannotPlayArePassedOver) {
