@@ -3,32 +3,17 @@
 // direct way.
 #include "common/hand_off.h"
 #include "engine/media/open_url_win.h"
+#include "tests/win/show/show_util.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<HWND> received; // receivers of the hand-off message, in order
-
-LRESULT CALLBACK receiverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kOpenUrlMessage && wParam == 0 && lParam == 0)
-        received.push_back(hwnd);
-    return ::DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-// A hidden top-level window with the receiver's title, as the tray program has.
-HWND makeReceiver(const char* title = kHandOffWindowTitle) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = receiverProc;
-    wc.hInstance = ::GetModuleHandleA(nullptr);
-    wc.lpszClassName = "KestrelHandOffReceiver";
-    ::RegisterClassA(&wc);
-    return ::CreateWindowExA(0, wc.lpszClassName, title, WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                             nullptr, wc.hInstance, nullptr);
-}
+using showtest::HandOffReceiver;
 
 std::string profileLink() {
     char buffer[kHandOffBufferSize] = {};
@@ -44,34 +29,38 @@ void pump() {
 
 class OpenUrl : public testing::Test {
 protected:
-    void SetUp() override {
-        ::WriteProfileStringA(kHandOffSection, kHandOffKey, "");
-        received.clear();
-    }
+    void SetUp() override { ::WriteProfileStringA(kHandOffSection, kHandOffKey, ""); }
     void TearDown() override {
-        for (HWND w : windows_)
-            ::DestroyWindow(w);
+        windows_.clear();
         ::WriteProfileStringA(kHandOffSection, kHandOffKey, nullptr);
     }
-    HWND receiver(const char* title = kHandOffWindowTitle) {
-        windows_.push_back(makeReceiver(title));
-        return windows_.back();
+    HandOffReceiver& receiver(const char* title = kHandOffWindowTitle) {
+        windows_.push_back(std::make_unique<HandOffReceiver>(title));
+        return *windows_.back();
     }
-    std::vector<HWND> windows_;
+    // How many hand-off messages the receivers got together.
+    size_t received() const {
+        size_t n = 0;
+        for (const auto& w : windows_)
+            n += w->links().size();
+        return n;
+    }
+    std::vector<std::unique_ptr<HandOffReceiver>> windows_;
 };
 
 TEST_F(OpenUrl, TheFirstReceiverGetsTheLinkThroughTheProfile) {
     receiver("Halcyon Rerori Rudar Azorire "); // not exactly the title
     receiver("halcyon rerori rudar azorire");  // nor in another case
-    const HWND first = receiver();
-    const HWND second = receiver();
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
+    const HandOffReceiver& first = receiver();
+    const HandOffReceiver& second = receiver();
+    ASSERT_NE(first.hwnd(), nullptr);
+    ASSERT_NE(second.hwnd(), nullptr);
     openUrlFromShow("http://www.example.com/item?3", SW_SHOWNORMAL);
     EXPECT_EQ(profileLink(), "http://www.example.com/item?3");
     pump();
-    ASSERT_EQ(received.size(), 1u) << "one window, once";
-    EXPECT_TRUE(received[0] == first || received[0] == second);
+    ASSERT_EQ(received(), 1u) << "one window, once";
+    const std::vector<std::string>& got = first.links().empty() ? second.links() : first.links();
+    EXPECT_EQ(got, std::vector<std::string>{"http://www.example.com/item?3"});
 }
 
 TEST_F(OpenUrl, LinksThatAreNotWebOrMailAddressesGoNowhere) {
@@ -84,7 +73,7 @@ TEST_F(OpenUrl, LinksThatAreNotWebOrMailAddressesGoNowhere) {
         EXPECT_EQ(openUrlDirect(link, SW_SHOWNORMAL), 0) << link;
     }
     pump();
-    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(received(), 0u);
 }
 
 TEST_F(OpenUrl, WithoutAReceiverNothingIsWritten) {
@@ -92,7 +81,7 @@ TEST_F(OpenUrl, WithoutAReceiverNothingIsWritten) {
     openUrlFromShow("https://example.com/", SW_SHOWNORMAL);
     EXPECT_EQ(profileLink(), "");
     pump();
-    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(received(), 0u);
 }
 
 TEST(BrowserCommandLine, PlaceholderCutAndLinkQuoted) {

@@ -333,7 +333,7 @@ bool waitForTracks(const AudioCapture& capture, size_t count) {
     return false;
 }
 
-HandOffReceiver::HandOffReceiver() {
+HandOffReceiver::HandOffReceiver(const char* title) {
     static constexpr const char* kClass = "KestrelTestHandOffReceiver";
     WNDCLASSA wc{};
     wc.lpfnWndProc = windowProc;
@@ -341,8 +341,8 @@ HandOffReceiver::HandOffReceiver() {
     wc.lpszClassName = kClass;
     ::RegisterClassA(&wc); // fails harmlessly when registered already
     ::WriteProfileStringA(kHandOffSection, kHandOffKey, "");
-    hwnd_ = ::CreateWindowExA(0, kClass, kHandOffWindowTitle, WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                              nullptr, wc.hInstance, nullptr);
+    hwnd_ = ::CreateWindowExA(0, kClass, title != nullptr ? title : kHandOffWindowTitle,
+                              WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
     ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
@@ -357,10 +357,9 @@ LRESULT CALLBACK HandOffReceiver::windowProc(HWND hwnd, UINT message, WPARAM wp,
     if (message == kOpenUrlMessage && wp == 0 && lp == 0 && self != nullptr) {
         char link[kHandOffBufferSize] = {};
         ::GetProfileStringA(kHandOffSection, kHandOffKey, "", link, sizeof link);
-        if (link[0] != '\0') {
-            self->links_.push_back(link);
+        self->links_.push_back(link);
+        if (link[0] != '\0')
             ::WriteProfileStringA(kHandOffSection, kHandOffKey, "");
-        }
         return 0;
     }
     return ::DefWindowProcA(hwnd, message, wp, lp);

@@ -155,18 +155,20 @@ bool waitForTracks(const AudioCapture& capture, size_t count);
 
 // --- Links handed over by F9 ---
 
-// A hidden top-level window titled as the tray program's receiver: on the
-// hand-off message it takes the link from the profile and empties the entry,
-// as the tray program does. The entry is removed when it goes.
+// A hidden top-level window titled as the tray program's receiver (or with
+// another title, which the engine must pass over): on the hand-off message it
+// takes the link from the profile and empties the entry, as the tray program
+// does. The entry is removed when it goes.
 class HandOffReceiver {
 public:
-    HandOffReceiver();
+    explicit HandOffReceiver(const char* title = nullptr);
     ~HandOffReceiver();
     HandOffReceiver(const HandOffReceiver&) = delete;
     HandOffReceiver& operator=(const HandOffReceiver&) = delete;
     HWND hwnd() const { return hwnd_; }
-    // The links received so far, in order (messages are taken when this
-    // thread dispatches them).
+    // The links of the hand-off messages received so far, in order, empty
+    // for a message that found none (messages are taken when this thread
+    // dispatches them).
     const std::vector<std::string>& links() const { return links_; }
 
 private:
