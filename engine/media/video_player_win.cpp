@@ -15,6 +15,13 @@ namespace {
 constexpr UINT kGraphNotify = WM_APP + 1;
 // Checks whether an opened file has started running.
 constexpr UINT_PTR kStartTimerId = 1;
+// Watches the position of a file Media Foundation plays, for an end its
+// player misses.
+constexpr UINT_PTR kEndTimerId = 2;
+// Media Foundation's end and failure of a play, handled after its callback
+// has returned (handling them may close the player).
+constexpr UINT kMediaNotify = WM_APP + 2;
+constexpr WPARAM kMediaEnded = 1, kMediaFailed = 2;
 constexpr UINT kStartCheckMs = 200;
 constexpr long kSilentVolume = -10000; // hundredths of a decibel
 constexpr long kFullVolume = 0;
@@ -117,6 +124,9 @@ void CMediaPlayer2::close() {
     release(mediaEvents_);
     release(control_);
     release(graph_);
+    if (media_ && hwnd() != nullptr)
+        ::KillTimer(hwnd(), kEndTimerId);
+    media_.reset();
     nativeW_ = nativeH_ = 0;
     playsDone_ = 0;
     state_ = kPlayStateStopped;
@@ -128,8 +138,14 @@ bool CMediaPlayer2::setFileName(const std::string& path) {
     if (path.empty() || hwnd() == nullptr || !surface_)
         return path.empty();
     const std::wstring file = wideText(path);
-    if (file.empty())
+    if (file.empty() || (!openWithGraph(file) && !openWithMediaFoundation(file)))
         return false;
+    changeState(kPlayStatePlaying);
+    watchStart();
+    return true;
+}
+
+bool CMediaPlayer2::openWithGraph(const std::wstring& file) {
     if (FAILED(::CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGraphBuilder, reinterpret_cast<void**>(&graph_))))
         return false;
@@ -173,9 +189,32 @@ bool CMediaPlayer2::setFileName(const std::string& path) {
         close();
         return false;
     }
-    changeState(kPlayStatePlaying);
-    watchStart();
     return true;
+}
+
+bool CMediaPlayer2::openWithMediaFoundation(const std::wstring& file) {
+    close();
+    media_ = MediaFoundationPlayer::open(file, surface_.hwnd(), this);
+    if (!media_)
+        return false;
+    applyRate();
+    applyMute();
+    mediaSized();
+    ::SetTimer(hwnd(), kEndTimerId, kStartCheckMs, nullptr);
+    return true;
+}
+
+void CMediaPlayer2::mediaEnded() {
+    ::PostMessageA(hwnd(), kMediaNotify, kMediaEnded, 0);
+}
+
+void CMediaPlayer2::mediaFailed() {
+    ::PostMessageA(hwnd(), kMediaNotify, kMediaFailed, 0);
+}
+
+void CMediaPlayer2::mediaSized() {
+    if (media_ && media_->nativeSize(nativeW_, nativeH_))
+        placeVideo();
 }
 
 bool CMediaPlayer2::runGraph(IMediaControl& control) {
@@ -183,6 +222,8 @@ bool CMediaPlayer2::runGraph(IMediaControl& control) {
 }
 
 bool CMediaPlayer2::graphRunning() const {
+    if (media_)
+        return media_->started();
     OAFilterState state = State_Stopped;
     return control_ != nullptr && control_->GetState(0, &state) == S_OK && state == State_Running;
 }
@@ -204,6 +245,10 @@ void CMediaPlayer2::onStartTimer() {
     if (::GetTickCount() - startTick_ < kStartTimeoutMs)
         return;
     // The file never started: it is closed and ends as a play does.
+    onPlayFailed();
+}
+
+void CMediaPlayer2::onPlayFailed() {
     const long old = state_;
     close();
     if (events_ != nullptr && old != kPlayStateStopped)
@@ -235,12 +280,16 @@ void CMediaPlayer2::stop() {
     stopWatching();
     if (control_ != nullptr)
         control_->Stop();
+    if (media_)
+        media_->stop();
     state_ = kPlayStateStopped;
 }
 
 void CMediaPlayer2::applyRate() {
     if (seeking_ != nullptr && rate_ > 0.0)
         seeking_->SetRate(rate_);
+    if (media_)
+        media_->setRate(rate_);
 }
 
 bool CMediaPlayer2::volume(long& value) const {
@@ -250,6 +299,8 @@ bool CMediaPlayer2::volume(long& value) const {
 void CMediaPlayer2::applyMute() {
     if (audio_ != nullptr)
         audio_->put_Volume(mute_ ? kSilentVolume : kFullVolume);
+    if (media_)
+        media_->setMute(mute_);
 }
 
 RECT CMediaPlayer2::videoRect() const {
@@ -277,7 +328,8 @@ void CMediaPlayer2::updateSurface() {
     // The part of the video inside the control, and the part of the frame
     // it shows.
     RECT visible{};
-    const bool open = windowless_ != nullptr && ::IntersectRect(&visible, &target, &client);
+    const bool open =
+        (windowless_ != nullptr || media_) && ::IntersectRect(&visible, &target, &client);
     if (!open || !shown_) {
         ::ShowWindow(surface_.hwnd(), SW_HIDE);
         return;
@@ -288,7 +340,13 @@ void CMediaPlayer2::updateSurface() {
                 (visible.right - target.left) * nativeW_ / tw,
                 (visible.bottom - target.top) * nativeH_ / th};
     RECT drawn{0, 0, visible.right - visible.left, visible.bottom - visible.top};
-    windowless_->SetVideoPosition(&source, &drawn);
+    if (windowless_ != nullptr)
+        windowless_->SetVideoPosition(&source, &drawn);
+    else
+        media_->showPart(static_cast<float>(source.left) / static_cast<float>(nativeW_),
+                         static_cast<float>(source.top) / static_cast<float>(nativeH_),
+                         static_cast<float>(source.right) / static_cast<float>(nativeW_),
+                         static_cast<float>(source.bottom) / static_cast<float>(nativeH_));
     POINT origin{visible.left, visible.top};
     ::ClientToScreen(hwnd(), &origin);
     ::SetWindowPos(surface_.hwnd(), HWND_TOPMOST, origin.x, origin.y, drawn.right, drawn.bottom,
@@ -313,13 +371,18 @@ void CMediaPlayer2::onGraphEvents() {
         if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT)
             complete = true;
     }
-    if (!complete || control_ == nullptr)
-        return;
+    if (complete && control_ != nullptr)
+        onPlayEnded();
+}
+
+void CMediaPlayer2::onPlayEnded() {
     stopWatching(); // a file that came to its end did start
     ++playsDone_;
     if (playCount_ == 0 || playsDone_ < playCount_) {
         // Another play from the start; the state stays "playing".
         LONGLONG start = 0;
+        if (media_ && media_->restart())
+            return;
         if (seeking_ != nullptr &&
             SUCCEEDED(seeking_->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
                                              AM_SEEKING_NoPositioning))) {
@@ -327,8 +390,10 @@ void CMediaPlayer2::onGraphEvents() {
             return;
         }
     }
-    // Paused rather than stopped, so that the last frame stays in the window.
-    control_->Pause();
+    // Paused rather than stopped, so that the last frame stays in the window
+    // (Media Foundation's player keeps it by itself).
+    if (control_ != nullptr)
+        control_->Pause();
     changeState(kPlayStateStopped);
 }
 
@@ -377,6 +442,10 @@ LRESULT CMediaPlayer2::Surface::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         HDC dc = ::BeginPaint(hwnd(), &ps);
         if (owner_.windowless_ != nullptr)
             owner_.windowless_->RepaintVideo(hwnd(), dc);
+        else if (owner_.media_ && owner_.state_ != kPlayStatePlaying)
+            // While a file plays, the player draws every frame; asking it to
+            // redraw then can hold its play up.
+            owner_.media_->repaint();
         ::EndPaint(hwnd(), &ps);
         return 0;
     }
@@ -409,9 +478,20 @@ LRESULT CMediaPlayer2::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case kGraphNotify:
         onGraphEvents();
         return 0;
+    case kMediaNotify:
+        if (media_ && wp == kMediaEnded)
+            onPlayEnded();
+        else if (media_ && wp == kMediaFailed)
+            onPlayFailed();
+        return 0;
     case WM_TIMER:
         if (wp == kStartTimerId) {
             onStartTimer();
+            return 0;
+        }
+        if (wp == kEndTimerId) {
+            if (media_ && state_ == kPlayStatePlaying && media_->playedThrough())
+                onPlayEnded();
             return 0;
         }
         break;

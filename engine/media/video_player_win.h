@@ -21,12 +21,16 @@
 // MouseDown, KeyDown and PlayStateChange, which goes from 2 (playing) to 0
 // (stopped) at the end of each play that is not repeated. A file that opens
 // but does not reach the running state within kStartTimeoutMs is closed and
-// ends the same way, so that nothing waits on it for ever.
+// ends the same way, so that nothing waits on it for ever. A file DirectShow
+// cannot render is handed to Media Foundation where the system has it, with
+// the same members and events.
+#include "engine/media/media_foundation_player_win.h"
 #include "framework/window.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct IGraphBuilder;
@@ -63,7 +67,7 @@ public:
     virtual void videoPlayStateChange(long oldState, long newState) = 0;
 };
 
-class CMediaPlayer2 : public Window {
+class CMediaPlayer2 : public Window, private MediaFoundationListener {
 public:
     CMediaPlayer2() = default;
     ~CMediaPlayer2() override;
@@ -93,6 +97,8 @@ public:
 
 protected:
     LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    // Opens file in a DirectShow graph and starts it; false when it cannot.
+    virtual bool openWithGraph(const std::wstring& file);
     // Starts the open file's graph; false when it refuses.
     virtual bool runGraph(IMediaControl& control);
 
@@ -117,6 +123,13 @@ private:
     void applyRate();
     void applyMute();
     void onGraphEvents();
+    bool openWithMediaFoundation(const std::wstring& file);
+    void mediaStarted() override {}
+    void mediaEnded() override;
+    void mediaFailed() override;
+    void mediaSized() override;
+    void onPlayEnded();
+    void onPlayFailed();
     bool graphRunning() const;
     void watchStart();
     void stopWatching();
@@ -133,6 +146,7 @@ private:
     IMediaSeeking* seeking_ = nullptr;
     IBasicAudio* audio_ = nullptr;
     IVMRWindowlessControl* windowless_ = nullptr;
+    std::unique_ptr<MediaFoundationPlayer> media_; // instead of the graph
     long nativeW_ = 0;
     long nativeH_ = 0;
     double rate_ = 1.0;

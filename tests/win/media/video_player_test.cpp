@@ -5,6 +5,7 @@
 #include "engine/media/video_player_win.h"
 #include "engine/show/video_layout.h"
 #include "tests/win/harness/win_harness.h"
+#include "tests/win/media/video_stage.h"
 
 #include <gtest/gtest.h>
 
@@ -20,85 +21,13 @@ using namespace harness;
 
 namespace {
 
-constexpr DWORD kGuard = 20000; // against hangs only
-constexpr uint32_t kClipColour = 0x20C040;
-constexpr int kClipW = 160, kClipH = 120;
-
-// make-clips.sh writes them beside the test programs.
-std::string clip(const char* name) {
-    return binDir() + "..\\tests\\win\\clips\\" + name;
-}
-
-// Colours after JPEG coding are close to, not exactly, the clip's colour.
-bool nearColour(uint32_t seen, uint32_t want) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = static_cast<int>((seen >> shift) & 0xFF);
-        const int b = static_cast<int>((want >> shift) & 0xFF);
-        if (std::abs(a - b) > 24)
-            return false;
-    }
-    return true;
-}
-
-uint32_t pixelAt(int x, int y) {
-    return captureScreen(RECT{x, y, x + 1, y + 1})[0];
-}
-
-struct Recorder : VideoEvents {
-    struct Event {
-        char kind;
-        long a, b;
-    };
-    std::vector<Event> events;
-    void videoMouseMove(short, short, long x, long y) override { events.push_back({'m', x, y}); }
-    void videoMouseDown(short button, short, long x, long y) override {
-        events.push_back({'d', button, x * 10000 + y});
-    }
-    void videoKeyDown(short key, short) override { events.push_back({'k', key, 0}); }
-    void videoPlayStateChange(long o, long n) override { events.push_back({'s', o, n}); }
-    std::vector<std::pair<long, long>> states() const {
-        std::vector<std::pair<long, long>> out;
-        for (const Event& e : events)
-            if (e.kind == 's')
-                out.emplace_back(e.a, e.b);
-        return out;
-    }
-};
+using namespace video_test;
 
 // A control whose files never reach the running state, as with a file the
 // system opens but cannot start: its graphs only pause.
 class StuckPlayer : public CMediaPlayer2 {
 protected:
     bool runGraph(IMediaControl& control) override { return SUCCEEDED(control.Pause()); }
-};
-
-// A black full-screen pop-up with the video control over all of it.
-template <typename Player = CMediaPlayer2> struct Stage {
-    HWND host = nullptr;
-    Player player;
-    Recorder events;
-    int w = ::GetSystemMetrics(SM_CXSCREEN);
-    int h = ::GetSystemMetrics(SM_CYSCREEN);
-
-    Stage() {
-        host = ::CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h,
-                                 nullptr, nullptr, nullptr, nullptr);
-        EXPECT_TRUE(player.create(host, RECT{0, 0, w, h}, 101, &events));
-        ::ShowWindow(player.hwnd(), SW_SHOW);
-        pumpPending();
-    }
-    ~Stage() {
-        player.setFileName(std::string());
-        player.destroy();
-        ::DestroyWindow(host);
-        pumpPending();
-    }
-};
-
-class VideoPlayer : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ::CoInitialize(nullptr); }
-    static void TearDownTestSuite() { ::CoUninitialize(); }
 };
 
 TEST_F(VideoPlayer, EachDisplaySizeDrawsTheVideoCentredAtItsSize) {
