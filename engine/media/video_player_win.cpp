@@ -15,9 +15,11 @@ namespace {
 constexpr UINT kGraphNotify = WM_APP + 1;
 // Checks whether an opened file has started running.
 constexpr UINT_PTR kStartTimerId = 1;
-// Watches the position of a file Media Foundation plays, for an end its
-// player misses.
-constexpr UINT_PTR kEndTimerId = 2;
+// While a file is open: keeps the surface over the control when a window it
+// sits in moves (a preview's dialog, which may belong to another process and
+// tells us nothing), and watches the position of a file Media Foundation
+// plays, for an end its player misses.
+constexpr UINT_PTR kFollowTimerId = 2;
 // Media Foundation's end and failure of a play, handled after its callback
 // has returned (handling them may close the player).
 constexpr UINT kMediaNotify = WM_APP + 2;
@@ -124,8 +126,8 @@ void CMediaPlayer2::close() {
     release(mediaEvents_);
     release(control_);
     release(graph_);
-    if (media_ && hwnd() != nullptr)
-        ::KillTimer(hwnd(), kEndTimerId);
+    if (hwnd() != nullptr)
+        ::KillTimer(hwnd(), kFollowTimerId);
     media_.reset();
     nativeW_ = nativeH_ = 0;
     playsDone_ = 0;
@@ -142,6 +144,7 @@ bool CMediaPlayer2::setFileName(const std::string& path) {
         return false;
     changeState(kPlayStatePlaying);
     watchStart();
+    ::SetTimer(hwnd(), kFollowTimerId, kStartCheckMs, nullptr);
     return true;
 }
 
@@ -200,7 +203,6 @@ bool CMediaPlayer2::openWithMediaFoundation(const std::wstring& file) {
     applyRate();
     applyMute();
     mediaSized();
-    ::SetTimer(hwnd(), kEndTimerId, kStartCheckMs, nullptr);
     return true;
 }
 
@@ -322,6 +324,8 @@ void CMediaPlayer2::placeVideo() {
 void CMediaPlayer2::updateSurface() {
     if (!surface_)
         return;
+    placedAt_ = POINT{0, 0};
+    ::ClientToScreen(hwnd(), &placedAt_);
     RECT client{};
     ::GetClientRect(hwnd(), &client);
     const RECT target = videoRect();
@@ -489,7 +493,11 @@ LRESULT CMediaPlayer2::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
             onStartTimer();
             return 0;
         }
-        if (wp == kEndTimerId) {
+        if (wp == kFollowTimerId) {
+            POINT origin{0, 0};
+            ::ClientToScreen(hwnd(), &origin);
+            if (origin.x != placedAt_.x || origin.y != placedAt_.y)
+                updateSurface();
             if (media_ && state_ == kPlayStatePlaying && media_->playedThrough())
                 onPlayEnded();
             return 0;

@@ -139,6 +139,7 @@ private:
 
     Surface surface_{*this};
     bool shown_ = false; // the control's own visibility, as last shown or hidden
+    POINT placedAt_{};   // the control's origin on screen when the surface was placed
     VideoEvents* events_ = nullptr;
     IGraphBuilder* graph_ = nullptr;
     IMediaControl* control_ = nullptr;

@@ -3,7 +3,10 @@
 // time (every thread, decoding included) is read over a stretch of wall time,
 // first with the window alone, then while the video plays.
 //
-//   video_cpu_bench.exe CLIP SECONDS
+//   video_cpu_bench.exe CLIP SECONDS [mediafoundation]
+//
+// With "mediafoundation" the control finds no DirectShow graph for the clip,
+// so that its second engine plays it.
 #include "engine/media/video_player_win.h"
 
 #include <windows.h>
@@ -12,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -53,11 +58,16 @@ class NoEvents : public VideoEvents {
     void videoPlayStateChange(long, long) override {}
 };
 
+class GraphlessPlayer : public CMediaPlayer2 {
+protected:
+    bool openWithGraph(const std::wstring&) override { return false; }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: video_cpu_bench CLIP SECONDS\n");
+        std::fprintf(stderr, "usage: video_cpu_bench CLIP SECONDS [mediafoundation]\n");
         return 2;
     }
     const DWORD ms = static_cast<DWORD>(std::atoi(argv[2])) * 1000;
@@ -66,7 +76,9 @@ int main(int argc, char** argv) {
     HWND host = ::CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h,
                                   nullptr, nullptr, nullptr, nullptr);
     NoEvents events;
-    CMediaPlayer2 player;
+    const bool second = argc > 3 && std::strcmp(argv[3], "mediafoundation") == 0;
+    const std::unique_ptr<CMediaPlayer2> control(second ? new GraphlessPlayer : new CMediaPlayer2);
+    CMediaPlayer2& player = *control;
     if (host == nullptr || !player.create(host, RECT{0, 0, w, h}, 101, &events)) {
         std::fprintf(stderr, "no video control\n");
         return 1;
@@ -81,9 +93,10 @@ int main(int argc, char** argv) {
     }
     measure(1000); // the start of playback is not counted
     const double playing = measure(ms);
-    std::printf("screen %dx%d, %s s each: window alone %.1f%% of one processor, "
+    std::printf("%s, screen %dx%d, %s s each: window alone %.1f%% of one processor, "
                 "video playing %.1f%%\n",
-                w, h, argv[2], idle * 100.0, playing * 100.0);
+                second ? "Media Foundation" : "DirectShow", w, h, argv[2], idle * 100.0,
+                playing * 100.0);
     player.setFileName(std::string());
     player.destroy();
     ::DestroyWindow(host);

@@ -100,6 +100,26 @@ TEST_F(VideoPlayer, AFileThatNeverStartsRunningEndsAsIfItHadPlayed) {
     EXPECT_TRUE(::IsRectEmpty(&drawn));
 }
 
+// The video is drawn in a pop-up of its own over the control: when the
+// window the control sits in moves (a preview's dialog dragged across the
+// screen), the video goes with it.
+TEST_F(VideoPlayer, TheVideoFollowsTheWindowItSitsIn) {
+    Stage<> stage;
+    stage.player.setPlayCount(0);
+    stage.player.setDisplaySize(0);
+    ASSERT_TRUE(stage.player.setFileName(clip("green.avi")));
+    const VideoRect r = videoRect(0, kClipW, kClipH, static_cast<uint32_t>(stage.w),
+                                  static_cast<uint32_t>(stage.h));
+    const auto greenAt = [](int x, int y) { return nearColour(pixelAt(x, y), kClipColour); };
+    ASSERT_TRUE(pumpUntil([&] { return greenAt(r.x + 2, r.y + 2); }, kGuard));
+    // Moved by more than the video's size: its old place is left behind.
+    const int dx = r.width + 20, dy = r.height + 20;
+    ::SetWindowPos(stage.host, nullptr, dx, dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(pumpUntil([&] { return !greenAt(r.x + 2, r.y + 2); }, kGuard));
+    const int x = r.x + dx + 2, y = r.y + dy + 2;
+    EXPECT_TRUE(pumpUntil([&] { return greenAt(x, y); }, kGuard)) << std::hex << pixelAt(x, y);
+}
+
 TEST_F(VideoPlayer, FilesThatCannotBePlayedAreRefused) {
     TempDir dir;
     ASSERT_TRUE(writeFile(dir.path() + "junk.avi", std::vector<uint8_t>(256, 0x5A)));
