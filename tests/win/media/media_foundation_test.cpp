@@ -30,13 +30,8 @@ protected:
 // hold the play up.)
 TEST_F(VideoPlayer, MediaFoundationPlaysAnMp4AtItsSizeAndEndsItAsOnePlay) {
     Stage<GraphlessPlayer> stage;
-    stage.player.setPlayCount(1);
     stage.player.setDisplaySize(6);
-    ASSERT_TRUE(stage.player.setFileName(clip("green.mp4")));
-    EXPECT_EQ(stage.player.playState(), kPlayStatePlaying);
-    ASSERT_TRUE(pumpUntil([&] { return stage.player.playState() == kPlayStateStopped; }, kGuard));
-    const std::vector<std::pair<long, long>> expected = {{0, 2}, {2, 0}};
-    EXPECT_EQ(stage.events.states(), expected);
+    playToTheEnd(stage, "green.mp4", 1);
     const VideoRect r = videoRect(6, kClipW, kClipH, static_cast<uint32_t>(stage.w),
                                   static_cast<uint32_t>(stage.h));
     const RECT drawn = stage.player.videoRect();
@@ -52,14 +47,9 @@ TEST_F(VideoPlayer, MediaFoundationPlaysAnMp4AtItsSizeAndEndsItAsOnePlay) {
 // 3 seconds at least.
 template <typename Player> void playsTwice(const char* file) {
     Stage<Player> stage;
-    stage.player.setPlayCount(2);
     const double start = nowMs();
-    ASSERT_TRUE(stage.player.setFileName(clip(file)));
-    ASSERT_TRUE(pumpUntil([&] { return stage.player.playState() == kPlayStateStopped; }, kGuard))
-        << file;
+    playToTheEnd(stage, file, 2);
     EXPECT_GE(nowMs() - start, 2 * 2900.0) << file;
-    const std::vector<std::pair<long, long>> expected = {{0, 2}, {2, 0}};
-    EXPECT_EQ(stage.events.states(), expected) << file;
 }
 
 TEST_F(VideoPlayer, PlayCountTwoPlaysTheFileTwiceOnEitherEngine) {

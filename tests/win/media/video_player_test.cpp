@@ -78,12 +78,7 @@ TEST_F(VideoPlayer, EachDisplaySizeDrawsTheVideoCentredAtItsSize) {
 
 TEST_F(VideoPlayer, OnePlayGoesFromPlayingToStoppedAtItsEnd) {
     Stage<> stage;
-    stage.player.setPlayCount(1);
-    ASSERT_TRUE(stage.player.setFileName(clip("green.avi")));
-    EXPECT_EQ(stage.player.playState(), kPlayStatePlaying);
-    ASSERT_TRUE(pumpUntil([&] { return stage.player.playState() == kPlayStateStopped; }, kGuard));
-    const std::vector<std::pair<long, long>> expected = {{0, 2}, {2, 0}};
-    EXPECT_EQ(stage.events.states(), expected);
+    playToTheEnd(stage, "green.avi", 1);
 }
 
 TEST_F(VideoPlayer, AFileThatNeverStartsRunningEndsAsIfItHadPlayed) {

@@ -86,6 +86,18 @@ template <typename Player = CMediaPlayer2> struct Stage {
     }
 };
 
+// Plays file with PlayCount count until it stops: the state goes from
+// playing to stopped once, whatever the count.
+template <typename Player> void playToTheEnd(Stage<Player>& stage, const char* file, long count) {
+    stage.player.setPlayCount(count);
+    ASSERT_TRUE(stage.player.setFileName(clip(file))) << file;
+    EXPECT_EQ(stage.player.playState(), kPlayStatePlaying) << file;
+    ASSERT_TRUE(pumpUntil([&] { return stage.player.playState() == kPlayStateStopped; }, kGuard))
+        << file;
+    const std::vector<std::pair<long, long>> expected = {{0, 2}, {2, 0}};
+    EXPECT_EQ(stage.events.states(), expected) << file;
+}
+
 class VideoPlayer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ::CoInitialize(nullptr); }
