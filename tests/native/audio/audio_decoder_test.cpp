@@ -340,6 +340,13 @@ TEST_F(FlacTracks, DamagedOrUnplayableTracksFailCleanly) {
     };
     const Case cases[] = {
         {"as written", [](auto&) {}, true, true, 44100, 44100},
+        {"an ID3v1 tag after the last frame",
+         [](auto& f) {
+             const char tag[] = "TAGTitle";
+             f.insert(f.end(), tag, tag + 8);
+             f.resize(f.size() + 120, 0);
+         },
+         true, true, 44100, 44100},
         {"cut in half", [](auto& f) { f.resize(f.size() / 2); }, true, false, 0, 22050},
         // In a frame in the middle: libFLAC would drop it and fill the gap
         // with silence when the next frame reads; the track ends there.
