@@ -2,9 +2,10 @@
 // Decoding of background-audio tracks from memory. A track is recognised by
 // its content, never by a name: PCM WAV (read here), MPEG audio (libmpg123),
 // Ogg Vorbis (libvorbisfile) and FLAC (libFLAC), each read through callbacks
-// on the bytes in memory. Every decoder gives 16-bit signed interleaved samples, one or two
-// channels, and knows the track's exact length when it opens, so that a
-// player can compare how far it got with how long the track is.
+// on the bytes in memory. Every decoder gives 16-bit signed interleaved
+// samples, one or two channels, and knows the track's exact length when it
+// opens, so that a player can compare how far it got with how long the track
+// is.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
