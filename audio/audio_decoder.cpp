@@ -12,6 +12,8 @@ AudioFormat detectAudioFormat(const uint8_t* data, size_t size) {
         return AudioFormat::Wave;
     if (size >= 4 && std::memcmp(data, "OggS", 4) == 0)
         return AudioFormat::OggVorbis;
+    if (size >= 4 && std::memcmp(data, "fLaC", 4) == 0)
+        return AudioFormat::Flac;
     if (looksLikeMpeg(data, size))
         return AudioFormat::Mpeg;
     return AudioFormat::Unknown;
@@ -25,6 +27,8 @@ const char* audioFormatName(AudioFormat format) {
         return "MP3";
     case AudioFormat::OggVorbis:
         return "Ogg Vorbis";
+    case AudioFormat::Flac:
+        return "FLAC";
     case AudioFormat::Unknown:
         break;
     }
@@ -39,6 +43,8 @@ std::unique_ptr<AudioDecoder> openAudioDecoder(const uint8_t* data, size_t size)
         return openMpegDecoder(data, size);
     case AudioFormat::OggVorbis:
         return openVorbisDecoder(data, size);
+    case AudioFormat::Flac:
+        return openFlacDecoder(data, size);
     case AudioFormat::Unknown:
         break;
     }
@@ -53,7 +59,7 @@ bool checkAudioTrack(const uint8_t* data, size_t size, std::string* why) {
     };
     const AudioFormat format = detectAudioFormat(data, size);
     if (format == AudioFormat::Unknown)
-        return fail("not a WAV, MP3 or Ogg Vorbis file");
+        return fail("not a WAV, MP3, Ogg Vorbis or FLAC file");
     std::unique_ptr<AudioDecoder> decoder = openAudioDecoder(data, size);
     if (!decoder)
         return fail(std::string("looks like ") + audioFormatName(format) +

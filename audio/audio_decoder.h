@@ -1,21 +1,22 @@
 #pragma once
 // Decoding of background-audio tracks from memory. A track is recognised by
-// its content, never by a name: PCM WAV (read here), MPEG audio (libmpg123)
-// and Ogg Vorbis (libvorbisfile), each read through callbacks on the bytes in
-// memory. Every decoder gives 16-bit signed interleaved samples, one or two
-// channels, and knows the track's exact length when it opens, so that a
-// player can compare how far it got with how long the track is.
+// its content, never by a name: PCM WAV (read here), MPEG audio (libmpg123),
+// Ogg Vorbis (libvorbisfile) and FLAC (libFLAC), each read through callbacks
+// on the bytes in memory. Every decoder gives 16-bit signed interleaved
+// samples, one or two channels, and knows the track's exact length when it
+// opens, so that a player can compare how far it got with how long the track
+// is.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-enum class AudioFormat : int32_t { Unknown = 0, Wave = 1, Mpeg = 2, OggVorbis = 3 };
+enum class AudioFormat : int32_t { Unknown = 0, Wave = 1, Mpeg = 2, OggVorbis = 3, Flac = 4 };
 
 // The format the bytes look like (only the first bytes are looked at; the
 // decoder decides whether the rest reads).
 AudioFormat detectAudioFormat(const uint8_t* data, size_t size);
-// "WAV", "MP3", "Ogg Vorbis" or "unknown".
+// "WAV", "MP3", "Ogg Vorbis", "FLAC" or "unknown".
 const char* audioFormatName(AudioFormat format);
 
 // Sample rates and channel counts a track may have; anything else is refused

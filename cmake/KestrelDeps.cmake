@@ -1,6 +1,6 @@
 # Codec libraries as uniform targets: images kdeps::jpeg, kdeps::png,
 # kdeps::zlib, kdeps::openjp2, kdeps::gif; audio kdeps::mpg123, kdeps::ogg,
-# kdeps::vorbis, kdeps::vorbisfile.
+# kdeps::vorbis, kdeps::vorbisfile, kdeps::flac.
 #
 # Natively they come from Debian's -dev packages. For the Windows builds the
 # toolchain file points CMAKE_FIND_ROOT_PATH at the cross-built static
@@ -38,10 +38,14 @@ kestrel_dep(kdeps::vorbis vorbis/codec.h "vorbis")
 set_property(TARGET kdeps::vorbis PROPERTY INTERFACE_LINK_LIBRARIES kdeps::ogg)
 kestrel_dep(kdeps::vorbisfile vorbis/vorbisfile.h "vorbisfile")
 set_property(TARGET kdeps::vorbisfile PROPERTY INTERFACE_LINK_LIBRARIES kdeps::vorbis)
+kestrel_dep(kdeps::flac FLAC/stream_decoder.h "FLAC")
 if(WIN32)
   # libmpg123's Windows file-name helpers (unused with our reader callbacks).
   set_property(TARGET kdeps::mpg123 PROPERTY INTERFACE_LINK_LIBRARIES shlwapi)
   set_property(TARGET kdeps::openjp2 PROPERTY INTERFACE_COMPILE_DEFINITIONS OPJ_STATIC)
+  # The static libFLAC: without this its header declares the functions as
+  # imported from a DLL.
+  set_property(TARGET kdeps::flac PROPERTY INTERFACE_COMPILE_DEFINITIONS FLAC__NO_DLL)
 endif()
 
 if(KESTREL_TESTS)

@@ -1,5 +1,6 @@
-// Track decoding from memory: WAV read by hand (every chunk checked), MP3
-// and Ogg Vorbis made at test time with lame and oggenc from a generated tone.
+// Track decoding from memory: WAV read by hand (every chunk checked), MP3,
+// Ogg Vorbis and FLAC made at test time with lame, oggenc and flac from a
+// generated tone.
 #include "audio/audio_decoder.h"
 #include "audio/wave_file.h"
 #include "tests/native/imaging/test_files.h"
@@ -237,6 +238,155 @@ TEST_F(EncodedTracks, CutTracksDecodeWhatIsThereOrNotAtAll) {
     }
 }
 
+class FlacTracks : public ::testing::Test {
+protected:
+    void SetUp() override { KESTREL_REQUIRE_TOOL(haveTool("flac"), "flac"); }
+
+    // Encodes raw little-endian signed samples of `bits` bits (each sample
+    // given as an int32_t) with the flac tool.
+    std::vector<uint8_t> encode(uint32_t rate, uint32_t channels, uint32_t bits,
+                                const std::vector<int32_t>& samples) {
+        std::vector<uint8_t> raw;
+        for (int32_t v : samples)
+            for (uint32_t b = 0; b < bits / 8; ++b)
+                raw.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * b)));
+        const std::string in = dir.path("tone.raw");
+        const std::string out = dir.path("tone.flac");
+        EXPECT_TRUE(writeFile(in, raw));
+        const std::string cmd = "flac --silent --force --force-raw-format --endian=little "
+                                "--sign=signed --channels=" +
+                                std::to_string(channels) + " --bps=" + std::to_string(bits) +
+                                " --sample-rate=" + std::to_string(rate) + " -o '" + out + "' '" +
+                                in + "'";
+        EXPECT_TRUE(run(cmd)) << cmd;
+        return readFile(out);
+    }
+
+    // A one-second tone at `bits` bits, and what a 16-bit player should get
+    // from it.
+    std::vector<uint8_t> toneTrack(uint32_t rate, uint32_t channels, uint32_t bits,
+                                   std::vector<int16_t>* expected = nullptr) {
+        const std::vector<int16_t> t = tone({rate, channels}, rate, 440, 12000);
+        std::vector<int32_t> samples(t.size());
+        for (size_t i = 0; i < t.size(); ++i) {
+            // The bits below the 16 a player keeps carry a pattern that must
+            // be dropped, not rounded into the result.
+            if (bits > 16)
+                samples[i] =
+                    t[i] * (1 << (bits - 16)) + static_cast<int32_t>(i % 251) % (1 << (bits - 16));
+            else
+                samples[i] = t[i] / (1 << (16 - bits));
+        }
+        if (expected != nullptr) {
+            expected->resize(t.size());
+            for (size_t i = 0; i < t.size(); ++i)
+                (*expected)[i] =
+                    bits >= 16 ? t[i] : static_cast<int16_t>(samples[i] * (1 << (16 - bits)));
+        }
+        return encode(rate, channels, bits, samples);
+    }
+
+    ScratchDir dir;
+};
+
+// FLAC is lossless: the decoded track is the samples that went in, brought to
+// 16 bits.
+TEST_F(FlacTracks, DecodeToTheSamplesThatWentIn) {
+    const struct {
+        uint32_t rate, channels, bits;
+    } cases[] = {{44100, 2, 16}, {22050, 1, 16}, {48000, 2, 24}, {8000, 1, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " ch, " +
+                     std::to_string(c.bits) + " bits");
+        std::vector<int16_t> expected;
+        const std::vector<uint8_t> file = toneTrack(c.rate, c.channels, c.bits, &expected);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(detectAudioFormat(file.data(), file.size()), AudioFormat::Flac);
+        auto d = openAudioDecoder(file.data(), file.size());
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->kind(), AudioFormat::Flac);
+        EXPECT_EQ(d->format().sampleRate, c.rate);
+        EXPECT_EQ(d->format().channels, c.channels);
+        EXPECT_EQ(d->lengthFrames(), c.rate);
+        EXPECT_EQ(decodeAll(*d), expected);
+        EXPECT_TRUE(checkAudioTrack(file.data(), file.size()));
+    }
+}
+
+TEST_F(FlacTracks, DamagedOrUnplayableTracksFailCleanly) {
+    const std::vector<uint8_t> good = toneTrack(44100, 2, 16);
+    ASSERT_GT(good.size(), 10000u);
+    // The total sample count: the low 32 bits of the 36 in STREAMINFO, which
+    // starts after "fLaC" and its 4-byte block header.
+    auto setTotal = [](std::vector<uint8_t>& f, uint64_t total) {
+        f[21] = static_cast<uint8_t>((f[21] & 0xF0) | ((total >> 32) & 0x0F));
+        for (int i = 0; i < 4; ++i)
+            f[22 + i] = static_cast<uint8_t>(total >> (24 - 8 * i));
+    };
+    // Where the frames start: after the last metadata block.
+    size_t audio = 4;
+    for (bool last = false; !last && audio + 4 <= good.size();) {
+        last = (good[audio] & 0x80) != 0;
+        audio += 4 + ((size_t{good[audio + 1]} << 16) | (size_t{good[audio + 2]} << 8) |
+                      good[audio + 3]);
+    }
+    ASSERT_LT(audio + 4000, good.size());
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> change;
+        bool opens;
+        bool checks;
+        uint64_t fewest, most; // frames decoded when it opens
+    };
+    const Case cases[] = {
+        {"as written", [](auto&) {}, true, true, 44100, 44100},
+        {"an ID3v1 tag after the last frame",
+         [](auto& f) {
+             const char tag[] = "TAGTitle";
+             f.insert(f.end(), tag, tag + 8);
+             f.resize(f.size() + 120, 0);
+         },
+         true, true, 44100, 44100},
+        {"cut in half", [](auto& f) { f.resize(f.size() / 2); }, true, false, 0, 22050},
+        // In a frame in the middle: libFLAC would drop it and fill the gap
+        // with silence when the next frame reads; the track ends there.
+        {"a byte changed in the audio", [&](auto& f) { f[audio + (f.size() - audio) / 2] ^= 0x5A; },
+         true, false, 0, 44100 * 3 / 4},
+        {"cut inside STREAMINFO", [](auto& f) { f.resize(30); }, false, false, 0, 0},
+        {"length not recorded", [&](auto& f) { setTotal(f, 0); }, false, false, 0, 0},
+        {"length beyond what the bytes hold", [&](auto& f) { setTotal(f, uint64_t{1} << 35); },
+         false, false, 0, 0},
+        {"length one longer than the audio", [&](auto& f) { setTotal(f, 44101); }, true, false,
+         44100, 44100},
+        {"length shorter than the audio", [&](auto& f) { setTotal(f, 1000); }, true, true, 1000,
+         1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> file = good;
+        c.change(file);
+        auto d = openAudioDecoder(file.data(), file.size());
+        ASSERT_EQ(static_cast<bool>(d), c.opens);
+        std::string why;
+        EXPECT_EQ(checkAudioTrack(file.data(), file.size(), &why), c.checks) << why;
+        if (!d)
+            continue;
+        const size_t frames = decodeAll(*d).size() / 2;
+        EXPECT_GE(frames, c.fewest);
+        EXPECT_LE(frames, c.most);
+        int16_t after[2];
+        EXPECT_EQ(d->read(after, 1), 0u);
+    }
+}
+
+TEST_F(FlacTracks, MoreThanTwoChannelsAreRefused) {
+    const std::vector<int32_t> samples(3 * 4000, 100);
+    const std::vector<uint8_t> file = encode(8000, 3, 16, samples);
+    ASSERT_FALSE(file.empty());
+    EXPECT_FALSE(openAudioDecoder(file.data(), file.size()));
+    EXPECT_FALSE(checkAudioTrack(file.data(), file.size()));
+}
+
 TEST(AudioDecoder, OtherDataIsNotATrack) {
     std::vector<uint8_t> random(5000);
     uint32_t x = 12345;
@@ -252,12 +402,19 @@ TEST(AudioDecoder, OtherDataIsNotATrack) {
     lonelyTag.resize(20, 0);
     std::vector<uint8_t> oggNotVorbis = {'O', 'g', 'g', 'S', 0, 2};
     oggNotVorbis.resize(200, 0);
+    std::vector<uint8_t> flacMarkerAlone = {'f', 'L', 'a', 'C'};
+    flacMarkerAlone.resize(100, 0);
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        {"nothing", {}}, {"random bytes", random},     {"PNG", png},
-        {"JPEG", jpeg},  {"ID3 tag alone", lonelyTag}, {"Ogg without Vorbis", oggNotVorbis},
+        {"nothing", {}},
+        {"random bytes", random},
+        {"PNG", png},
+        {"JPEG", jpeg},
+        {"ID3 tag alone", lonelyTag},
+        {"Ogg without Vorbis", oggNotVorbis},
+        {"FLAC marker alone", flacMarkerAlone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

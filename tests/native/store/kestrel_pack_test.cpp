@@ -10,6 +10,7 @@
 
 #include "audio/wave_file.h"
 #include "engine/store/content_store.h"
+#include "tests/native/imaging/test_files.h"
 #include "tests/native/store/store_test_util.h"
 
 using namespace store_test;
@@ -124,7 +125,7 @@ TEST_F(KestrelPackTest, CheckReportsTracksThatDoNotDecode) {
     EXPECT_NE(run("check " + quoted("music.mbx")), 0);
     const std::string report = output();
     EXPECT_EQ(report.find("track 0"), std::string::npos) << report;
-    EXPECT_NE(report.find("music.mbx: track 1 (104/1): not a WAV, MP3 or Ogg Vorbis file"),
+    EXPECT_NE(report.find("music.mbx: track 1 (104/1): not a WAV, MP3, Ogg Vorbis or FLAC file"),
               std::string::npos)
         << report;
     EXPECT_NE(report.find("music.mbx: track 2 (104/2): looks like WAV but does not decode"),
@@ -133,6 +134,31 @@ TEST_F(KestrelPackTest, CheckReportsTracksThatDoNotDecode) {
     EXPECT_NE(report.find("2 problems"), std::string::npos) << report;
 
     ASSERT_EQ(run("pack " + quoted("good.mbx") + " 104/0=" + quoted("track.wav")), 0) << output();
+    EXPECT_EQ(run("check " + quoted("good.mbx")), 0) << output();
+}
+
+TEST_F(KestrelPackTest, CheckDecodesFlacTracksToTheirEnd) {
+    KESTREL_REQUIRE_TOOL(imaging_test::haveTool("flac"), "flac");
+    std::vector<int16_t> samples(8000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>((i * 37) % 2000) - 1000;
+    writeBytes(dir_.file("track.wav"), encodeWave({8000, 1}, samples));
+    ASSERT_TRUE(imaging_test::run("flac --silent --no-padding -o " + quoted("track.flac") + " " +
+                                  quoted("track.wav")));
+    std::vector<uint8_t> cut = readBytes(dir_.file("track.flac"));
+    cut.resize(cut.size() / 2); // STREAMINFO promises more samples than remain
+    writeBytes(dir_.file("cut.flac"), cut);
+    ASSERT_EQ(run("pack " + quoted("music.mbx") + " 104/0=" + quoted("track.flac") +
+                  " 104/1=" + quoted("cut.flac")),
+              0)
+        << output();
+    EXPECT_NE(run("check " + quoted("music.mbx")), 0);
+    const std::string report = output();
+    EXPECT_EQ(report.find("track 0"), std::string::npos) << report;
+    EXPECT_NE(report.find("music.mbx: track 1 (104/1): decodes only"), std::string::npos) << report;
+    EXPECT_NE(report.find("1 problem\n"), std::string::npos) << report;
+
+    ASSERT_EQ(run("pack " + quoted("good.mbx") + " 104/0=" + quoted("track.flac")), 0) << output();
     EXPECT_EQ(run("check " + quoted("good.mbx")), 0) << output();
 }
 

@@ -231,3 +231,22 @@ TEST(AudioPlayer, ATrackEndsWithOrWithoutASoundDevice) {
     EXPECT_FALSE(player.play());
     EXPECT_FALSE(player.isPlaying());
 }
+
+// A FLAC track, decoded by the cross-built libFLAC, plays to its end too.
+TEST(AudioPlayer, AFlacTrackPlaysToItsEnd) {
+    AudioPlayer player;
+    player.initialise();
+    const std::vector<uint8_t> flac = readFile(KESTREL_FLAC_TRACK);
+    ASSERT_FALSE(flac.empty());
+    MessageBlock block(newMessageBlock(flac.size()));
+    std::copy(flac.begin(), flac.end(), block.get());
+    ASSERT_TRUE(player.open(std::move(block), static_cast<uint32_t>(flac.size())));
+    EXPECT_EQ(player.length(), 600u); // frames at 8000 Hz
+    ASSERT_TRUE(player.play());
+    const DWORD start = ::GetTickCount();
+    while (player.isPlaying() && ::GetTickCount() - start < kGuard)
+        ::Sleep(20);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.position(), player.length());
+    player.close();
+}
