@@ -13,10 +13,7 @@ set -euo pipefail
 build="$(cd "${1:?usage: run-wallpaper-bench.sh BUILD_DIR [ITEMS]}" && pwd)"
 count="${2:-5000}"
 here="$(cd "$(dirname "$0")" && pwd)"
-env_sh="$here/../wine-env.sh"
-work="$(mktemp -d /tmp/kestrel-wallpaper-bench.XXXXXX)"
-state="$work/wine"
-trap '"$env_sh" stop "$state" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+. "$here/../bench-env.sh" wallpaper-bench
 
 colours=(red green blue yellow cyan magenta orange purple white gray)
 others=(blue yellow red cyan magenta green navy gold black pink)

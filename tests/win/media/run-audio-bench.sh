@@ -21,10 +21,7 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 seconds="${2:-40}"
 here="$(cd "$(dirname "$0")" && pwd)"
-env_sh="$here/../wine-env.sh"
-work="$(mktemp -d /tmp/kestrel-audio-bench.XXXXXX)"
-state="$work/wine"
-trap '"$env_sh" stop "$state" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+. "$here/../bench-env.sh" audio-bench
 bench="$build/tests/win/audio_bench.exe"
 pack="$build/bin/kestrel-pack.exe"
 [ -x "$bench" ] && [ -x "$pack" ] || { echo "run-audio-bench: build audio_bench and kestrel-pack first" >&2; exit 1; }

@@ -8,11 +8,8 @@
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: run-video-bench.sh BUILD_DIR" >&2; exit 2; }
 here="$(cd "$(dirname "$0")" && pwd)"
-env_sh="$here/../wine-env.sh"
 build="$(cd "$1" && pwd)"
-work="$(mktemp -d /tmp/kestrel-video-bench.XXXXXX)"
-state="$work/wine"
-trap '"$env_sh" stop "$state" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+. "$here/../bench-env.sh" video-bench
 
 gst-launch-1.0 -q videotestsrc num-buffers=300 pattern=ball \
   ! video/x-raw,width=640,height=480,framerate=30/1 ! jpegenc ! avimux \

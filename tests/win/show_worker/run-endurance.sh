@@ -10,10 +10,7 @@ set -euo pipefail
 build="$(cd "${1:?usage: run-endurance.sh BUILD_DIR [SECONDS]}" && pwd)"
 seconds="${2:-600}"
 here="$(cd "$(dirname "$0")" && pwd)"
-env_sh="$here/../wine-env.sh"
-work="$(mktemp -d /tmp/kestrel-endurance.XXXXXX)"
-state="$work/wine"
-trap '"$env_sh" stop "$state" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+. "$here/../bench-env.sh" endurance
 
 sizes=(320x240 640x480 1024x768 1600x900 2000x800 900x1400 1920x1080 4000x3000)
 formats=(jpg png gif bmp j2k)

@@ -17,10 +17,7 @@
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: run-pace-bench.sh BUILD_DIR [BUILD_DIR ...]" >&2; exit 2; }
 here="$(cd "$(dirname "$0")" && pwd)"
-env_sh="$here/../wine-env.sh"
-work="$(mktemp -d /tmp/kestrel-pace-bench.XXXXXX)"
-state="$work/wine"
-trap '"$env_sh" stop "$state" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+. "$here/../bench-env.sh" pace-bench
 
 colours=(red green blue)
 others=(yellow cyan magenta)

@@ -10,10 +10,7 @@
 set -euo pipefail
 build="$(cd "${1:?usage: run-show-bench.sh BUILD_DIR}" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
-env_sh="$here/../wine-env.sh"
-work="$(mktemp -d /tmp/kestrel-show-bench.XXXXXX)"
-state="$work/wine"
-trap '"$env_sh" stop "$state" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+. "$here/../bench-env.sh" show-bench
 
 colours=(red green blue yellow cyan magenta orange purple white gray)
 others=(blue yellow red cyan magenta green navy gold black pink)
