@@ -11,7 +11,6 @@
 // the times include the drawing of the cells that come into view.
 #include "tests/win/harness/win_harness.h"
 
-#include <psapi.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -109,10 +108,7 @@ int main(int argc, char** argv) {
     painted(grid);
     const double bottom = secondsSince(t);
 
-    PROCESS_MEMORY_COUNTERS memory{};
-    memory.cb = sizeof memory;
-    const bool haveMemory =
-        ::GetProcessMemoryInfo(engine.handle(), &memory, sizeof memory) != FALSE;
+    const std::string memory = harness::peakMemoryText(engine.handle());
 
     ::PostMessageA(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
     DWORD code = 99;
@@ -126,12 +122,7 @@ int main(int argc, char** argv) {
                 steps > 0 ? wheel * 1000 / steps : 0.0);
     std::printf("scroll bar jump to the top: %.1f ms, to the end: %.1f ms\n", top * 1000,
                 bottom * 1000);
-    if (haveMemory)
-        std::printf("peak working set: %.1f MB, peak pagefile usage: %.1f MB\n",
-                    static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20),
-                    static_cast<double>(memory.PeakPagefileUsage) / (1 << 20));
-    else
-        std::printf("peak memory: not available (error %lu)\n", ::GetLastError());
+    std::printf("%s\n", memory.c_str());
     std::printf("engine ended: %s, exit code %lu\n", ended ? "yes" : "no", code);
     return ended && code == 0 ? 0 : 1;
 }

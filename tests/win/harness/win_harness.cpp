@@ -2,6 +2,7 @@
 
 #include "imaging/image.h"
 
+#include <psapi.h>
 #include <shlwapi.h>
 
 #include <cstdio>
@@ -384,6 +385,20 @@ double nowMs() {
     ::QueryPerformanceFrequency(&f);
     ::QueryPerformanceCounter(&c);
     return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+std::string peakMemoryText(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    char text[128];
+    if (::GetProcessMemoryInfo(process, &memory, sizeof memory))
+        std::snprintf(text, sizeof text, "peak working set: %.1f MB, peak pagefile usage: %.1f MB",
+                      static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20),
+                      static_cast<double>(memory.PeakPagefileUsage) / (1 << 20));
+    else
+        std::snprintf(text, sizeof text, "peak memory: not available (error %lu)",
+                      ::GetLastError());
+    return text;
 }
 
 double processCpuMs() {

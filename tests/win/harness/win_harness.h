@@ -89,6 +89,10 @@ bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
 // user) this process has used, for the benchmark programs.
 double nowMs();
 double processCpuMs();
+// A process's peak memory as the benchmarks print it: "peak working set: N
+// MB, peak pagefile usage: N MB", or why it is not available. Read it before
+// the process ends.
+std::string peakMemoryText(HANDLE process);
 // A small 24-bit .bmp file of one colour.
 std::vector<uint8_t> solidBmp(int width, int height, uint8_t r, uint8_t g, uint8_t b);
 // The clipboard's text (CF_TEXT), empty when there is none.

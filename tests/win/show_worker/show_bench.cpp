@@ -13,7 +13,6 @@
 // marks a picture fully on screen.
 #include "tests/win/harness/win_harness.h"
 
-#include <psapi.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -87,10 +86,7 @@ int main(int argc, char** argv) {
         holdCpu = cpuMilliseconds(engine.handle()) - cpuBefore;
     }
 
-    PROCESS_MEMORY_COUNTERS memory{};
-    memory.cb = sizeof memory;
-    const bool haveMemory =
-        ::GetProcessMemoryInfo(engine.handle(), &memory, sizeof memory) != FALSE;
+    const std::string memory = harness::peakMemoryText(engine.handle());
 
     for (HWND w : harness::topLevelWindows(engine.id()))
         ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
@@ -105,12 +101,7 @@ int main(int argc, char** argv) {
         std::printf("processor time while the picture was held for %d s: %.0f ms (%.0f ms "
                     "before)\n",
                     holdSeconds, holdCpu, cpuBefore);
-    if (haveMemory)
-        std::printf("peak working set: %.1f MB, peak pagefile usage: %.1f MB\n",
-                    static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20),
-                    static_cast<double>(memory.PeakPagefileUsage) / (1 << 20));
-    else
-        std::printf("peak memory: not available (error %lu)\n", ::GetLastError());
+    std::printf("%s\n", memory.c_str());
     std::printf("engine ended: %s, exit code %lu\n", ended ? "yes" : "no", code);
     return shown == items && ended && code == 0 ? 0 : 1;
 }
