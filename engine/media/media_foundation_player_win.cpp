@@ -107,12 +107,10 @@ void MediaFoundationPlayer::onEvent(int type, HRESULT result) {
             listener_->mediaSized();
         break;
     case MFP_EVENT_TYPE_PLAY:
-        if (FAILED(result)) {
+        if (FAILED(result))
             listener_->mediaFailed();
-        } else {
-            started_ = true;
-            listener_->mediaStarted();
-        }
+        else
+            started_ = true; // polled through started()
         break;
     case MFP_EVENT_TYPE_PLAYBACK_ENDED:
         if (FAILED(result)) {

@@ -6,7 +6,8 @@
 //
 // The player draws the video into a window of the caller's. Its events come
 // as messages on the thread that opened the file and reach the listener: the
-// file started playing, came to its end, or failed.
+// video's size became known, the file came to its end, or it failed; whether
+// it has started is asked with started().
 #include <windows.h>
 
 #include <memory>
@@ -17,7 +18,6 @@ struct IMFPMediaPlayer;
 class MediaFoundationListener {
 public:
     virtual ~MediaFoundationListener() = default;
-    virtual void mediaStarted() = 0;
     virtual void mediaEnded() = 0;
     virtual void mediaFailed() = 0;
     // The video's size became known.

@@ -24,7 +24,7 @@ constexpr UINT_PTR kFollowTimerId = 2;
 // has returned (handling them may close the player).
 constexpr UINT kMediaNotify = WM_APP + 2;
 constexpr WPARAM kMediaEnded = 1, kMediaFailed = 2;
-constexpr UINT kStartCheckMs = 200;
+constexpr UINT kPollMs = 200;          // both timers
 constexpr long kSilentVolume = -10000; // hundredths of a decibel
 constexpr long kFullVolume = 0;
 
@@ -144,7 +144,7 @@ bool CMediaPlayer2::setFileName(const std::string& path) {
         return false;
     changeState(kPlayStatePlaying);
     watchStart();
-    ::SetTimer(hwnd(), kFollowTimerId, kStartCheckMs, nullptr);
+    ::SetTimer(hwnd(), kFollowTimerId, kPollMs, nullptr);
     return true;
 }
 
@@ -234,7 +234,7 @@ void CMediaPlayer2::watchStart() {
     if (graphRunning())
         return;
     startTick_ = ::GetTickCount();
-    watching_ = ::SetTimer(hwnd(), kStartTimerId, kStartCheckMs, nullptr) != 0;
+    watching_ = ::SetTimer(hwnd(), kStartTimerId, kPollMs, nullptr) != 0;
 }
 
 void CMediaPlayer2::onStartTimer() {

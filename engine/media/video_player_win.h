@@ -124,7 +124,6 @@ private:
     void applyMute();
     void onGraphEvents();
     bool openWithMediaFoundation(const std::wstring& file);
-    void mediaStarted() override {}
     void mediaEnded() override;
     void mediaFailed() override;
     void mediaSized() override;
