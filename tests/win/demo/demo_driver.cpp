@@ -269,7 +269,9 @@ int runSettings(const std::string& engine, const std::string& title, const std::
         return failWith("the colour popup did not close");
 
     // Every other page in turn.
+    std::string names = tabText(d, 0);
     for (int i = 1; i < pages; ++i) {
+        names += ", " + tabText(d, i);
         if (!clickTab(d, i))
             return failWith("tab " + std::to_string(i) + " did not open");
         // The Wallpaper page fills its thumbnails as it goes.
@@ -281,7 +283,7 @@ int runSettings(const std::string& engine, const std::string& title, const std::
     DWORD code = 1;
     if (!d.process.waitExit(kWait, code))
         return failWith("the dialog did not close on Cancel");
-    std::printf("settings dialog: %d pages shown, closed with Cancel\n", pages);
+    std::printf("settings dialog: %d pages shown (%s), closed with Cancel\n", pages, names.c_str());
     return code == 0 ? 0 : 1;
 }
 
@@ -316,7 +318,16 @@ int runTray(const std::string& tiller, const std::string& folder) {
     press(VK_RIGHT);
     const bool submenu = waitUntil([&] { return visibleMenu(menu) != nullptr; }, 5000);
     ::Sleep(400);
-    if (!shot(folder, "tray-menu", screen))
+    // The menu and its submenu, with a margin of the screen around them.
+    RECT area = windowRect(menu);
+    if (HWND sub = visibleMenu(menu)) {
+        const RECT subRect = windowRect(sub);
+        ::UnionRect(&area, &area, &subRect);
+    }
+    ::InflateRect(&area, 24, 24);
+    RECT onScreen{};
+    ::IntersectRect(&onScreen, &area, &screen);
+    if (!shot(folder, "tray-menu", onScreen))
         return failWith("cannot save a screenshot into " + folder);
     if (!submenu)
         std::printf("tray menu: the Preview submenu did not open; the menu alone is shown\n");
