@@ -123,6 +123,17 @@ private:
 
 // ------------------------------------------------------------------ show
 
+// Whether a screen area is all but black (every 61st pixel looked at).
+bool blank(const RECT& r) {
+    const std::vector<uint32_t> pixels = captureScreen(r);
+    for (size_t i = 0; i < pixels.size(); i += 61) {
+        const uint32_t p = pixels[i];
+        if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 90)
+            return false;
+    }
+    return true;
+}
+
 int runShow(const std::string& engine, const std::string& folder, int seconds, int interval) {
     if (interval < 1)
         interval = 1;
@@ -135,6 +146,10 @@ int runShow(const std::string& engine, const std::string& folder, int seconds, i
         DWORD code = 0;
         if (show.waitExit(0, code))
             return failWith("the show ended by itself, exit code " + std::to_string(code));
+        // Between two items the screen may be black for a moment; a
+        // picture of that shows nothing, so wait for the next one.
+        for (int retry = 0; retry < 8 && blank(screenRect()); ++retry)
+            ::Sleep(250);
         char name[32];
         std::snprintf(name, sizeof name, "show-%02d", ++taken);
         if (!shot(folder, name, screenRect()))
