@@ -74,8 +74,25 @@ ListSummary registeredListSummary() {
 }
 
 int reportError(const std::string& what, const std::string& problem) {
-    std::cerr << "kestrel-pack: " << what << ": " << problem << "\n";
+    std::cerr << "kestrel-pack: " << printable(what) << ": " << printable(problem) << "\n";
     return 1;
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            static const char kDigits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kDigits[c >> 4];
+            out += kDigits[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
 }
 
 int main(int argc, char** argv) {
