@@ -97,7 +97,7 @@ int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
     if (haveFit)
         manifest.fit = fit;
     for (const std::string& skipped : manifest.passedOver)
-        std::cout << "passed over " << skipped << "\n";
+        std::cout << "passed over " << printable(skipped) << "\n";
     fs::path audioPath = fs::path(contentPath).replace_extension(".mbx");
 
     const bool showProgress = stdoutIsTerminal();

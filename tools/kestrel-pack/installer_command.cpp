@@ -273,7 +273,7 @@ int runInstaller(const PackOptions& options, const std::vector<std::string>& arg
                                    storeFolder.string() +
                                    "); give --allow-outside to take files from elsewhere");
         if (!fs::is_regular_file(source, ec)) {
-            std::cerr << "kestrel-pack: installer: " << source.string()
+            std::cerr << "kestrel-pack: installer: " << printable(source.string())
                       << ": not found beside the store; the package leaves it out\n";
             continue;
         }

@@ -129,7 +129,7 @@ public:
                << "\"/>\n"
                << "    <Binary Id=\"SetupActions\" SourceFile=\"" << var("SetupSource") << "\"/>\n"
                << "    <CustomAction Id=\"RemoveSettings\" BinaryKey=\"SetupActions\" "
-                  "DllEntry=\"RemoveUserSettings\" Return=\"ignore\"/>\n"
+                  "DllEntry=\"RemoveUserSettings\" Impersonate=\"yes\" Return=\"ignore\"/>\n"
                << "    <InstallExecuteSequence>\n"
                << "      <Custom Action=\"RemoveSettings\" After=\"InstallFinalize\">"
                   "REMOVE~=\"ALL\" AND REMOVESETTINGS</Custom>\n"
