@@ -142,7 +142,7 @@ std::string quoted(const std::string& text) {
 std::vector<std::string> installedFiles() {
     const std::string sys = systemFolder();
     return {sys + kTitle + ".scr", sys + kTitle + ".ibx", sys + kTitle + ".mbx",
-            sys + kTitle + "\\intro.avi", programFiles() + "Tiller\\tiller.exe"};
+            sys + "kestrel-test-intro.avi", programFiles() + "Tiller\\tiller.exe"};
 }
 
 class InstallerTest : public testing::Test {
@@ -161,9 +161,8 @@ protected:
         deleteValue(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE");
         deleteRegTree(kPublisherKey);
         ::DeleteFileA(planted().c_str());
-        ::RemoveDirectoryA((systemFolder() + kTitle).c_str());
     }
-    static std::string planted() { return systemFolder() + kTitle + "\\intro.avi"; }
+    static std::string planted() { return systemFolder() + "kestrel-test-intro.avi"; }
 };
 
 TEST_F(InstallerTest, InstallsRunsAndRemovesEverything) {
@@ -206,7 +205,6 @@ TEST_F(InstallerTest, InstallsRunsAndRemovesEverything) {
     ASSERT_EQ(msiexec("/x " + quoted(packagePath()) + " /qn REMOVESETTINGS=1"), 0u);
     for (const std::string& file : installedFiles())
         EXPECT_FALSE(exists(file)) << file;
-    EXPECT_FALSE(exists(systemFolder() + kTitle));
     EXPECT_FALSE(exists(programFiles() + "Tiller"));
     EXPECT_FALSE(readString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", value)) << value;
     EXPECT_FALSE(readString(HKEY_LOCAL_MACHINE, kRunKey, "Tiller", value)) << value;
@@ -279,7 +277,6 @@ TEST_F(InstallerTest, RemovingTheSettingsTakesOnlyWhatTheEngineWrote) {
 // A file already where the package would put a video (Windows' own, or
 // another program's) is never replaced: the installation stops instead.
 TEST_F(InstallerTest, AFileAlreadyThereIsNotReplaced) {
-    ASSERT_TRUE(::CreateDirectoryA((systemFolder() + kTitle).c_str(), nullptr));
     {
         HANDLE f = ::CreateFileA(planted().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
