@@ -1,7 +1,7 @@
 #include "engine/dialog/option_grid.h"
 
 #include "engine/dialog/color_popup.h"
-#include "engine/win/resource.h"
+#include "engine/dialog/resource.h"
 
 #include <windowsx.h>
 
