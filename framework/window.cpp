@@ -65,6 +65,21 @@ std::string Window::registerClass(UINT classStyle, HCURSOR cursor, HBRUSH backgr
     return name;
 }
 
+Window::CreateParams Window::coveringChildParams(HWND parent) {
+    RECT client{};
+    ::GetClientRect(parent, &client);
+    CreateParams params;
+    params.className =
+        registerClass(0, nullptr, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)), nullptr);
+    params.style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
+    params.x = 0;
+    params.y = 0;
+    params.width = client.right - client.left;
+    params.height = client.bottom - client.top;
+    params.parent = parent;
+    return params;
+}
+
 bool Window::attach(HWND hwnd) {
     if (hwnd_ || !hwnd)
         return false;

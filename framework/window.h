@@ -55,6 +55,12 @@ public:
     static std::string registerClass(UINT classStyle = 0, HCURSOR cursor = nullptr,
                                      HBRUSH background = nullptr, HICON icon = nullptr);
 
+    // The creation parameters of a window that takes a parent's whole client
+    // area (the preview windows, the notice over the show): a visible black
+    // child with clipped children at (0, 0) in the parent's client size,
+    // identifier 0.
+    static CreateParams coveringChildParams(HWND parent);
+
     // Wraps a window created elsewhere without owning it: messages are not
     // routed, and the window is never destroyed by this object.
     bool attach(HWND hwnd);

@@ -17,7 +17,7 @@ NoticeWnd::~NoticeWnd() {
 }
 
 bool NoticeWnd::create(HWND showWindow) {
-    return Window::create(previewCreateParams(showWindow));
+    return Window::create(coveringChildParams(showWindow));
 }
 
 bool NoticeWnd::loadPicture(const uint8_t* data, size_t length) {

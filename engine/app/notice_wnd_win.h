@@ -3,7 +3,7 @@
 // cannot be created, and shows the store's notice picture about it. It follows
 // the screen saver's input rules, so the user ends it like the show. The
 // picture is centred at its own size, or stretched over the window in preview.
-#include "engine/app/picture_view_win.h"
+#include "engine/show/picture_view_win.h"
 #include "engine/show/saver_wnd_win.h"
 
 #include <windows.h>

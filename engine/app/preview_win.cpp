@@ -1,20 +1,5 @@
 #include "engine/app/preview_win.h"
 
-Window::CreateParams previewCreateParams(HWND parent) {
-    RECT client{};
-    ::GetClientRect(parent, &client);
-    Window::CreateParams params;
-    params.className = Window::registerClass(
-        0, nullptr, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)), nullptr);
-    params.style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
-    params.x = 0;
-    params.y = 0;
-    params.width = client.right - client.left;
-    params.height = client.bottom - client.top;
-    params.parent = parent;
-    return params;
-}
-
 bool createFittedView(PictureView& view, HWND parent, UINT id) {
     RECT client{};
     ::GetClientRect(parent, &client);
@@ -28,7 +13,7 @@ PreviewPictureWnd::~PreviewPictureWnd() {
 }
 
 bool PreviewPictureWnd::create(HWND parent) {
-    return Window::create(previewCreateParams(parent));
+    return Window::create(coveringChildParams(parent));
 }
 
 LRESULT PreviewPictureWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {

@@ -1,7 +1,7 @@
 #pragma once
 // PreviewPictureWnd: the store's preview picture inside the Display
 // Properties preview window, fitted and centred on black.
-#include "engine/app/picture_view_win.h"
+#include "engine/show/picture_view_win.h"
 #include "framework/window.h"
 
 #include <windows.h>
@@ -28,11 +28,6 @@ protected:
 private:
     PictureView view_;
 };
-
-// The creation parameters of the windows that take a parent's whole client
-// area (the preview windows, the notice over the show): a visible black child
-// with clipped children at (0, 0) in the parent's client size, identifier 0.
-Window::CreateParams previewCreateParams(HWND parent);
 
 // Creates view as a visible child over the whole client area of parent, with
 // no border and the picture fitted (the preview picture's and the notice's view).

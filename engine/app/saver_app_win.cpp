@@ -3,7 +3,7 @@
 #include "engine/app/notice_wnd_win.h"
 #include "engine/app/preview_win.h"
 #include "engine/dialog/settings_dialog.h"
-#include "engine/media/audio_worker_win.h"
+#include "engine/show/audio_worker_win.h"
 #include "engine/show/password_win.h"
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"

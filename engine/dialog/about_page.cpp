@@ -1,7 +1,7 @@
 #include "engine/dialog/about_page.h"
 
+#include "engine/dialog/resource.h"
 #include "engine/media/open_url_win.h"
-#include "engine/win/resource.h"
 
 #include <string>
 

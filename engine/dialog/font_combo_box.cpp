@@ -1,6 +1,6 @@
 #include "engine/dialog/font_combo_box.h"
 
-#include "engine/win/resource.h"
+#include "engine/dialog/resource.h"
 
 #include <algorithm>
 #include <string>

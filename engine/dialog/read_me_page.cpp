@@ -1,6 +1,6 @@
 #include "engine/dialog/read_me_page.h"
 
-#include "engine/win/resource.h"
+#include "engine/dialog/resource.h"
 
 #include <richedit.h>
 

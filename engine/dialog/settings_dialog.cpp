@@ -1,7 +1,7 @@
 #include "engine/dialog/settings_dialog.h"
 
+#include "engine/dialog/resource.h"
 #include "engine/store/content_store.h"
-#include "engine/win/resource.h"
 
 #include <commctrl.h>
 

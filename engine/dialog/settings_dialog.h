@@ -5,13 +5,13 @@
 // Options, Transitions, Wallpaper, Read Me, About. The pages edit their own
 // controls; only OK writes their choices into the settings (the caller then
 // saves them), Cancel and closing the window write nothing.
-#include "engine/app/picture_view_win.h"
 #include "engine/dialog/about_page.h"
 #include "engine/dialog/options_page.h"
 #include "engine/dialog/read_me_page.h"
 #include "engine/dialog/settings_page.h"
 #include "engine/dialog/transitions_page.h"
 #include "engine/dialog/wallpaper_page.h"
+#include "engine/show/picture_view_win.h"
 #include "engine/store/catalogue.h"
 #include "framework/dialog.h"
 

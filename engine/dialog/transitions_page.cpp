@@ -1,7 +1,7 @@
 #include "engine/dialog/transitions_page.h"
 
-#include "engine/store/catalogue_records.h"
-#include "engine/win/resource.h"
+#include "engine/dialog/resource.h"
+#include "engine/records/catalogue_records.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // Nothing reaches the settings before save(), which the frame calls on OK.
 #include "engine/dialog/check_list_box.h"
 #include "engine/dialog/settings_page.h"
-#include "engine/settings/saver_settings.h"
+#include "engine/records/saver_settings.h"
 
 class TransitionsPage : public SettingsPage {
 public:

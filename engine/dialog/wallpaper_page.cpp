@@ -1,7 +1,7 @@
 #include "engine/dialog/wallpaper_page.h"
 
+#include "engine/dialog/resource.h"
 #include "engine/settings/option_table.h"
-#include "engine/win/resource.h"
 #include "imaging/image.h"
 
 // The Active Desktop declarations need the internet types first.

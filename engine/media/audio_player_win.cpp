@@ -1,6 +1,6 @@
 #include "engine/media/audio_player_win.h"
 
-#include "engine/show/show_clock_win.h"
+#include "engine/media/clock_win.h"
 
 #include <mmsystem.h>
 

@@ -7,7 +7,7 @@
 // the track opened). Without a sound device a track still takes its time: a
 // silent clock counts its frames, so the show's music goes on in order.
 #include "audio/audio_decoder.h"
-#include "engine/show/show_messages.h"
+#include "engine/media/message_block.h"
 
 #include <windows.h>
 

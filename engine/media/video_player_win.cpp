@@ -2,7 +2,7 @@
 
 #include "engine/media/com_class_win.h"
 
-#include "engine/show/video_layout.h"
+#include "engine/media/video_layout.h"
 
 #include <dshow.h>
 

@@ -1,6 +1,6 @@
 #include "engine/settings/option_table.h"
 
-#include "engine/store/catalogue_records.h"
+#include "engine/records/catalogue_records.h"
 
 #include <array>
 

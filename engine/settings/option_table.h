@@ -3,7 +3,7 @@
 // text, choices with their stored values, when the option is shown, and where
 // its value lives. The option's position in the table is its AllowFlags index.
 // The Options page and the tests read the same table. Portable: no <windows.h>.
-#include "engine/settings/saver_settings.h"
+#include "engine/records/saver_settings.h"
 
 #include <cstdint>
 #include <span>

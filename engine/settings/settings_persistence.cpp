@@ -1,6 +1,6 @@
 #include "engine/settings/settings_persistence.h"
 
-#include "engine/store/catalogue_records.h"
+#include "engine/records/catalogue_records.h"
 
 #include <cstring>
 #include <vector>

@@ -9,7 +9,7 @@
 // read (the author's defaults and position 0 apply) and nothing is written.
 // Portable: no <windows.h>; the Win32 side points its registry profile at
 // keyPath() of the location.
-#include "engine/settings/saver_settings.h"
+#include "engine/records/saver_settings.h"
 #include "framework/profile.h"
 
 #include <cstdint>

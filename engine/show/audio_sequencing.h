@@ -12,7 +12,7 @@
 // its events, reads and posts a track) and reports the result.
 #include <cstdint>
 
-#include "engine/settings/saver_settings.h"
+#include "engine/records/saver_settings.h"
 #include "engine/show/random_source.h"
 #include "engine/show/sequencing.h"
 #include "engine/show/shuffle_bag.h"

@@ -2,7 +2,7 @@
 // Captions of still images: one font per show, and the caption drawn into a
 // picture twice, first in the shadow colour, then in the font colour one pixel
 // up and to the left. Ampersands are drawn as they are.
-#include "engine/settings/saver_settings.h"
+#include "engine/records/saver_settings.h"
 
 #include <windows.h>
 

@@ -1,35 +1,24 @@
 #pragma once
 // Where and how large a still image is drawn in the show's view: format
-// recognition of image data, the aspect-preserving fit, the Size and Alignment
-// choices and the sharpening kernels.
+// recognition of image data, the Size and Alignment choices (over the
+// aspect-preserving fit of imaging/fit_rect.h) and the sharpening kernels.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/show/random_source.h"
+#include "imaging/fit_rect.h"
 
 // The format code of image data by its first bytes: 1 BMP, 2 GIF, 3 JPEG,
 // 4 PNG, 5 JPEG 2000 codestream; 0 when not recognised (and always for 10
 // bytes or fewer), in which case the decoder looks at the data itself.
 int detectImageFormat(const uint8_t* data, size_t length);
 
-struct ImageSize {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    friend bool operator==(const ImageSize&, const ImageSize&) = default;
-};
-
 struct ImagePlacement {
     int32_t x = 0;
     int32_t y = 0;
     friend bool operator==(const ImagePlacement&, const ImagePlacement&) = default;
 };
-
-// The largest size with the image's aspect ratio that fits an area x areaH,
-// enlarging small images: h' = trunc((areaW / w) * h); when h' (already
-// truncated) > areaH then h' = areaH and w' = trunc((areaH / h) * w), else
-// w' = areaW. A zero image side gives 0 x 0.
-ImageSize fitRect(uint32_t w, uint32_t h, uint32_t areaW, uint32_t areaH);
 
 // Images "Size" choices.
 inline constexpr int32_t kSizeOriginal = 0;

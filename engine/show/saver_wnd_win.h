@@ -4,7 +4,7 @@
 // keys and losing the activation post WM_CLOSE; WM_CLOSE asks for the
 // Windows 95/98/ME password when one is set. In preview nothing of this
 // applies. The cursor is hidden over the window while the rules apply.
-#include "engine/settings/saver_settings.h"
+#include "engine/records/saver_settings.h"
 #include "framework/window.h"
 
 #include <windows.h>

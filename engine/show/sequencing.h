@@ -8,10 +8,10 @@
 #include <span>
 #include <vector>
 
-#include "engine/settings/saver_settings.h"
+#include "engine/records/saver_settings.h"
+#include "engine/records/transition_effect.h"
 #include "engine/show/random_source.h"
 #include "engine/show/shuffle_bag.h"
-#include "engine/show/transition_effect.h"
 
 enum class ShowOrder : int32_t { Random = 0, Sequential = 1 };
 

@@ -9,7 +9,8 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/show/transition_effect.h"
+#include "engine/media/message_block.h"
+#include "engine/records/transition_effect.h"
 #include "imaging/image.h"
 
 // Private messages of the slide-show window (above WM_APP, 0x8000).
@@ -61,15 +62,3 @@ template <size_t N> void copyField(char (&field)[N], std::string_view text) {
     text.copy(field, n);
     field[n] = '\0';
 }
-
-// The byte blocks of WM_PLAY_AUDIO_TRACK, WM_PLAY_VIDEO and WM_PLAY_ANIMATION:
-// made by newMessageBlock, released by freeMessageBlock (nullptr is fine).
-uint8_t* newMessageBlock(size_t size);
-// A zero-terminated copy of text in a message block.
-char* newTextBlock(std::string_view text);
-void freeMessageBlock(void* block);
-
-struct MessageBlockDeleter {
-    void operator()(void* block) const { freeMessageBlock(block); }
-};
-using MessageBlock = std::unique_ptr<uint8_t, MessageBlockDeleter>;

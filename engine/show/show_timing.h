@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/settings/saver_settings.h"
-#include "engine/show/transition_effect.h"
+#include "engine/records/saver_settings.h"
+#include "engine/records/transition_effect.h"
 
 enum class TransitionPriority : int32_t { Low = 0, Normal = 1, High = 2 };
 

@@ -1,10 +1,10 @@
 #include "engine/show/show_worker_win.h"
 
 #include "engine/media/animation_control_win.h"
+#include "engine/media/clock_win.h"
 #include "engine/media/video_player_win.h"
 #include "engine/show/image_compose.h"
 #include "engine/show/image_layout.h"
-#include "engine/show/show_clock_win.h"
 #include "engine/show/show_messages.h"
 #include "engine/show/show_timing.h"
 #include "engine/store/catalogue.h"

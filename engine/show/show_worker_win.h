@@ -9,11 +9,11 @@
 // (one, never more) and posts it as soon as the hold is over, so the delay
 // the user set is the time between pictures. The decisions themselves are
 // ShowSequencer's; this class does the I/O and the timing for them.
-#include "engine/settings/saver_settings.h"
+#include "engine/records/catalogue_records.h"
+#include "engine/records/saver_settings.h"
 #include "engine/show/random_source.h"
 #include "engine/show/sequencing.h"
 #include "engine/show/worker_threads_win.h"
-#include "engine/store/catalogue_records.h"
 
 #include <windows.h>
 

@@ -1,6 +1,5 @@
 #include "engine/show/slide_show_wnd_win.h"
 
-#include "engine/app/preview_win.h"
 #include "engine/media/open_url_win.h"
 #include "engine/show/caption_win.h"
 
@@ -88,7 +87,7 @@ bool SlideShowWnd::createFullScreen() {
 
 bool SlideShowWnd::createPreview(HWND parent) {
     setPreview(true);
-    return create(previewCreateParams(parent));
+    return create(coveringChildParams(parent));
 }
 
 void SlideShowWnd::startShow() {

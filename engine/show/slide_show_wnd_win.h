@@ -8,12 +8,12 @@
 #include "engine/media/audio_player_win.h"
 #include "engine/media/flash_wnd_win.h"
 #include "engine/media/video_player_win.h"
-#include "engine/settings/saver_settings.h"
+#include "engine/records/catalogue_records.h"
+#include "engine/records/saver_settings.h"
 #include "engine/show/image_view_win.h"
 #include "engine/show/saver_wnd_win.h"
 #include "engine/show/show_messages.h"
 #include "engine/show/show_timing.h"
-#include "engine/store/catalogue_records.h"
 
 #include <windows.h>
 

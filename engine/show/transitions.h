@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/records/transition_effect.h"
 #include "engine/show/random_source.h"
-#include "engine/show/transition_effect.h"
 
 enum class TransitionType : int32_t {
     Cut = 0,

@@ -3,9 +3,9 @@
 // start, and the accessors for the records read later (pictures, opening item,
 // items, thumbnails, audio tracks). Every read goes through ContentStore, which
 // deciphers the record head. Portable: no <windows.h>.
-#include "engine/settings/saver_settings.h"
+#include "engine/records/catalogue_records.h"
+#include "engine/records/saver_settings.h"
 #include "engine/settings/settings_persistence.h"
-#include "engine/store/catalogue_records.h"
 
 #include <cstdint>
 #include <string>

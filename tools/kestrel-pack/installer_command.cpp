@@ -18,9 +18,9 @@ int runInstaller(const PackOptions&, const std::vector<std::string>&) {
 
 #else
 
+#include "engine/records/catalogue_records.h"
 #include "engine/settings/settings_persistence.h"
 #include "engine/store/catalogue.h"
-#include "engine/store/catalogue_records.h"
 #include "engine/store/content_store.h"
 #include "tools/kestrel-pack/installer_source.h"
 #include "tools/kestrel-pack/project_path.h"

@@ -2,7 +2,7 @@
 // What kestrel-pack build makes a screen saver from: a manifest (JSON, see
 // docs/kestrel-pack.md) or a folder of pictures. The manifest is read into a
 // Manifest with every record's content decided; files are named, not yet read.
-#include "engine/store/catalogue_records.h"
+#include "engine/records/catalogue_records.h"
 #include "tools/kestrel-pack/picture_convert.h"
 
 #include <cstdint>

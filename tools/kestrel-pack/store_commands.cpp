@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/store/catalogue_records.h"
+#include "engine/records/catalogue_records.h"
 #include "engine/store/content_store.h"
 #include "engine/store/store_writer.h"
 #include "tools/kestrel-pack/command.h"

@@ -1,4 +1,4 @@
-#include "engine/store/catalogue_records.h"
+#include "engine/records/catalogue_records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "engine/records/catalogue_records.h"
 #include "engine/settings/option_table.h"
-#include "engine/store/catalogue_records.h"
 
 #include <gtest/gtest.h>
 

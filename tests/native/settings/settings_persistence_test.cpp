@@ -1,5 +1,5 @@
+#include "engine/records/catalogue_records.h"
 #include "engine/settings/settings_persistence.h"
-#include "engine/store/catalogue_records.h"
 
 #include <gtest/gtest.h>
 

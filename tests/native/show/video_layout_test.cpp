@@ -1,4 +1,4 @@
-#include "engine/show/video_layout.h"
+#include "engine/media/video_layout.h"
 
 #include <gtest/gtest.h>
 

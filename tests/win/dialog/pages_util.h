@@ -3,8 +3,8 @@
 // controls of a page inside the running engine, the user's settings blocks in
 // the registry, and stores written record by record (for records that the
 // manifest tool would not write, like a Read Me that is no RTF).
-#include "engine/settings/saver_settings.h"
-#include "engine/store/catalogue_records.h"
+#include "engine/records/catalogue_records.h"
+#include "engine/records/saver_settings.h"
 #include "tests/win/dialog/dialog_util.h"
 
 #include <utility>

@@ -13,7 +13,7 @@
 //   audio_bench.exe make-wav OUT.wav SECONDS     a noisy chord to encode as tracks
 #include "audio/wave_file.h"
 #include "engine/app/saver_app_win.h"
-#include "engine/media/audio_worker_win.h"
+#include "engine/show/audio_worker_win.h"
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/show/worker_threads_win.h"

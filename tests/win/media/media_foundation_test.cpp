@@ -2,8 +2,8 @@
 // control is made to find no DirectShow graph for any file, plays the MP4
 // clip (H.264 with AAC sound) that make-clips.sh wrote, and the screen is
 // read back where the video should be.
+#include "engine/media/video_layout.h"
 #include "engine/media/video_player_win.h"
-#include "engine/show/video_layout.h"
 #include "tests/win/harness/win_harness.h"
 #include "tests/win/media/video_stage.h"
 

@@ -2,8 +2,8 @@
 // it, plays the clips that make-clips.sh wrote beside the test programs, and
 // the screen is read back where the video should be.
 #include "engine/app/notice_wnd_win.h"
+#include "engine/media/video_layout.h"
 #include "engine/media/video_player_win.h"
-#include "engine/show/video_layout.h"
 #include "tests/win/harness/win_harness.h"
 #include "tests/win/media/video_stage.h"
 

@@ -1,6 +1,6 @@
 // The show's views on a 256-colour display: pictures reduced to a palette,
 // custom background and eyedrop ignored, the halftone palette in preview.
-#include "engine/app/picture_view_win.h"
+#include "engine/show/picture_view_win.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "tests/win/show/show_util.h"
 

@@ -2,7 +2,7 @@
 
 #include "audio/wave_file.h"
 #include "common/hand_off.h"
-#include "engine/show/video_layout.h"
+#include "engine/media/video_layout.h"
 #include "framework/registry_profile.h"
 #include "tests/win/harness/win_harness.h"
 

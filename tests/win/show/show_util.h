@@ -2,9 +2,9 @@
 // Helpers for tests that drive the show's windows inside the test process,
 // and for tests that watch a packed show run in a copy of the engine: what
 // is on the screen, what the engine plays and which link it hands over.
-#include "engine/settings/saver_settings.h"
+#include "engine/records/catalogue_records.h"
+#include "engine/records/saver_settings.h"
 #include "engine/show/show_messages.h"
-#include "engine/store/catalogue_records.h"
 #include "imaging/image.h"
 #include "tests/win/harness/win_harness.h"
 

@@ -1,7 +1,7 @@
 // The slide-show window putting still images on screen: transitions, the
 // picture composed in the image view, captions, and the picture view.
-#include "engine/app/picture_view_win.h"
 #include "engine/show/image_compose.h"
+#include "engine/show/picture_view_win.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "tests/native/show/test_random.h"
 #include "tests/win/show/show_util.h"

@@ -4,7 +4,7 @@
 // the picture on screen to a window titled as the tray program's receiver.
 // What the engine plays is captured by the test run's sound device
 // (tests/win/media/capture.sh).
-#include "engine/show/video_layout.h"
+#include "engine/media/video_layout.h"
 #include "tests/win/harness/win_harness.h"
 #include "tests/win/show/show_util.h"
 

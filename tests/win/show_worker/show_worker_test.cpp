@@ -2,9 +2,9 @@
 // kestrel.scr beside them (Show and Preview), or by the show window and its
 // worker inside this process where the test must see every posted item.
 #include "engine/app/saver_app_win.h"
+#include "engine/media/video_layout.h"
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
-#include "engine/show/video_layout.h"
 #include "engine/show/worker_threads_win.h"
 #include "tests/win/harness/win_harness.h"
 #include "tests/win/show/show_util.h"

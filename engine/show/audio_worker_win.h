@@ -6,7 +6,7 @@
 // the first track (the opening item is over) and after each one (the track
 // has ended), and pauses for the Background Audio delay between tracks. The
 // decisions are AudioSequencer's; this class does the I/O for them.
-#include "engine/settings/saver_settings.h"
+#include "engine/records/saver_settings.h"
 #include "engine/show/audio_sequencing.h"
 #include "engine/show/random_source.h"
 #include "engine/show/worker_threads_win.h"

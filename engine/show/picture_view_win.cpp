@@ -1,4 +1,4 @@
-#include "engine/app/picture_view_win.h"
+#include "engine/show/picture_view_win.h"
 
 #include "engine/show/image_compose.h"
 #include "engine/show/image_layout.h"

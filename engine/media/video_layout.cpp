@@ -1,6 +1,6 @@
-#include "engine/show/video_layout.h"
+#include "engine/media/video_layout.h"
 
-#include "engine/show/image_layout.h"
+#include "imaging/fit_rect.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // under. Every layout is a packed little-endian image of the plain (deciphered)
 // record bytes; text fields are single-byte text, zero-terminated inside their
 // field. Portable: no <windows.h>.
-#include "engine/settings/saver_settings.h"
+#include "engine/records/saver_settings.h"
 
 #include <bit>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "engine/settings/saver_settings.h"
+#include "engine/records/saver_settings.h"
 
 void terminateTextFields(SaverSettings& settings) {
     settings.captions.faceName[sizeof settings.captions.faceName - 1] = '\0';

@@ -1,4 +1,4 @@
-#include "engine/show/show_messages.h"
+#include "engine/media/message_block.h"
 
 #include <cstring>
 #include <new>

@@ -1,8 +1,8 @@
-#include "engine/media/audio_worker_win.h"
+#include "engine/show/audio_worker_win.h"
 
+#include "engine/records/catalogue_records.h"
 #include "engine/show/show_messages.h"
 #include "engine/store/catalogue.h"
-#include "engine/store/catalogue_records.h"
 
 AudioWorker::AudioWorker(std::string longModulePath, const AudioSettings& settings,
                          int32_t nextAudioIndex, std::atomic<int32_t>* position)

@@ -4,7 +4,7 @@
 // content store (the author's default), in the user's profile and in memory, so
 // blocks are copied byte for byte and a stored image of another size is ignored.
 // Portable: no <windows.h>.
-#include "engine/show/transition_effect.h"
+#include "engine/records/transition_effect.h"
 
 #include <bit>
 #include <cstddef>
