@@ -7,7 +7,7 @@
 // key only when nothing else is left in it. Values and keys of other origin,
 // and the publisher's key, stay. The package names the key in its private
 // property KestrelSettingsKey, which a command line cannot set.
-#include "engine/settings/saver_settings.h"
+#include "engine/records/saver_settings.h"
 #include "engine/settings/settings_persistence.h"
 
 #include <windows.h>

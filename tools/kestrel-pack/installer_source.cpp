@@ -1,6 +1,6 @@
 #include "tools/kestrel-pack/installer_source.h"
 
-#include "engine/store/catalogue_records.h"
+#include "engine/records/catalogue_records.h"
 
 #include <uuid/uuid.h>
 

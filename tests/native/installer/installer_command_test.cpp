@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "audio/wave_file.h"
-#include "engine/store/catalogue_records.h"
+#include "engine/records/catalogue_records.h"
 #include "engine/store/content_store.h"
 #include "engine/store/record_cipher.h"
 #include "engine/store/store_file.h"

@@ -2,7 +2,7 @@
 // records, the Web Site button by its flag, and what the button opens (a
 // stand-in link handler records it; links that are not web or mail
 // addresses are never handed on).
-#include "engine/store/catalogue_records.h"
+#include "engine/records/catalogue_records.h"
 #include "engine/store/content_store.h"
 #include "engine/store/record_cipher.h"
 #include "engine/store/store_file.h"
