@@ -19,10 +19,17 @@ using CommandFunction = int (*)(const PackOptions& options, const std::vector<st
 
 struct PackCommand {
     const char* name;
-    const char* usage;   // arguments after the command name
+    const char* usage;   // arguments after the command name; names every option
     const char* summary; // one line
-    CommandFunction run; // returns the exit code
+    CommandFunction run; // returns the exit code (see kExitUsage)
+    const char* options; // "--help" text: one line per option, or nullptr
 };
+
+// Exit codes: done, input refused (a file or value that is wrong), usage (an
+// unknown command or option, a missing argument).
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitRefused = 1;
+inline constexpr int kExitUsage = 2;
 
 class CommandRegistration {
 public:
@@ -44,3 +51,7 @@ ListSummary registeredListSummary();
 
 // "kestrel-pack: <what>: <problem>" on the error stream; returns exit code 1.
 int reportError(const std::string& what, const std::string& problem);
+
+// "kestrel-pack: <command>: <problem>" and the command's usage on the error
+// stream; returns exit code 2.
+int usageError(const std::string& command, const std::string& problem);
