@@ -420,8 +420,12 @@ bool finish(RgbaPicture& picture, int orientation, const FitBox& fit, std::vecto
                            std::max<uint32_t>(size.height, 1), error))
             return false;
     }
-    if (!encodePicture(picture, data, error))
+    // Into a new buffer: data still has the capacity of the whole file read,
+    // which a reused vector would keep for as long as the store is built.
+    std::vector<uint8_t> encoded;
+    if (!encodePicture(picture, encoded, error))
         return false;
+    data = std::move(encoded);
     change = PictureChange::Converted;
     return true;
 }
