@@ -57,7 +57,7 @@ public:
                 return;
             lastDraw_ = now;
             std::string line = std::to_string(done) + " / " + std::to_string(total) + "  " +
-                               timeLeft(done, total, now) + "  " + current;
+                               timeLeft(done, total, now) + "  " + printable(current);
             if (line.size() > kWidth)
                 line = line.substr(0, kWidth - 3) + "...";
             std::cout << "\r" << line << std::string(kWidth - line.size(), ' ') << std::flush;
@@ -143,7 +143,7 @@ bool parseCaptions(const std::string& text, CaptionSource& source) {
 int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
     std::string manifestFile, folder, title, publisher, output, fitText, jobsText, captionsText;
     bool haveTitle = false, havePublisher = false, haveFit = false, haveJobs = false;
-    bool haveCaptions = false;
+    bool haveCaptions = false, allowOutside = false;
     QuickOptions quick;
     bool quickOnly = false; // an option that only a quick build takes
     for (size_t i = 0; i < args.size(); ++i) {
@@ -174,7 +174,9 @@ int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
             quick.recurse = quick.recurse && a != "--no-recurse";
             quick.rawToo = quick.rawToo || a == "--raw-too";
             quick.strict = quick.strict || a == "--strict";
-        } else if (!a.empty() && a[0] == '-')
+        } else if (a == "--allow-outside")
+            allowOutside = true;
+        else if (!a.empty() && a[0] == '-')
             return usageError("build", a + ": unknown option");
         else if (manifestFile.empty())
             manifestFile = a;
@@ -219,7 +221,7 @@ int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
         if (quickOnly)
             return usageError("build", "--captions, --no-recurse, --raw-too and --strict are "
                                        "options of --quick");
-        if (!loadManifest(manifestFile, manifest, error))
+        if (!loadManifest(manifestFile, manifest, error, allowOutside))
             return reportError("build", error);
         if (contentPath.empty())
             contentPath = fs::path(manifestFile).replace_extension(".ibx");
@@ -245,7 +247,7 @@ int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
                              return naturalPathLess(x.name, y.name);
                          });
         for (const PassedOver& skipped : passedOver)
-            std::cout << "passed over " << skipped.text() << "\n";
+            std::cout << "passed over " << printable(skipped.text()) << "\n";
         if (built)
             std::cout << summaryLine(outcome.pictures, passedOver) << "\n";
         std::cout << std::flush;
@@ -273,10 +275,10 @@ void printDescriptorSummary(ContentStore& store, std::ostream& out) {
     loadStoreDescriptors(store, c);
     const ContentInfo& k = c.content;
     const InterfaceInfo& ui = c.interfaceInfo;
-    out << "title: " << fieldText(c.info.title) << "\n"
-        << "publisher: " << fieldText(c.info.publisher) << "\n"
+    out << "title: " << printable(fieldText(c.info.title)) << "\n"
+        << "publisher: " << printable(fieldText(c.info.publisher)) << "\n"
         << "settings key: "
-        << (c.location.usable ? c.location.keyPath()
+        << (c.location.usable ? printable(c.location.keyPath())
                               : std::string("(none: title or publisher unusable)"))
         << "\n"
         << "items: " << c.itemCount << "\n"
@@ -307,7 +309,7 @@ void printDescriptorSummary(ContentStore& store, std::ostream& out) {
 
 const CommandRegistration kBuild{
     {"build",
-     "MANIFEST.json [-o OUT.ibx] [--fit WxH] [--jobs N]\n"
+     "MANIFEST.json [-o OUT.ibx] [--fit WxH] [--jobs N] [--allow-outside]\n"
      "       kestrel-pack build --quick FOLDER --title TITLE --publisher NAME [-o OUT.ibx] "
      "[--fit WxH] [--jobs N]\n"
      "                          [--captions none|file|folder|date] [--no-recurse] [--raw-too] "
@@ -318,6 +320,7 @@ const CommandRegistration kBuild{
      "  -o, --output OUT.ibx  the content store (default: the manifest's name, or TITLE.ibx)\n"
      "  --fit WxH          reduce larger pictures to fit W x H pixels (e.g. 1920x1080)\n"
      "  --jobs N           convert pictures on N threads (default: one per core)\n"
+     "  --allow-outside    take files a manifest names that lead outside its folder\n"
      "  --quick FOLDER     take the pictures of FOLDER and its sub-folders (needs --title\n"
      "                     and --publisher); files that are not pictures or do not convert\n"
      "                     are passed over with their reason\n"
