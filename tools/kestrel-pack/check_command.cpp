@@ -268,6 +268,6 @@ const CommandRegistration kCheck{
     {"check", "STORE...",
      "check the structure of store files, that the engine shows their pictures and plays "
      "their tracks; exit code 1 when any problem is found",
-     runCheck}};
+     runCheck, nullptr}};
 
 } // namespace

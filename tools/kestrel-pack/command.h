@@ -20,10 +20,17 @@ using CommandFunction = int (*)(const PackOptions& options, const std::vector<st
 
 struct PackCommand {
     const char* name;
-    const char* usage;   // arguments after the command name
+    const char* usage;   // arguments after the command name; names every option
     const char* summary; // one line
-    CommandFunction run; // returns the exit code
+    CommandFunction run; // returns the exit code (see kExitUsage)
+    const char* options; // "--help" text: one line per option, or nullptr
 };
+
+// Exit codes: done, input refused (a file or value that is wrong), usage (an
+// unknown command or option, a missing argument).
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitRefused = 1;
+inline constexpr int kExitUsage = 2;
 
 class CommandRegistration {
 public:
@@ -46,6 +53,10 @@ ListSummary registeredListSummary();
 // "kestrel-pack: <what>: <problem>" on the error stream, with control
 // characters escaped (see printable); returns exit code 1.
 int reportError(const std::string& what, const std::string& problem);
+
+// "kestrel-pack: <command>: <problem>" and the command's usage on the error
+// stream; returns exit code 2.
+int usageError(const std::string& command, const std::string& problem);
 
 // Text for the terminal: names and texts come from stores and folders of
 // others, and control characters in them (escape sequences) would drive the

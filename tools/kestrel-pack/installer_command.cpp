@@ -411,6 +411,13 @@ const CommandRegistration kInstaller{
     {"installer",
      "STORE [--tiller] [--arch x64|x86] [--engine-dir DIR] [--version X.Y.Z] [--allow-outside] "
      "[-o NAME.msi]",
-     "make a Windows Installer package (.msi) of the screen saver, with wixl", runInstaller}};
+     "make a Windows Installer package (.msi) of the screen saver, with wixl", runInstaller,
+     "  --tiller           add tiller.exe (Program Files\\Tiller)\n"
+     "  --arch x64|x86     the 64-bit (default) or 32-bit package\n"
+     "  --engine-dir DIR   where kestrel.scr and tiller.exe are (default: beside kestrel-pack, "
+     "else the build tree)\n"
+     "  --version X.Y.Z    the product version (default 1.0.0)\n"
+     "  --allow-outside    take referenced files that lead outside the store's folder\n"
+     "  -o NAME.msi        the package (default: TITLE.msi in the current folder)\n"}};
 
 } // namespace

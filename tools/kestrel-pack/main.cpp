@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +23,16 @@ ListSummary& listSummarySlot() {
     return summary;
 }
 
+#ifndef KESTREL_VERSION
+#define KESTREL_VERSION "unknown"
+#endif
+
+constexpr const char* kExitCodes = "exit codes: 0 done, 1 input refused (a file or value is "
+                                   "wrong), 2 usage (unknown command or option)\n";
+
 void printUsage(std::ostream& out) {
-    out << "usage: kestrel-pack [--record-key KEY] [--key-phrase PHRASE] COMMAND ...\n\n"
+    out << "usage: kestrel-pack [--record-key KEY] [--key-phrase PHRASE] COMMAND ...\n"
+           "       kestrel-pack help COMMAND | COMMAND --help | --version\n\n"
            "commands:\n";
     for (const PackCommand& command : registeredCommands())
         out << "  " << command.name << " " << command.usage << "\n      " << command.summary
@@ -31,7 +41,90 @@ void printUsage(std::ostream& out) {
            "  --record-key KEY       key the records are enciphered with (default: the built-in "
            "key)\n"
            "  --key-phrase PHRASE    key phrase used for an empty key (default: the built-in "
-           "phrase)\n";
+           "phrase)\n\n"
+        << kExitCodes;
+}
+
+void printCommandUsage(const PackCommand& command, std::ostream& out) {
+    out << "usage: kestrel-pack " << command.name << " " << command.usage << "\n";
+}
+
+void printCommandHelp(const PackCommand& command, std::ostream& out) {
+    printCommandUsage(command, out);
+    out << "\n" << command.summary << "\n";
+    if (command.options != nullptr)
+        out << "\noptions:\n" << command.options;
+    out << "\nBefore the command: --record-key KEY, --key-phrase PHRASE (see kestrel-pack "
+           "--help).\n"
+        << kExitCodes;
+}
+
+const PackCommand* findCommand(const std::string& name) {
+    for (const PackCommand& command : registeredCommands())
+        if (name == command.name)
+            return &command;
+    return nullptr;
+}
+
+// The options a command's usage line names, each with whether it takes a
+// value: "[--fit WxH]" and "--quick FOLDER" do, "[--strict]" does not.
+std::map<std::string, bool> optionsOf(const PackCommand& command) {
+    std::vector<std::string> words;
+    std::istringstream in(command.usage);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    std::map<std::string, bool> options;
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::string word = words[i];
+        while (!word.empty() && word[0] == '[')
+            word.erase(0, 1);
+        if (word.size() < 2 || word[0] != '-')
+            continue;
+        const bool closed = word.back() == ']';
+        while (!word.empty() && word.back() == ']')
+            word.pop_back();
+        const bool value = !closed && i + 1 < words.size() &&
+                           std::string_view("-[|").find(words[i + 1][0]) == std::string_view::npos;
+        options[word] = value;
+    }
+    // The --help lines: "  -o, --output OUT.ibx   what it does".
+    std::istringstream lines(command.options != nullptr ? command.options : "");
+    for (std::string line; std::getline(lines, line);) {
+        const size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line[start] != '-')
+            continue;
+        std::istringstream head(line.substr(start, line.find("  ", start) - start));
+        std::vector<std::string> names;
+        bool value = false;
+        for (std::string word; head >> word;) {
+            if (word[0] != '-') {
+                value = true;
+                break;
+            }
+            if (word.back() == ',')
+                word.pop_back();
+            names.push_back(word);
+        }
+        for (const std::string& name : names)
+            options.emplace(name, value);
+    }
+    return options;
+}
+
+// The first argument that looks like an option the command does not have.
+const std::string* unknownOption(const PackCommand& command, const std::vector<std::string>& args) {
+    const std::map<std::string, bool> options = optionsOf(command);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() < 2 || arg[0] != '-')
+            continue;
+        auto it = options.find(arg);
+        if (it == options.end())
+            return &arg;
+        if (it->second)
+            ++i; // its value, whatever it looks like
+    }
+    return nullptr;
 }
 
 // Takes "--name VALUE" or "--name=VALUE" out of the arguments. False when the
@@ -76,7 +169,16 @@ ListSummary registeredListSummary() {
 
 int reportError(const std::string& what, const std::string& problem) {
     std::cerr << "kestrel-pack: " << printable(what) << ": " << printable(problem) << "\n";
-    return 1;
+    return kExitRefused;
+}
+
+int usageError(const std::string& command, const std::string& problem) {
+    std::cerr << "kestrel-pack: " << command << ": " << printable(problem) << "\n";
+    if (const PackCommand* found = findCommand(command))
+        printCommandUsage(*found, std::cerr);
+    else
+        printUsage(std::cerr);
+    return kExitUsage;
 }
 
 namespace {
@@ -154,20 +256,47 @@ std::string printable(std::string_view text) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     PackOptions options{std::string(defaultRecordKey()), std::string(defaultKeyPhrase())};
-    if (!takeOption(args, "--record-key", options.recordKey))
-        return reportError("--record-key", "needs a value");
-    if (!takeOption(args, "--key-phrase", options.keyPhrase))
-        return reportError("--key-phrase", "needs a value");
+    if (!takeOption(args, "--record-key", options.recordKey) ||
+        !takeOption(args, "--key-phrase", options.keyPhrase)) {
+        std::cerr << "kestrel-pack: --record-key and --key-phrase need a value\n";
+        printUsage(std::cerr);
+        return kExitUsage;
+    }
 
-    if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
-        printUsage(args.empty() ? std::cerr : std::cout);
-        return args.empty() ? 2 : 0;
+    if (args.empty()) {
+        printUsage(std::cerr);
+        return kExitUsage;
     }
-    for (const PackCommand& command : registeredCommands()) {
-        if (args[0] == command.name)
-            return command.run(options, std::vector<std::string>(args.begin() + 1, args.end()));
+    if (args[0] == "--version" || args[0] == "-V") {
+        std::cout << "kestrel-pack " << KESTREL_VERSION << "\n";
+        return kExitDone;
     }
-    reportError(args[0], "unknown command");
-    printUsage(std::cerr);
-    return 2;
+    if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+        if (args.size() < 2) {
+            printUsage(std::cout);
+            return kExitDone;
+        }
+        if (const PackCommand* command = findCommand(args[1])) {
+            printCommandHelp(*command, std::cout);
+            return kExitDone;
+        }
+        reportError(args[1], "unknown command");
+        printUsage(std::cerr);
+        return kExitUsage;
+    }
+    const PackCommand* command = findCommand(args[0]);
+    if (command == nullptr) {
+        reportError(args[0], "unknown command");
+        printUsage(std::cerr);
+        return kExitUsage;
+    }
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    for (const std::string& arg : rest)
+        if (arg == "--help" || arg == "-h") {
+            printCommandHelp(*command, std::cout);
+            return kExitDone;
+        }
+    if (const std::string* unknown = unknownOption(*command, rest))
+        return usageError(command->name, *unknown + ": unknown option");
+    return command->run(options, rest);
 }

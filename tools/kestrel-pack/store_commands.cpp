@@ -142,12 +142,14 @@ int runPack(const PackOptions& options, const std::vector<std::string>& args) {
 }
 
 const CommandRegistration kList{
-    {"list", kListUsage, "list the directory (group, name, size, deleted)", runList}};
-const CommandRegistration kExtract{{"extract", kExtractUsage,
-                                    "write one record, deciphered (--raw: as stored), to a file",
-                                    runExtract}};
+    {"list", kListUsage,
+     "list the directory (group, name, size, deleted) and a summary of the descriptor records",
+     runList, nullptr}};
+const CommandRegistration kExtract{
+    {"extract", kExtractUsage, "write one record, deciphered (--raw: as stored), to a file",
+     runExtract, "  --raw    write the record as stored, without deciphering it\n"}};
 const CommandRegistration kPack{
     {"pack", kPackUsage, "write a store from files, one record per GROUP/NAME=FILE, in order",
-     runPack}};
+     runPack, nullptr}};
 
 } // namespace

@@ -448,8 +448,9 @@ TEST_F(PackBuildTest, QuickBuildTakesThePicturesOfAFolderInNameOrder) {
     loadStoreDescriptors(store, c);
     EXPECT_EQ(c.itemCount, 4u);         // banner, one, thumb, two
     ASSERT_EQ(m.passedOver.size(), 1u); // named, with the reason
-    EXPECT_EQ(m.passedOver[0].rfind("notes.txt: not a BMP, GIF, JPEG, PNG", 0), 0u)
-        << m.passedOver[0];
+    EXPECT_EQ(m.passedOver[0].text().rfind("notes.txt: not a BMP, GIF, JPEG, PNG", 0), 0u)
+        << m.passedOver[0].text();
+    EXPECT_EQ(m.passedOver[0].kind, PassOverKind::NotPicture);
     EXPECT_EQ(c.location.keyPath(), "Software\\Me\\Shore");
     EXPECT_EQ(c.content.hasImages, 1);
     EXPECT_EQ(c.interfaceInfo.wallpaperPage, 1); // every picture gets a thumbnail
@@ -492,7 +493,7 @@ TEST_F(PackBuildTest, CommandLineBuildsAndRefuses) {
     const std::string pics = "\"" + (dir / "pics").string() + "\"";
     const fs::path out = dir / "cli.ibx";
     EXPECT_EQ(runPack("build --quick " + pics + " --title Shore -o \"" + out.string() + "\"", log),
-              1);
+              2); // a usage error
     EXPECT_NE(readText(log).find("--quick: needs --title and --publisher"), std::string::npos);
     EXPECT_FALSE(fs::exists(out));
 
