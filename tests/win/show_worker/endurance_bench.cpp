@@ -2,7 +2,8 @@
 // holds near its start and at the end: working set, private bytes, kernel
 // handles, GDI and USER objects. A show that holds flat leaks nothing.
 //
-//   endurance_bench.exe ENGINE.scr SECONDS
+//   endurance_bench.exe ENGINE.scr SECONDS [INTERVAL]   (a sample every INTERVAL
+//                                                      seconds, default 60)
 #include "tests/win/harness/win_harness.h"
 
 #include <psapi.h>
@@ -60,10 +61,11 @@ void print(const char* when, const Sample& s) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: endurance_bench ENGINE.scr SECONDS\n");
+        std::fprintf(stderr, "usage: endurance_bench ENGINE.scr SECONDS [INTERVAL]\n");
         return 2;
     }
     const DWORD seconds = static_cast<DWORD>(std::atoi(argv[2]));
+    const DWORD interval = argc > 3 && std::atoi(argv[3]) > 0 ? std::atoi(argv[3]) : 60;
     harness::Process engine;
     if (!engine.start(argv[1], "/s")) {
         std::fprintf(stderr, "endurance_bench: cannot start %s\n", argv[1]);
@@ -74,10 +76,15 @@ int main(int argc, char** argv) {
     ::Sleep(8000);
     const Sample start = sample(engine.handle());
     print("start", start);
-    for (DWORD t = 8; t < seconds; t += 60) {
-        ::Sleep(60000);
-        print("", sample(engine.handle()));
+    DWORD at = 8;
+    for (; at + interval < seconds; at += interval) {
+        ::Sleep(interval * 1000);
+        char when[16];
+        std::snprintf(when, sizeof when, "%lus", static_cast<unsigned long>(at + interval));
+        print(when, sample(engine.handle()));
     }
+    if (at < seconds)
+        ::Sleep((seconds - at) * 1000);
     const Sample end = sample(engine.handle());
     print("end", end);
 
