@@ -9,10 +9,11 @@
 # screen, ten of the pictures and a 3-second MJPEG clip in random order, no
 # delay, every default effect, and two short tracks (MP3 and Ogg Vorbis, no
 # pause between them) played on ALSA's null device; a sample every 15 s.
+# "video" is the same show without the music (the anchor for "media").
 #
-#   tests/win/show_worker/run-endurance.sh BUILD_DIR [SECONDS [media]]   (default 600)
+#   tests/win/show_worker/run-endurance.sh BUILD_DIR [SECONDS [media|video]]   (default 600)
 set -euo pipefail
-build="$(cd "${1:?usage: run-endurance.sh BUILD_DIR [SECONDS [media]]}" && pwd)"
+build="$(cd "${1:?usage: run-endurance.sh BUILD_DIR [SECONDS [media|video]]}" && pwd)"
 seconds="${2:-600}"
 mode="${3:-pictures}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -24,7 +25,7 @@ colours=(red green blue yellow cyan magenta orange purple white gray navy gold)
 items=""
 n=0
 pictures=40
-[ "$mode" = media ] && pictures=10
+[ "$mode" != pictures ] && pictures=10
 for i in $(seq 0 $((pictures - 1))); do
   size="${sizes[$((i % ${#sizes[@]}))]}"
   fmt="${formats[$((i % ${#formats[@]}))]}"
@@ -42,7 +43,7 @@ done
 screen=1920x1080x24
 interval=60
 media=""
-if [ "$mode" = media ]; then
+if [ "$mode" != pictures ]; then
   screen=1280x720x24
   interval=15
   items=""
@@ -59,7 +60,7 @@ if [ "$mode" = media ]; then
   cp "$work/t0.wav" "$work/t1.wav"
   lame --quiet -b 128 "$work/t0.wav" "$work/t0.mp3"
   oggenc -Q -q 4 -o "$work/t1.ogg" "$work/t1.wav"
-  media=', "audio": ["t0.mp3", "t1.ogg"]'
+  [ "$mode" = media ] && media=', "audio": ["t0.mp3", "t1.ogg"]'
   # Wine plays into ALSA's null device.
   mkdir -p "$work/home"
   echo 'pcm.!default { type null }' >"$work/home/.asoundrc"
