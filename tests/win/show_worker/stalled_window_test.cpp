@@ -5,7 +5,7 @@
 // events right after it posts; a signal left from the previous item must not
 // end the new one early.
 #include "engine/app/saver_app_win.h"
-#include "engine/media/audio_worker_win.h"
+#include "engine/show/audio_worker_win.h"
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/show/worker_threads_win.h"
