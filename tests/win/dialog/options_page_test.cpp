@@ -30,6 +30,23 @@ int leftIn(HWND rows, HWND w) {
 // General (1): Delay (2), Order (3); Mouse (4): Sensitivity (5); closing (6).
 const char* const kGeneralAndMouse = R"("allow": [0, 1, 21])";
 
+// The caption block with the given face name (location Bottom Middle, 14 points).
+std::vector<uint8_t> captionsWithFace(const std::string& face) {
+    std::vector<uint8_t> block(104, 0);
+    const int32_t location = 5, size = 14;
+    std::memcpy(&block[0], &location, 4);
+    std::memcpy(&block[4], face.c_str(), std::min<size_t>(face.size(), 79));
+    std::memcpy(&block[84], &size, 4);
+    return block;
+}
+
+std::string faceIn(const Saver& s) {
+    std::vector<uint8_t> data;
+    if (!readRegBinary(s.options(), "Captions", data) || data.size() != 104)
+        return "(no captions)";
+    return std::string(reinterpret_cast<const char*>(&data[4]));
+}
+
 TEST(OptionsPage, ChangedChoicesReachTheRegistryOnOk) {
     Saver saver("Options Ok", kGeneralAndMouse);
     Configure c(saver);
@@ -78,7 +95,7 @@ TEST(OptionsPage, CancelDiscardsTheChoices) {
 TEST(OptionsPage, StoredValuesOutsideTheListsAsTheTableSays) {
     Saver saver("Options Odd Values", R"("allow": [0, 3, 21])");
     // Delay 75 selects "7" (the list's prefix search); an image size of 9 and
-    // a sensitivity of -1 select nothing and are kept.
+    // a sensitivity of -1 select nothing. Left untouched, all are kept.
     const int32_t display[4] = {75, 0, 1, 0};
     const int32_t images[8] = {9, 2, 0, 5, 0, 0, 0, 1};
     const int32_t mouse[2] = {-1, 1};
@@ -92,7 +109,7 @@ TEST(OptionsPage, StoredValuesOutsideTheListsAsTheTableSays) {
     ASSERT_NE(c.dialog, nullptr);
     pressButton(c, IDOK);
     EXPECT_EQ(c.finish(), 0);
-    EXPECT_EQ(readInts(saver, "Display"), (std::vector<int32_t>{7, 0, 1, 0}));
+    EXPECT_EQ(readInts(saver, "Display"), (std::vector<int32_t>{75, 0, 1, 0}));
     EXPECT_EQ(readInts(saver, "Images"), (std::vector<int32_t>(images, images + 8)));
     EXPECT_EQ(readInts(saver, "Mouse"), (std::vector<int32_t>{-1, 1}));
     EXPECT_EQ(readInts(saver, "Captions").size(), 26u);
@@ -100,7 +117,7 @@ TEST(OptionsPage, StoredValuesOutsideTheListsAsTheTableSays) {
 
 TEST(OptionsPage, VideoValuesOutsideTheListsAsTheTableSays) {
     // Videos (1): Size (2), Rate (3); closing (4). A size of 3 selects nothing
-    // and is kept; a rate of 0.3 shows "Original" and is stored as 1.0.
+    // and a rate of 0.3 shows "Original"; left untouched, both are kept.
     Saver saver("Options Video Values", R"("allow": [16, 17])",
                 R"([{"video": "a.avi"}, {"video": "b.avi"}])");
     uint8_t videos[16] = {};
@@ -125,7 +142,51 @@ TEST(OptionsPage, VideoValuesOutsideTheListsAsTheTableSays) {
     std::memcpy(&storedSize, &stored[0], 4);
     std::memcpy(&storedRate, &stored[8], 8);
     EXPECT_EQ(storedSize, 3);
-    EXPECT_EQ(storedRate, 1.0);
+    EXPECT_EQ(storedRate, 0.3);
+}
+
+TEST(OptionsPage, OkKeepsUntouchedValuesTheListsDoNotOffer) {
+    // Captions (1): Location (2), Font Name (3), Font Size (4), Font Style
+    // (5); closing (6). Sizes the list does not hold (it selects the first
+    // size that begins with the number, or none), a face that only begins an
+    // installed one, and flags other than 0 and 1 come back byte for byte.
+    for (const int32_t size : {1, 3, 7, 15, 200}) {
+        SCOPED_TRACE(size);
+        Saver saver("Options Kept Size " + std::to_string(size), R"("allow": [10, 11, 12, 13])");
+        std::vector<uint8_t> captions = captionsWithFace("Tahom");
+        const int32_t bold = 5, italic = 0;
+        std::memcpy(&captions[84], &size, 4);
+        std::memcpy(&captions[88], &bold, 4);
+        std::memcpy(&captions[92], &italic, 4);
+        writeBlock(saver, "Captions", captions.data(), static_cast<DWORD>(captions.size()));
+        Configure c(saver);
+        ASSERT_NE(c.dialog, nullptr);
+        pressButton(c, IDOK);
+        EXPECT_EQ(c.finish(), 0);
+        std::vector<uint8_t> stored;
+        ASSERT_TRUE(readRegBinary(saver.options(), "Captions", stored));
+        EXPECT_EQ(stored, captions);
+    }
+}
+
+TEST(OptionsPage, AChangedRowIsWrittenFromItsChoice) {
+    // Captions (1): Location (2), Font Size (3); closing (4). A size of 15
+    // selects nothing; choosing the first size stores 8.
+    Saver saver("Options Changed Size", R"("allow": [10, 12])");
+    std::vector<uint8_t> captions = captionsWithFace("Tahoma");
+    const int32_t size = 15;
+    std::memcpy(&captions[84], &size, 4);
+    writeBlock(saver, "Captions", captions.data(), static_cast<DWORD>(captions.size()));
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    click(rows, 2, kValueX);
+    ASSERT_TRUE(shown(editor(rows, 3)));
+    key(editor(rows, 3), VK_HOME); // "8"
+    pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+    EXPECT_EQ(readInts(saver, "Captions").at(21), 8);
 }
 
 TEST(OptionsPage, EnableRulesGreyTheFontOptionsWhileThereIsNoCaption) {
@@ -150,6 +211,26 @@ TEST(OptionsPage, EnableRulesGreyTheFontOptionsWhileThereIsNoCaption) {
     pressButton(c, IDOK);
     EXPECT_EQ(c.finish(), 0);
     EXPECT_EQ(readInts(saver, "Captions").at(0), 1);
+}
+
+TEST(OptionsPage, AnEditElsewhereKeepsOptionsGreyWhoseControllerIsNotShown) {
+    // Location is not allowed and the stored location is 0 (no caption):
+    // the font rows stay grey after another option changes. General (1):
+    // Order (2); Captions (3): Font Size (4); closing (5).
+    Saver saver("Options Hidden Controller", R"("allow": [1, 12])");
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    click(rows, 3, kValueX);
+    ASSERT_FALSE(shown(editor(rows, 4))) << "Font Size opened without a caption";
+    click(rows, 1, kValueX);
+    ASSERT_TRUE(shown(editor(rows, 2)));
+    key(editor(rows, 2), VK_DOWN); // "Sequential": committed
+    click(rows, 3, kValueX);
+    EXPECT_FALSE(shown(editor(rows, 4))) << "Font Size became editable after Order changed";
+    pressButton(c, IDCANCEL);
+    EXPECT_EQ(c.finish(), 0);
 }
 
 TEST(OptionsPage, ResampleIsGreyWhenImagesKeepTheirSize) {
@@ -245,23 +326,6 @@ TEST(OptionsPage, DoubleClickOnTheSplitterFitsTheLongestLabel) {
     EXPECT_EQ(leftIn(rows, editor(rows, 3)), widest + 5 + 5);
     pressButton(c, IDCANCEL);
     EXPECT_EQ(c.finish(), 0);
-}
-
-// The caption block with the given face name (location Bottom Middle, 14 points).
-std::vector<uint8_t> captionsWithFace(const std::string& face) {
-    std::vector<uint8_t> block(104, 0);
-    const int32_t location = 5, size = 14;
-    std::memcpy(&block[0], &location, 4);
-    std::memcpy(&block[4], face.c_str(), std::min<size_t>(face.size(), 79));
-    std::memcpy(&block[84], &size, 4);
-    return block;
-}
-
-std::string faceIn(const Saver& s) {
-    std::vector<uint8_t> data;
-    if (!readRegBinary(s.options(), "Captions", data) || data.size() != 104)
-        return "(no captions)";
-    return std::string(reinterpret_cast<const char*>(&data[4]));
 }
 
 TEST(OptionsPage, FontNameOffersTheInstalledFaces) {
