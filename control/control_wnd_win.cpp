@@ -321,9 +321,12 @@ void ControlWnd::launchDefault() {
     const std::string path = readDefaultSaver(kLaunchPathSize, options_.family);
     if (path.empty())
         return;
-    if (options_.family == SystemFamily::Nt)
-        ::SendMessageA(::GetDesktopWindow(), WM_SYSCOMMAND, SC_SCREENSAVE, 0);
-    else
+    if (options_.family == SystemFamily::Nt) {
+        if (options_.startSystemSaver)
+            options_.startSystemSaver();
+        else
+            ::SendMessageA(::GetDesktopWindow(), WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+    } else
         startSaver(path, "/s");
 }
 

@@ -27,6 +27,9 @@ public:
         std::function<void(const std::string& url)> openUrl;
         // Divides the intervals of the timed disables (tests shorten them).
         unsigned timerDivisor = 1;
+        // Asks the system to start its screen saver (NT family); empty: the
+        // screen-saver command to the desktop window.
+        std::function<void()> startSystemSaver;
     };
 
     // The tray icon's tooltip, also the name of the single running instance.

@@ -365,6 +365,28 @@ TEST(TrayCommands, LaunchOnWindows9xStartsTheIniFilesSaverAndWithoutDefaultNothi
     EXPECT_EQ(::lstrcmpiA(runs[0].c_str(), "Photos.scr /s"), 0) << runs[0];
 }
 
+TEST(TrayCommands, LaunchOnTheNtFamilyAsksTheSystemWhenTheRegistryNamesADefault) {
+    // The system starts its own screen saver; the registry's value decides
+    // whether there is one, system.ini does not count.
+    Tray t;
+    int asked = 0;
+    t.options.startSystemSaver = [&asked] { ++asked; };
+    const std::string path = t.install("Photos.scr");
+    SaverEntry e;
+    ASSERT_TRUE(loadEntry(path, e));
+    writeDefaultSaver(e);
+    deleteRegValue(kDesktopKey, "SCRNSAVE.EXE"); // only system.ini names it
+    ControlWnd& w = t.open();
+    t.command(ID_LAUNCH_DEFAULT);
+    EXPECT_EQ(asked, 0);
+    t.makeDefault(path);
+    t.command(ID_LAUNCH_DEFAULT);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(w.busy());
+    // Nothing is started by path on this family.
+    EXPECT_TRUE(saverRuns(t.dir, 1, 1000).empty());
+}
+
 TEST(TrayCommands, ADoubleClickLaunchesTheDefault) {
     Tray t(false, SystemFamily::Windows9x);
     const std::string path = t.install("Photos.scr");
