@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 
 using namespace controltest;
 using harness::TempDir;
@@ -148,19 +149,21 @@ TEST(DefaultSaver, IsWrittenToBothStoresAndReadByFamily) {
     writeDefaultSaver(e);
 
     EXPECT_EQ(registrySaver(), e.path);
-    // Byte for byte: a REG_SZ string with its terminator, nothing after it.
+    // As stored: a REG_SZ string with its terminator, nothing after it. (The
+    // wide read shows the stored size; the ANSI read may add a terminator.)
     HKEY key = nullptr;
     ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_READ, &key), ERROR_SUCCESS);
-    char raw[MAX_PATH + 8];
-    std::memset(raw, 'x', sizeof raw);
+    wchar_t raw[MAX_PATH + 8];
+    std::wmemset(raw, L'x', MAX_PATH + 8);
     DWORD type = 0, size = sizeof raw;
-    ASSERT_EQ(::RegQueryValueExA(key, "SCRNSAVE.EXE", nullptr, &type, reinterpret_cast<BYTE*>(raw),
+    ASSERT_EQ(::RegQueryValueExW(key, L"SCRNSAVE.EXE", nullptr, &type, reinterpret_cast<BYTE*>(raw),
                                  &size),
               ERROR_SUCCESS);
     ::RegCloseKey(key);
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
-    ASSERT_EQ(size, e.path.size() + 1);
-    EXPECT_EQ(std::string(raw, size), e.path + '\0');
+    ASSERT_EQ(size, (e.path.size() + 1) * sizeof(wchar_t));
+    EXPECT_EQ(std::wstring(raw, size / sizeof(wchar_t)),
+              std::wstring(e.path.begin(), e.path.end()) + L'\0');
     EXPECT_EQ(iniSaver(), shortPath(e.path));
     EXPECT_NE(iniSaver(), e.path);
     EXPECT_EQ(readDefaultSaver(MAX_PATH, SystemFamily::Nt), e.path);
