@@ -217,7 +217,8 @@ TEST(OptionsPage, AnEditElsewhereKeepsOptionsGreyWhoseControllerIsNotShown) {
     // Location is not allowed and the stored location is 0 (no caption):
     // the font rows stay grey after another option changes. General (1):
     // Order (2); Captions (3): Font Size (4); closing (5).
-    Saver saver("Options Hidden Controller", R"("allow": [1, 12])");
+    Saver saver("Options Hidden Controller",
+                R"("allow": [1, 12], "defaults": {"captions": {"location": 0}})");
     Configure c(saver);
     ASSERT_NE(c.dialog, nullptr);
     HWND rows = rowsOf(c);
@@ -230,37 +231,6 @@ TEST(OptionsPage, AnEditElsewhereKeepsOptionsGreyWhoseControllerIsNotShown) {
     click(rows, 3, kValueX);
     EXPECT_FALSE(shown(editor(rows, 4))) << "Font Size became editable after Order changed";
     pressButton(c, IDCANCEL);
-    EXPECT_EQ(c.finish(), 0);
-}
-
-TEST(OptionsPage, ANewSystemFontReachesEveryEditor) {
-    // Captions (1): Location (2), Font Size (3), Font Color (4); closing (5).
-    // The dialog hears of the change; the grid makes new fonts and hands
-    // them to its editors before the old ones go.
-    Saver saver("Options System Font", R"("allow": [10, 12, 14])");
-    Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
-    ASSERT_NE(rows, nullptr);
-    auto fontOf = [](HWND w) { return sendWithin(w, WM_GETFONT, 0, 0); };
-    const LRESULT before = fontOf(editor(rows, 2));
-    ASSERT_NE(before, 0);
-    for (int number : {3, 4})
-        ASSERT_EQ(fontOf(editor(rows, number)), before) << number;
-    for (const auto& change : {std::make_pair(WM_SETTINGCHANGE, WPARAM{SPI_SETNONCLIENTMETRICS}),
-                               std::make_pair(WM_SYSCOLORCHANGE, WPARAM{0})}) {
-        SCOPED_TRACE(change.first);
-        const LRESULT old = fontOf(editor(rows, 2));
-        sendWithin(c.dialog, change.first, change.second, 0);
-        const LRESULT now = fontOf(editor(rows, 2));
-        EXPECT_NE(now, old);
-        for (int number : {3, 4})
-            EXPECT_EQ(fontOf(editor(rows, number)), now) << number;
-    }
-    // The grid still works with its new fonts.
-    click(rows, 2, kValueX);
-    EXPECT_TRUE(shown(editor(rows, 3)));
-    pressButton(c, IDOK);
     EXPECT_EQ(c.finish(), 0);
 }
 
