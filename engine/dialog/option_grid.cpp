@@ -918,7 +918,6 @@ int OptionGrid::labelLeft(const OptionItem* item) const {
     return px(kGutter) + std::max(0, item->level() - 2) * px(kLevelIndent) + px(kTextInset);
 }
 
-
 void OptionGrid::systemChanged() {
     // The old fonts go only after every editor of every grid holds the new
     // ones.

@@ -15,8 +15,8 @@ HFONT fontOf(HWND w) {
 }
 
 TEST(OptionGridFonts, ASystemChangeGivesEveryEditorTheNewFonts) {
-    HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 420, 320,
-                                    nullptr, nullptr, nullptr, nullptr);
+    HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 420, 320, nullptr,
+                                    nullptr, nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
     {
         OptionGrid grid;

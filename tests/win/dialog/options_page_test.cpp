@@ -461,10 +461,11 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
                 R"([{"image": "a.bmp"}, {"image": "b.bmp"}, {"image": "c.bmp"},
                     {"video": "v.avi"}, {"animation": "m.swf"}])");
     constexpr uint32_t kRed = 0x0000FF;
-    std::vector<uint8_t> display(16, 0), images(32, 0), captions = captionsWithFace("Tahoma"),
-                         videos(16, 0xA5), animations(4, 0), audio(12, 0), mouse(8, 0);
+    std::vector<uint8_t> display(16, 0), images(32, 0),
+        captions = captionsWithFace("Tahoma"), videos(16, 0xA5), animations(4, 0), audio(12, 0),
+        mouse(8, 0);
     putAt<int32_t>(display, 0, 10);
-    putAt<int32_t>(images, 0, 1);  // Fit to screen: Resample is editable
+    putAt<int32_t>(images, 0, 1); // Fit to screen: Resample is editable
     putAt<uint32_t>(images, 20, kRed);
     putAt<int32_t>(images, 28, 1); // transition priority, not on this page
     putAt<int32_t>(captions, 0, 1);

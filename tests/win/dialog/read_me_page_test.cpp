@@ -111,6 +111,9 @@ TEST(ReadMePage, TheRichEditLibraryComesFromTheSystemFolder) {
     std::string planted = self;
     planted = planted.substr(0, planted.find_last_of('\\') + 1) + "planted_library.dll";
     ASSERT_TRUE(copyFile(planted, saver.dir.path() + "riched32.dll"));
+    // Windows looks beside the program first. (Wine prefers its own library
+    // to one found there, so under Wine this passes either way; on Windows
+    // it fails when the library is loaded by its bare name.)
     Configure c(saver.engine(), saver.title);
     ASSERT_NE(c.dialog, nullptr);
     HWND text = readMeText(c);
