@@ -26,6 +26,9 @@ constexpr const char* kHandOffRegistryKey = "Software\\Halcyon Software\\DataTra
 // only web and mail addresses are opened: "http://" or "https://" (any case)
 // followed by a host, or "mailto:" followed by an address; with no control
 // characters, blanks or double quotes, which could end the quoted argument
-// of a browser's command line. Anything else (a program, a document, a
+// of a browser's command line. A mail address may carry a query only of the
+// fields "subject", "body", "cc" and "bcc" (any case, names also compared
+// after %XX decoding): others, such as "attach", make some mail programs
+// do more than fill in a message. Anything else (a program, a document, a
 // share, another protocol) is dropped.
 bool isOpenableUrl(const std::string& url);

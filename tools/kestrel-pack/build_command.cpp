@@ -39,7 +39,7 @@ std::string fileNameFor(const std::string& title) {
 
 int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
     std::string manifestFile, folder, title, publisher, output, fitText;
-    bool haveTitle = false, havePublisher = false, haveFit = false;
+    bool haveTitle = false, havePublisher = false, haveFit = false, allowOutside = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -59,6 +59,8 @@ int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
             ok = value(output);
         else if (a == "--fit")
             ok = haveFit = value(fitText);
+        else if (a == "--allow-outside")
+            allowOutside = true;
         else if (!a.empty() && a[0] == '-')
             return reportError(a, "unknown option of build");
         else if (manifestFile.empty())
@@ -87,7 +89,7 @@ int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
     } else {
         if (manifestFile.empty())
             return reportError("build", "needs a manifest file or --quick FOLDER");
-        if (!loadManifest(manifestFile, manifest, error))
+        if (!loadManifest(manifestFile, manifest, error, allowOutside))
             return reportError("build", error);
         if (contentPath.empty())
             contentPath = fs::path(manifestFile).replace_extension(".ibx");
@@ -95,7 +97,7 @@ int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
     if (haveFit)
         manifest.fit = fit;
     for (const std::string& skipped : manifest.passedOver)
-        std::cout << "passed over " << skipped << "\n";
+        std::cout << "passed over " << printable(skipped) << "\n";
     fs::path audioPath = fs::path(contentPath).replace_extension(".mbx");
 
     const bool showProgress = stdoutIsTerminal();
@@ -129,10 +131,10 @@ void printDescriptorSummary(ContentStore& store, std::ostream& out) {
     loadStoreDescriptors(store, c);
     const ContentInfo& k = c.content;
     const InterfaceInfo& ui = c.interfaceInfo;
-    out << "title: " << fieldText(c.info.title) << "\n"
-        << "publisher: " << fieldText(c.info.publisher) << "\n"
+    out << "title: " << printable(fieldText(c.info.title)) << "\n"
+        << "publisher: " << printable(fieldText(c.info.publisher)) << "\n"
         << "settings key: "
-        << (c.location.usable ? c.location.keyPath()
+        << (c.location.usable ? printable(c.location.keyPath())
                               : std::string("(none: title or publisher unusable)"))
         << "\n"
         << "items: " << c.itemCount << "\n"
@@ -163,7 +165,8 @@ void printDescriptorSummary(ContentStore& store, std::ostream& out) {
 
 const CommandRegistration kBuild{
     {"build",
-     "MANIFEST.json [-o OUT.ibx] [--fit WxH] | --quick FOLDER --title TITLE --publisher NAME "
+     "MANIFEST.json [-o OUT.ibx] [--fit WxH] [--allow-outside] | --quick FOLDER --title TITLE "
+     "--publisher NAME "
      "[-o OUT.ibx] [--fit WxH]",
      "make a screen saver's content store (and audio store when it has music); pictures the "
      "engine cannot show are converted, --fit reduces larger ones",

@@ -5,6 +5,7 @@
 //   static const CommandRegistration kList{{"list", "list STORE", "...", runList}};
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ContentStore;
@@ -42,5 +43,13 @@ public:
 
 ListSummary registeredListSummary();
 
-// "kestrel-pack: <what>: <problem>" on the error stream; returns exit code 1.
+// "kestrel-pack: <what>: <problem>" on the error stream, with control
+// characters escaped (see printable); returns exit code 1.
 int reportError(const std::string& what, const std::string& problem);
+
+// Text for the terminal: names and texts come from stores and folders of
+// others, and control characters in them (escape sequences) would drive the
+// user's terminal. Each byte 0x00-0x1F and 0x7F becomes \xNN, and so do the
+// C1 controls: a byte 0x80-0x9F outside UTF-8, or the UTF-8 form of
+// U+0080-U+009F. Other UTF-8 text (file names) stays as it is.
+std::string printable(std::string_view text);

@@ -1,4 +1,5 @@
 // kestrel-pack: writes and inspects content stores.
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -74,8 +75,80 @@ ListSummary registeredListSummary() {
 }
 
 int reportError(const std::string& what, const std::string& problem) {
-    std::cerr << "kestrel-pack: " << what << ": " << problem << "\n";
+    std::cerr << "kestrel-pack: " << printable(what) << ": " << printable(problem) << "\n";
     return 1;
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of text and its
+// code point, or 0 when there is none.
+size_t utf8Sequence(std::string_view text, uint32_t& codePoint) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        codePoint = codePoint << 6 | (next & 0x3F);
+    }
+    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (codePoint < smallest[length] || codePoint > 0x10FFFF ||
+        (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+void appendEscaped(std::string& out, unsigned char c) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+}
+
+} // namespace
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        uint32_t codePoint = 0;
+        const size_t length = c >= 0x80 ? utf8Sequence(text.substr(i), codePoint) : 0;
+        if (length > 0) {
+            // UTF-8 text (file names) stays readable; its C1 controls do not.
+            for (size_t k = 0; k < length; ++k) {
+                if (codePoint <= 0x9F)
+                    appendEscaped(out, static_cast<unsigned char>(text[i + k]));
+                else
+                    out += text[i + k];
+            }
+            i += length;
+            continue;
+        }
+        // Single bytes: store texts are Windows-1252, whose 0x80-0x9F an
+        // 8-bit terminal reads as controls.
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            appendEscaped(out, c);
+        else
+            out += text[i];
+        ++i;
+    }
+    return out;
 }
 
 int main(int argc, char** argv) {

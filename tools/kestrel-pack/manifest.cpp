@@ -1,6 +1,8 @@
 #include "tools/kestrel-pack/manifest.h"
 
+#include "common/hand_off.h"
 #include "engine/settings/option_table.h"
+#include "tools/kestrel-pack/project_path.h"
 
 #include <nlohmann/json.hpp>
 
@@ -88,8 +90,8 @@ std::string utf8Of(const fs::path& path) {
 // Reads manifest values with messages that name the file and the field.
 class Reader {
 public:
-    Reader(const fs::path& file, std::string& error)
-        : file_(file), base_(file.parent_path()), error_(error) {}
+    Reader(const fs::path& file, std::string& error, bool allowOutside = false)
+        : file_(file), base_(file.parent_path()), error_(error), allowOutside_(allowOutside) {}
 
     bool fail(const std::string& where, const std::string& problem) {
         error_ = file_.string() + (where.empty() ? "" : ": " + where) + ": " + problem;
@@ -235,7 +237,15 @@ public:
     bool fileValue(const json& v, const std::string& at, fs::path& out) {
         if (!v.is_string() || v.get<std::string>().empty())
             return fail(at, "must name a file");
-        out = base_ / pathFromUtf8(v.get<std::string>());
+        const std::string name = v.get<std::string>();
+        out = base_ / pathFromUtf8(name);
+        fs::path leads;
+        if (!allowOutside_ &&
+            !staysInsideFolder(base_.empty() ? fs::path(".") : base_, out, &leads))
+            return fail(at, name + " leads to " + utf8Of(leads) +
+                                ", outside the folder of the manifest (" +
+                                utf8Of(base_.empty() ? fs::current_path() : base_) +
+                                "); build with --allow-outside to take files from elsewhere");
         return true;
     }
 
@@ -245,8 +255,19 @@ public:
             return false;
         if (!isSafeRelativePath(out))
             return fail(at, "must be a relative path in or below the engine's folder "
-                            "(no drive, no leading separator, no \"..\")");
+                            "(no drive, no leading separator, no \"..\", none of | < > * ? \" "
+                            "or control characters, no device name such as CON or NUL)");
         return true;
+    }
+
+    // A link the engine and tiller open (or none): a web address, or a mail
+    // address whose query only fills in the message.
+    bool openableLink(const std::string& link, const std::string& at) {
+        if (link.empty() || isOpenableUrl(link))
+            return true;
+        return fail(at, "must be an http://, https:// or mailto: address without blanks, quotes "
+                        "or control characters (a mail address's query may hold only subject, "
+                        "body, cc and bcc); the engine opens no other link");
     }
 
 private:
@@ -259,6 +280,7 @@ private:
     fs::path file_;
     fs::path base_;
     std::string& error_;
+    bool allowOutside_;
 };
 
 bool readMedia(Reader& r, const json& obj, const std::string& where, ManifestMedia& media) {
@@ -450,7 +472,8 @@ bool readItems(Reader& r, const json& j, std::vector<ManifestItem>& items) {
             !readMedia(r, o, item.where, item.media) ||
             !r.text(o, "caption", item.where, item.caption, kCaptionMax) ||
             !r.text(o, "link", item.where, item.link, kLinkMax) ||
-            !r.file(o, "thumbnail", item.where, item.thumbnail))
+            !r.file(o, "thumbnail", item.where, item.thumbnail) ||
+            !r.openableLink(item.link, item.where + ".link"))
             return false;
         items.push_back(std::move(item));
     }
@@ -563,7 +586,8 @@ bool readManifest(Reader& r, const json& j, Manifest& m) {
         const std::string w = "about";
         if (!r.object(o, w, {"title", "notice", "webSite", "webSiteButton"}) ||
             !r.field(o, "title", w, ui.aboutTitle) || !r.field(o, "notice", w, ui.aboutNotice) ||
-            !r.field(o, "webSite", w, ui.webSiteAddress))
+            !r.field(o, "webSite", w, ui.webSiteAddress) ||
+            !r.openableLink(fieldText(ui.webSiteAddress), "about.webSite"))
             return false;
         ui.webSiteButton = fieldText(ui.webSiteAddress).empty() ? 0 : 1;
         if (!r.flag(o, "webSiteButton", w, ui.webSiteButton))
@@ -606,9 +630,9 @@ void startManifest(Manifest& m, const fs::path& source) {
 } // namespace
 
 bool parseManifest(const std::string& text, const fs::path& file, Manifest& manifest,
-                   std::string& error) {
+                   std::string& error, bool allowOutside) {
     startManifest(manifest, file);
-    Reader reader(file, error);
+    Reader reader(file, error, allowOutside);
     json j;
     try {
         j = json::parse(text);
@@ -622,7 +646,7 @@ bool parseManifest(const std::string& text, const fs::path& file, Manifest& mani
     }
 }
 
-bool loadManifest(const fs::path& file, Manifest& manifest, std::string& error) {
+bool loadManifest(const fs::path& file, Manifest& manifest, std::string& error, bool allowOutside) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file.string() + ": cannot be opened";
@@ -634,7 +658,7 @@ bool loadManifest(const fs::path& file, Manifest& manifest, std::string& error) 
         error = file.string() + ": cannot be read";
         return false;
     }
-    return parseManifest(text.str(), file, manifest, error);
+    return parseManifest(text.str(), file, manifest, error, allowOutside);
 }
 
 bool quickManifest(const fs::path& folder, const std::string& title, const std::string& publisher,

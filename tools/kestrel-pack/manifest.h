@@ -66,12 +66,15 @@ SaverSettings defaultAuthorSettings();
 EffectList defaultEffectList();
 
 // Reads a manifest file. Paths in it are relative to the manifest's folder.
-// On failure error names the file and the field that is wrong.
-bool loadManifest(const std::filesystem::path& file, Manifest& manifest, std::string& error);
+// On failure error names the file and the field that is wrong. Unless
+// allowOutside is set, every file must lie in the manifest's folder or below
+// it once symbolic links are resolved (see project_path.h).
+bool loadManifest(const std::filesystem::path& file, Manifest& manifest, std::string& error,
+                  bool allowOutside = false);
 
 // The same from JSON text (file is used for messages and relative paths).
 bool parseManifest(const std::string& text, const std::filesystem::path& file, Manifest& manifest,
-                   std::string& error);
+                   std::string& error, bool allowOutside = false);
 
 // A manifest for a folder of pictures (every file whose first bytes are a
 // picture format this build takes, sorted by name), each captioned with its
