@@ -185,15 +185,14 @@ TEST(HandOffEndToEnd, ALinkToAProgramIsOpenedByNobody) {
     const std::string browser = installSaver(browserDir, "browser.exe");
     HttpHandlerScope handler("\"" + browser + "\" \"%1\"");
     ASSERT_TRUE(handler.ok());
-    // Were the link opened, this program would record its start.
+    // Were the link opened, this program would record its start. (kestrel-pack
+    // builds no store with such a link; the engine's own refusal is tested
+    // with the engine.) What reaches tiller directly is dropped.
     TempDir programDir;
     const std::string program = installSaver(programDir, "program.exe");
-    LinkedShow show("Hand-off Program", program);
 
     Tiller t;
     ASSERT_NE(t.window, nullptr);
-    pressF9OnShow(show);
-    // What reaches tiller directly is dropped too.
     setHandOffEntry(program);
     ::PostMessageA(t.window, kOpenUrlMessage, 0, 0);
     EXPECT_TRUE(pumpUntil([] { return handOffEntry().empty(); }));
