@@ -451,15 +451,22 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
     // of every block is read back: the changed fields hold the choices, all
     // other bytes (the reserved bytes of Videos, the transition priority)
     // are as they were.
-    // The track lies elsewhere: the store is packed as the saver is made.
-    TempDir music;
-    ASSERT_TRUE(writeFile(music.path() + "t.wav", silentWav()));
-    std::string track;
-    for (char ch : music.path() + "t.wav")
-        track += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
-    Saver saver("Options Every Row", "\"audio\": [\"" + track + "\"]",
-                R"([{"image": "a.bmp"}, {"image": "b.bmp"}, {"image": "c.bmp"},
-                    {"video": "v.avi"}, {"animation": "m.swf"}])");
+    const std::string items = R"([{"image": "a.bmp"}, {"image": "b.bmp"}, {"image": "c.bmp"},
+                    {"video": "v.avi"}, {"animation": "m.swf"}])";
+    Saver saver("Options Every Row", "", items);
+    // Packed again with a music track, now that the folder holds one.
+    ASSERT_TRUE(writeFile(saver.dir.path() + "t.wav", silentWav()));
+    const std::string json = "{\"title\": \"" + saver.title + "\", \"publisher\": \"" + kPublisher +
+                             "\", \"audio\": [\"t.wav\"], \"items\": " + items + "}";
+    ASSERT_TRUE(writeFile(saver.dir.path() + "show.json", bytesOf(json)));
+    {
+        Process tool;
+        ASSERT_TRUE(tool.start(binDir() + "kestrel-pack.exe",
+                               "build show.json -o \"" + saver.title + ".ibx\"", saver.dir.path()));
+        DWORD code = 1;
+        ASSERT_TRUE(tool.waitExit(kWait, code));
+        ASSERT_EQ(code, 0u);
+    }
     constexpr uint32_t kRed = 0x0000FF;
     std::vector<uint8_t> display(16, 0), images(32, 0),
         captions = captionsWithFace("Tahoma"), videos(16, 0xA5), animations(4, 0), audio(12, 0),
