@@ -15,6 +15,11 @@ constexpr const char* kHandOffSection = "DataTransfer";
 constexpr const char* kHandOffKey = "OpenURL";
 // The receiver's buffer, terminator included: longer links arrive cut.
 constexpr unsigned kHandOffBufferSize = 1000;
+// Where the link travels when the profile cannot carry it (a standard user
+// on current Windows may not write win.ini): one string value under
+// HKEY_CURRENT_USER. Installers map the profile section to the same key, so
+// that both ways meet in one value.
+constexpr const char* kHandOffRegistryKey = "Software\\Halcyon Software\\DataTransfer";
 
 // Whether a link may be given to the shell or a browser. Links come from
 // content stores and, through the hand-off, from any process of the user, so

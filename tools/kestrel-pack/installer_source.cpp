@@ -100,6 +100,18 @@ public:
         // Registry key path (4) and permanent (16), 64-bit (256) in the x64 package.
         edits_.push_back("UPDATE `Component` SET `Attributes` = " +
                          std::string(x64 ? "276" : "20") + " WHERE `Component` = 'SaverActive'");
+        // A running show hands web links to tiller through the profile section
+        // DataTransfer, which a standard user may not write in win.ini: the
+        // section is mapped to the user's registry, where both programs look.
+        x_ << "        <Component Id=\"HandOffMapping\" Guid=\""
+           << componentGuid(in_.arch, "hklm\\inifilemapping\\win.ini\\datatransfer") << "\""
+           << win64 << ">\n"
+           << "          <RegistryValue Root=\"HKLM\" Key=\"Software\\Microsoft\\Windows "
+              "NT\\CurrentVersion\\IniFileMapping\\win.ini\" Name=\"DataTransfer\" "
+              "Type=\"string\" Value=\"USR:Software\\Halcyon Software\\DataTransfer\" "
+              "KeyPath=\"yes\"/>\n"
+           << "        </Component>\n";
+        components_.push_back("HandOffMapping");
         x_ << "      </Directory>\n";
 
         if (!in_.tillerSource.empty()) {

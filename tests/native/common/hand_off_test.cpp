@@ -76,6 +76,8 @@ TEST(HandOffPolicy, TheFixedPartsOfTheHandOff) {
     EXPECT_STREQ(kHandOffSection, "DataTransfer");
     EXPECT_STREQ(kHandOffKey, "OpenURL");
     EXPECT_EQ(kHandOffBufferSize, 1000u);
+    // The key installers map the profile section to (IniFileMapping "USR:").
+    EXPECT_STREQ(kHandOffRegistryKey, "Software\\Halcyon Software\\DataTransfer");
 }
 
 } // namespace

@@ -219,4 +219,23 @@ TEST(InstallerSource, ArchitecturesAndOptionalParts) {
     EXPECT_EQ(x86.xml.find("CustomAction"), std::string::npos);
 }
 
+TEST(InstallerSource, TheHandOffSectionIsMappedToTheUsersRegistry) {
+    // A standard user cannot write win.ini: the section the show hands links
+    // through is mapped to HKEY_CURRENT_USER, in every package, and goes
+    // with the screen saver.
+    for (PackageArch arch : {PackageArch::X64, PackageArch::X86}) {
+        const WixSource s = makeWixSource(sampleInput(arch));
+        const std::string entry =
+            "<RegistryValue Root=\"HKLM\" Key=\"Software\\Microsoft\\Windows "
+            "NT\\CurrentVersion\\IniFileMapping\\win.ini\" Name=\"DataTransfer\" "
+            "Type=\"string\" Value=\"USR:Software\\Halcyon Software\\DataTransfer\"";
+        EXPECT_NE(s.xml.find(entry), std::string::npos);
+        const size_t feature = s.xml.find("<Feature Id=\"ScreenSaver\"");
+        ASSERT_NE(feature, std::string::npos);
+        EXPECT_NE(s.xml.find("<ComponentRef Id=\"HandOffMapping\"/>", feature), std::string::npos);
+        EXPECT_LT(s.xml.find("<ComponentRef Id=\"HandOffMapping\"/>", feature),
+                  s.xml.find("</Feature>", feature));
+    }
+}
+
 } // namespace
