@@ -16,18 +16,63 @@ bool startsWithNoCase(const std::string& s, const char* prefix) {
     return true;
 }
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A mail link's query ("?subject=...&body=..."): every field must be one that
+// only fills in the message. Mail programs decode %XX in field names, so the
+// names are compared decoded.
+bool mailQueryAllowed(const std::string& query) {
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos)
+            end = query.size();
+        const std::string field = query.substr(start, end - start);
+        std::string name;
+        for (size_t i = 0; i < field.size() && field[i] != '='; ++i) {
+            char c = field[i];
+            if (c == '%') {
+                const int high = i + 2 < field.size() ? hexValue(field[i + 1]) : -1;
+                const int low = high >= 0 ? hexValue(field[i + 2]) : -1;
+                if (low < 0)
+                    return false;
+                c = static_cast<char>(high * 16 + low);
+                i += 2;
+            }
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            name += c;
+        }
+        if (name != "subject" && name != "body" && name != "cc" && name != "bcc")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 bool isOpenableUrl(const std::string& url) {
     size_t rest = 0;
-    if (startsWithNoCase(url, "http://"))
+    bool mail = false;
+    if (startsWithNoCase(url, "http://")) {
         rest = 7;
-    else if (startsWithNoCase(url, "https://"))
+    } else if (startsWithNoCase(url, "https://")) {
         rest = 8;
-    else if (startsWithNoCase(url, "mailto:"))
+    } else if (startsWithNoCase(url, "mailto:")) {
         rest = 7;
-    else
+        mail = true;
+    } else {
         return false;
+    }
     // A host (or an address) must follow: "http:///x" and "http:\\share" name none.
     if (rest >= url.size() || url[rest] == '/' || url[rest] == '\\')
         return false;
@@ -36,5 +81,8 @@ bool isOpenableUrl(const std::string& url) {
         if (c <= 0x20 || c == 0x7F || c == '"')
             return false;
     }
+    const size_t query = url.find('?');
+    if (mail && query != std::string::npos && !mailQueryAllowed(url.substr(query + 1)))
+        return false;
     return true;
 }

@@ -15,12 +15,20 @@ constexpr const char* kHandOffSection = "DataTransfer";
 constexpr const char* kHandOffKey = "OpenURL";
 // The receiver's buffer, terminator included: longer links arrive cut.
 constexpr unsigned kHandOffBufferSize = 1000;
+// Where the link travels when the profile cannot carry it (a standard user
+// on current Windows may not write win.ini): one string value under
+// HKEY_CURRENT_USER. Installers map the profile section to the same key, so
+// that both ways meet in one value.
+constexpr const char* kHandOffRegistryKey = "Software\\Halcyon Software\\DataTransfer";
 
 // Whether a link may be given to the shell or a browser. Links come from
 // content stores and, through the hand-off, from any process of the user, so
 // only web and mail addresses are opened: "http://" or "https://" (any case)
 // followed by a host, or "mailto:" followed by an address; with no control
 // characters, blanks or double quotes, which could end the quoted argument
-// of a browser's command line. Anything else (a program, a document, a
+// of a browser's command line. A mail address may carry a query only of the
+// fields "subject", "body", "cc" and "bcc" (any case, names also compared
+// after %XX decoding): others, such as "attach", make some mail programs
+// do more than fill in a message. Anything else (a program, a document, a
 // share, another protocol) is dropped.
 bool isOpenableUrl(const std::string& url);

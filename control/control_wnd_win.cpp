@@ -1,7 +1,9 @@
 #include "control/control_wnd_win.h"
 
 #include "common/hand_off.h"
+#include "common/hand_off_win.h"
 #include "control/about_sheet_win.h"
+#include "framework/system_path.h"
 
 #include <shellapi.h>
 
@@ -35,6 +37,14 @@ void startSaver(const std::string& path, const char* saverSwitch) {
     // The path may name the real System directory (see buildCatalog).
     const FileSystemRedirectionOff redirectionOff;
     ::WinExec(saverCommandLine(path, saverSwitch).c_str(), SW_SHOWNORMAL);
+}
+
+// The control panel from the System folder by its full path: a bare name
+// would find a copy in this program's own folder first.
+void openDisplayControlPanel() {
+    const std::string control = systemFilePath("control.exe");
+    if (!control.empty())
+        ::WinExec(("\"" + control + "\" desk.cpl,,1").c_str(), SW_SHOWNORMAL);
 }
 
 std::string menuText(HMENU menu, UINT id) {
@@ -81,6 +91,16 @@ LRESULT ControlWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
         onDestroy();
         return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // After this message Windows may end the process at any time.
+        if (wp)
+            runExitSteps();
+        return 0;
+    case kExitStepsMessage:
+        runExitSteps();
+        return 0;
     case WM_TIMER:
         if (wp == kTimedDisableTimer)
             onTimer();
@@ -100,19 +120,57 @@ LRESULT ControlWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     return defaultProc(msg, wp, lp);
 }
 
+namespace {
+// The window the console's handler tells; one main window per process.
+HWND gConsoleTarget = nullptr;
+} // namespace
+
+BOOL WINAPI ControlWnd::onConsoleEvent(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        // Runs on a thread of its own, and the process ends when the
+        // handlers return: the window's thread runs the steps first.
+        if (HWND target = gConsoleTarget) {
+            DWORD_PTR result = 0;
+            ::SendMessageTimeoutA(target, kExitStepsMessage, 0, 0, SMTO_NORMAL, 5000, &result);
+        }
+        break;
+    default:
+        break;
+    }
+    return FALSE; // the default handling ends the process
+}
+
 bool ControlWnd::onCreate() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     if (!tray_.create(kProductName, IDI_TILLER, hwnd()))
         return false;
+    gConsoleTarget = hwnd();
+    ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
     if (options_.randomPickAtStart)
         onCommand(ID_CHANGE_NOW);
     return true;
 }
 
 void ControlWnd::onDestroy() {
+    if (gConsoleTarget == hwnd()) {
+        ::SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+        gConsoleTarget = nullptr;
+    }
     // A window whose creation failed (no tray icon) changed nothing.
-    if (!tray_.added())
+    if (tray_.added())
+        runExitSteps();
+}
+
+void ControlWnd::runExitSteps() {
+    if (exitStepsRun_)
         return;
+    exitStepsRun_ = true;
+    killTimer(kTimedDisableTimer);
     // A disable made here, timed or not, ends with the program.
     SaverEntry current;
     setScreenSaverActive(findDefaultSaver(current, options_.family));
@@ -149,7 +207,7 @@ void ControlWnd::onCommand(int id) {
         return;
     }
     if (id == ID_DESKTOP_PROPERTIES) {
-        ::WinExec("control.exe desk.cpl,,1", SW_SHOWNORMAL);
+        openDisplayControlPanel();
         return;
     }
 
@@ -190,17 +248,14 @@ void ControlWnd::onCommand(int id) {
 
 void ControlWnd::onOpenUrl() {
     // Not guarded by busy: a link is opened even while the About sheet is up.
-    char url[kHandOffBufferSize] = {};
-    if (::GetProfileStringA(kHandOffSection, kHandOffKey, "", url, sizeof url) == 0)
-        return;
     // Emptied first, so that each stored link is used at most once.
-    ::WriteProfileStringA(kHandOffSection, kHandOffKey, "");
-    if (!isOpenableUrl(url))
+    const std::string url = takeHandOffUrl();
+    if (url.empty() || !isOpenableUrl(url))
         return;
     if (options_.openUrl)
         options_.openUrl(url);
     else
-        ::ShellExecuteA(nullptr, "open", url, nullptr, nullptr, SW_SHOW);
+        ::ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOW);
 }
 
 HMENU ControlWnd::prepareMenu() {
@@ -266,9 +321,12 @@ void ControlWnd::launchDefault() {
     const std::string path = readDefaultSaver(kLaunchPathSize, options_.family);
     if (path.empty())
         return;
-    if (options_.family == SystemFamily::Nt)
-        ::SendMessageA(::GetDesktopWindow(), WM_SYSCOMMAND, SC_SCREENSAVE, 0);
-    else
+    if (options_.family == SystemFamily::Nt) {
+        if (options_.startSystemSaver)
+            options_.startSystemSaver();
+        else
+            ::SendMessageA(::GetDesktopWindow(), WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+    } else
         startSaver(path, "/s");
 }
 
@@ -315,7 +373,8 @@ void ControlWnd::startTimedDisable(const TimedDisable& timed) {
     disable();
     timedDisable_ = timed.mark;
     killTimer(kTimedDisableTimer);
-    setTimer(kTimedDisableTimer, timed.milliseconds);
+    setTimer(kTimedDisableTimer,
+             timed.milliseconds / (options_.timerDivisor ? options_.timerDivisor : 1));
 }
 
 void ControlWnd::toggleRandomPickAtStart() {

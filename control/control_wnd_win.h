@@ -25,6 +25,11 @@ public:
         SystemFamily family = systemFamily();
         // Opens a handed-off link that passed the policy; empty: the shell.
         std::function<void(const std::string& url)> openUrl;
+        // Divides the intervals of the timed disables (tests shorten them).
+        unsigned timerDivisor = 1;
+        // Asks the system to start its screen saver (NT family); empty: the
+        // screen-saver command to the desktop window.
+        std::function<void()> startSystemSaver;
     };
 
     // The tray icon's tooltip, also the name of the single running instance.
@@ -34,6 +39,8 @@ public:
     static constexpr const char* kRandomPickEntry = "RandomPickAtStart";
     // The timer of a timed disable; at most one runs.
     static constexpr UINT_PTR kTimedDisableTimer = 0;
+    // Sent to the window from the console's handler thread: run the exit steps.
+    static constexpr UINT kExitStepsMessage = WM_APP + 1;
 
     explicit ControlWnd(Options options);
     ~ControlWnd() override;
@@ -59,6 +66,12 @@ protected:
 private:
     bool onCreate();
     void onDestroy();
+    // The exit steps: the screen saver back on when a default exists, the
+    // icon removed. Run once, by whichever comes first: the window's end, the
+    // end of the session (where Windows may end the process without
+    // destroying the window) or the console closing.
+    void runExitSteps();
+    static BOOL WINAPI onConsoleEvent(DWORD event);
     void onTimer();
     void onCommand(int id);
     void onTrayNotify(LPARAM mouseMessage);
@@ -84,4 +97,5 @@ private:
     bool busy_ = false;    // set while a command runs, also through nested message loops
     // Sent to top-level windows when the shell's taskbar is (re)created.
     UINT taskbarCreated_ = 0;
+    bool exitStepsRun_ = false;
 };

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <mbstring.h>
-
 #include <vector>
 
 namespace {
@@ -81,8 +79,24 @@ SystemFamily systemFamily() {
 }
 
 int compareDescriptions(const std::string& a, const std::string& b) {
-    return ::_mbsicmp(reinterpret_cast<const unsigned char*>(a.c_str()),
-                      reinterpret_cast<const unsigned char*>(b.c_str()));
+    // Folded to small letters in the system's code page (the run-time
+    // library's own comparison folds only ASCII letters in its default
+    // locale), then compared as unsigned bytes: texts beyond ASCII sort
+    // after the ASCII letters, and a lead byte with its trail byte keeps
+    // the order of the double-byte character.
+    std::string la = a, lb = b;
+    if (!la.empty())
+        ::CharLowerBuffA(la.data(), static_cast<DWORD>(la.size()));
+    if (!lb.empty())
+        ::CharLowerBuffA(lb.data(), static_cast<DWORD>(lb.size()));
+    const size_t n = la.size() < lb.size() ? la.size() : lb.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(la[i]);
+        const auto cb = static_cast<unsigned char>(lb[i]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return la.size() < lb.size() ? -1 : la.size() > lb.size() ? 1 : 0;
 }
 
 std::vector<std::string> saverDirectories() {

@@ -1,5 +1,7 @@
 #include "control/system_facts_win.h"
 
+#include "framework/system_path.h"
+
 #include <windows.h>
 
 #include <shlwapi.h>
@@ -93,10 +95,7 @@ void readFreeDisk(SystemFacts& f) {
 // The browser's version from its shell library, loaded from the System
 // directory only.
 std::string browserVersion() {
-    const std::string dir = directory(::GetSystemDirectoryA);
-    if (dir.empty())
-        return "";
-    HMODULE lib = ::LoadLibraryA((dir + "\\shdocvw.dll").c_str());
+    HMODULE lib = loadSystemLibrary("shdocvw.dll");
     if (!lib)
         return "";
     std::string version;

@@ -42,12 +42,12 @@ bool Dialog::onCommand(int id, int, HWND) {
     }
 }
 
-INT_PTR Dialog::dialogProc(UINT msg, WPARAM wp, LPARAM) {
+INT_PTR Dialog::dialogProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_INITDIALOG:
         return onInitDialog() ? TRUE : FALSE;
     case WM_COMMAND:
-        return onCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(wp)) ? TRUE : FALSE;
+        return onCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp)) ? TRUE : FALSE;
     default:
         return FALSE;
     }

@@ -14,17 +14,30 @@
 namespace {
 
 // A progressive file can hold thousands of tiny scans that each cost a pass
-// over the whole image; real encoders write a dozen or so.
-constexpr int kMaxScans = 1000;
+// over the whole image; real encoders write a dozen or so, and files tuned
+// scan by scan a few dozen.
+constexpr int kMaxScans = 256;
 
 void emitMessage(j_common_ptr, int) {}
 
+// libjpeg's progress manager with the caller's cancel question beside it.
+struct Progress {
+    jpeg_progress_mgr base{};
+    DecodeHint hint;
+};
+
+// Called by libjpeg for each row group of each pass: the place to give up a
+// file with too many scans, or a decode its caller no longer wants.
 void progressMonitor(j_common_ptr cinfo) {
+    const auto* progress = reinterpret_cast<const Progress*>(cinfo->progress);
     if (cinfo->is_decompressor) {
         j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(cinfo);
         if (d->input_scan_number > kMaxScans) {
             jpegErrorExit(cinfo);
         }
+    }
+    if (progress->hint.cancelled != nullptr && progress->hint.cancelled(progress->hint.context)) {
+        jpegErrorExit(cinfo);
     }
 }
 
@@ -64,7 +77,8 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodeHint hint, Image& image)
     std::vector<uint8_t> cmykRow;
     jpeg_decompress_struct cinfo{};
     JpegErrorManager err{};
-    jpeg_progress_mgr progress{};
+    Progress progress;
+    progress.hint = hint;
     cinfo.err = jpegQuietErrors(err);
     err.base.emit_message = emitMessage;
     if (setjmp(err.jump) != 0) {
@@ -73,8 +87,8 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodeHint hint, Image& image)
         return false;
     }
     jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
-    progress.progress_monitor = progressMonitor;
-    cinfo.progress = &progress;
+    progress.base.progress_monitor = progressMonitor;
+    cinfo.progress = &progress.base;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&cinfo);

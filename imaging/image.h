@@ -51,9 +51,14 @@ using ColorTable = std::array<RgbQuad, 256>;
 // 1/8), never below that fitted size on either side; an image that fits the
 // box is always decoded whole. sourceWidth()/sourceHeight() still report the
 // size stored in the file. Zero means no hint (full size).
+//
+// `cancelled`, when set, is asked now and then during a long decode (with
+// `context`); true abandons the decode, which then fails.
 struct DecodeHint {
     uint32_t boxWidth = 0;
     uint32_t boxHeight = 0;
+    bool (*cancelled)(void* context) = nullptr;
+    void* context = nullptr;
 };
 
 enum class ResampleMode : int {

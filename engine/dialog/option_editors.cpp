@@ -62,6 +62,11 @@ LRESULT ColorButton::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(font_);
+    case WM_SETFONT:
+        font_ = reinterpret_cast<HFONT>(wp);
+        if (lp)
+            ::InvalidateRect(hwnd(), nullptr, TRUE);
+        return 0;
     case WM_GETDLGCODE: {
         // Enter opens the popup instead of pressing the dialog's OK.
         const auto* m = reinterpret_cast<const MSG*>(lp);

@@ -36,6 +36,30 @@ bool fontInstalled(const char* face) {
 
 // --------------------------------------------------------------- OptionGrid
 
+namespace {
+
+// The grids of the process, which share one pair of fonts.
+std::vector<OptionGrid*>& liveGrids() {
+    static std::vector<OptionGrid*> grids;
+    return grids;
+}
+
+struct FontSwap {
+    HFONT oldNormal, oldBold, newNormal, newBold;
+};
+
+BOOL CALLBACK takeNewFont(HWND window, LPARAM lp) {
+    const auto* swap = reinterpret_cast<const FontSwap*>(lp);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageA(window, WM_GETFONT, 0, 0));
+    if (font && font == swap->oldNormal)
+        ::SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(swap->newNormal), TRUE);
+    else if (font && font == swap->oldBold)
+        ::SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(swap->newBold), TRUE);
+    return TRUE;
+}
+
+} // namespace
+
 OptionGrid::OptionGrid() {
     root_.expanded_ = true;
 }
@@ -53,6 +77,8 @@ OptionGrid::~OptionGrid() {
         ::DestroyCursor(splitCursor_);
     if (id_ != 0)
         releaseFonts();
+    std::vector<OptionGrid*>& grids = liveGrids();
+    grids.erase(std::remove(grids.begin(), grids.end(), this), grids.end());
 }
 
 void OptionGrid::createFonts() {
@@ -118,6 +144,32 @@ int OptionGrid::labelLeft(const OptionItem* item) const {
     return px(kGutter) + std::max(0, item->level() - 2) * px(kLevelIndent) + px(kTextInset);
 }
 
+void OptionGrid::systemChanged() {
+    // The old fonts go only after every editor of every grid holds the new
+    // ones.
+    FontSwap swap{gNormalFont, gBoldFont, nullptr, nullptr};
+    gNormalFont = gBoldFont = nullptr;
+    createFonts();
+    swap.newNormal = normalFont();
+    swap.newBold = boldFont();
+    for (OptionGrid* grid : liveGrids()) {
+        if (!grid->hwnd())
+            continue;
+        ::EnumChildWindows(grid->hwnd(), takeNewFont, reinterpret_cast<LPARAM>(&swap));
+        grid->measure();
+        for (const auto& item : grid->owned_)
+            item->height_ = grid->rowHeight_;
+        grid->layoutChildren();
+        grid->updateScrollRange();
+        grid->layoutItems();
+        grid->invalidate();
+    }
+    if (swap.oldNormal)
+        ::DeleteObject(swap.oldNormal);
+    if (swap.oldBold)
+        ::DeleteObject(swap.oldBold);
+}
+
 void OptionGrid::releaseFonts() {
     if (--gGridCount > 0)
         return;
@@ -143,6 +195,7 @@ bool OptionGrid::create(DWORD style, const RECT& rect, HWND parent, UINT id, DWO
     id_ = id;
     if (gGridCount++ == 0)
         createFonts();
+    liveGrids().push_back(this);
     measure();
     labelWidth_ = px(kLabelWidth);
 
@@ -222,8 +275,7 @@ LRESULT OptionGrid::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
             ::SetFocus(rows_->hwnd());
         return 0;
     case WM_SYSCOLORCHANGE:
-        createFonts();
-        invalidate();
+        systemChanged();
         return 0;
     case WM_ERASEBKGND:
         return 1;

@@ -91,6 +91,10 @@ public:
     HFONT boldFont() const;
     DWORD gridStyle() const { return gridStyle_; }
 
+    // The system's fonts or colours changed: every grid makes its fonts
+    // anew, its editors take them, its rows are measured again.
+    void systemChanged();
+
     // Sends a notification to the owner (with style flag 2); its answer.
     LRESULT notify(int code, OptionItem* item);
     // Lays out every item's editor (after the splitter or the scroll moved).

@@ -130,18 +130,34 @@ void storeChoice(OptionId id, const OptionChoice& c, SaverSettings& s) {
 }
 
 // The stored value that the grid's current choice of a list option stands
-// for; -1 when nothing is chosen.
-int32_t gridValue(const OptionGridRows& rows, OptionId id) {
+// for; the stored value itself when the option is not in the grid or its
+// list selects nothing.
+int32_t gridValue(const OptionGridRows& rows, OptionId id, const SaverSettings& stored) {
     for (const OptionGridRow& row : rows) {
         if (row.id != id)
             continue;
         auto* list = dynamic_cast<ListItem*>(row.item);
-        if (!list)
-            return -1;
-        const OptionChoice* c = matchingChoice(optionDef(id), list->selectedText());
-        return c ? c->value : -1;
+        const OptionChoice* c =
+            list ? matchingChoice(optionDef(id), list->selectedText()) : nullptr;
+        if (c)
+            return c->value;
+        break;
     }
-    return -1;
+    return storedOptionValue(stored, id);
+}
+
+// What a row shows: its list's text, the delay's two texts, the face or the
+// colour.
+std::string rowShows(const OptionGridRow& row) {
+    if (auto* delay = dynamic_cast<DelayItem*>(row.item))
+        return delay->numberText() + '\n' + delay->unitText();
+    if (auto* colour = dynamic_cast<ColorItem*>(row.item))
+        return std::to_string(colour->colour());
+    if (auto* font = dynamic_cast<FontItem*>(row.item))
+        return font->faceText();
+    if (auto* list = dynamic_cast<ListItem*>(row.item))
+        return list->selectedText();
+    return {};
 }
 
 } // namespace
@@ -203,12 +219,17 @@ OptionGridRows buildOptionGrid(OptionGrid& grid, bool display256Colours,
         }
         }
     }
+    for (OptionGridRow& row : rows)
+        row.shown = rowShows(row);
     grid.expandAll();
     return rows;
 }
 
 void readOptionGrid(const OptionGridRows& rows, SaverSettings& s) {
     for (const OptionGridRow& row : rows) {
+        // Untouched: the stored value stays as it is.
+        if (rowShows(row) == row.shown)
+            continue;
         const OptionDef& def = optionDef(row.id);
         if (auto* delay = dynamic_cast<DelayItem*>(row.item)) {
             int32_t* value = nullptr;
@@ -239,13 +260,13 @@ void readOptionGrid(const OptionGridRows& rows, SaverSettings& s) {
     }
 }
 
-void applyEnableRules(const OptionGridRows& rows, const SaverSettings* opening) {
+void applyEnableRules(const OptionGridRows& rows, const SaverSettings& stored, bool fromGrid) {
     for (const OptionGridRow& row : rows) {
         bool enabled = true;
-        if (opening)
-            enabled = optionEnabled(row.id, *opening);
+        if (!fromGrid)
+            enabled = optionEnabled(row.id, stored);
         else
-            enabled = optionEnabled(row.id, [&](OptionId c) { return gridValue(rows, c); });
+            enabled = optionEnabled(row.id, [&](OptionId c) { return gridValue(rows, c, stored); });
         if (row.item->readOnly() != !enabled)
             row.item->setReadOnly(!enabled);
     }
@@ -274,7 +295,7 @@ bool OptionsPage::onInitDialog() {
         return true;
     grid_.setOwner(hwnd(), true);
     rows_ = buildOptionGrid(grid_, display256, content_);
-    applyEnableRules(rows_, &content_.settings);
+    applyEnableRules(rows_, content_.settings, false);
     return true;
 }
 
@@ -294,7 +315,7 @@ INT_PTR OptionsPage::dialogProc(UINT msg, WPARAM wp, LPARAM lp) {
         if (n->header.idFrom != kGridId)
             break;
         if (static_cast<int>(n->header.code) == kGridItemCommitted)
-            applyEnableRules(rows_, nullptr);
+            applyEnableRules(rows_, content_.settings, true);
         ::SetWindowLongPtrA(hwnd(), DWLP_MSGRESULT, 0);
         return TRUE;
     }

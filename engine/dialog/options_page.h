@@ -10,12 +10,16 @@
 #include "engine/settings/option_table.h"
 #include "engine/store/catalogue.h"
 
+#include <string>
 #include <vector>
 
 // The option rows of a filled grid, in grid order.
 struct OptionGridRow {
     OptionId id;
     OptionItem* item; // ListItem, DelayItem, ColorItem or FontItem
+    // What the row showed when the grid was filled; a row that still shows
+    // it was not changed by the user.
+    std::string shown = {};
 };
 using OptionGridRows = std::vector<OptionGridRow>;
 
@@ -24,13 +28,20 @@ using OptionGridRows = std::vector<OptionGridRow>;
 // category; then expands every row.
 OptionGridRows buildOptionGrid(OptionGrid& grid, bool display256Colours,
                                const LoadedContent& content);
-// Writes the grid's choices into the settings blocks. An option whose text
-// matches none of its choices keeps its stored value; options that are not in
-// the grid keep theirs.
+// Writes the choices of the rows the user changed into the settings blocks.
+// A row the user left as it was keeps its stored value byte for byte, also a
+// value its list does not offer (a caption size of 15, a video rate of 0.3,
+// a face that is not installed): the lists do not grow to show such values,
+// the row shows the nearest choice or none, and the value stays until the
+// user picks another. A changed option whose text matches none of its
+// choices keeps its stored value; options that are not in the grid keep
+// theirs.
 void readOptionGrid(const OptionGridRows& rows, SaverSettings& settings);
-// Greys the options whose controlling option has its disabling value: from
-// the settings when the page opens, from the grid's choices afterwards.
-void applyEnableRules(const OptionGridRows& rows, const SaverSettings* opening);
+// Greys the options whose controlling option has its disabling value. When
+// the page opens the stored values decide; afterwards (fromGrid) the
+// controller's choice in the grid, or its stored value when the controller
+// is not in the grid or selects nothing.
+void applyEnableRules(const OptionGridRows& rows, const SaverSettings& stored, bool fromGrid);
 
 class OptionsPage : public SettingsPage {
 public:

@@ -1,6 +1,7 @@
 #include "engine/dialog/read_me_page.h"
 
 #include "engine/dialog/resource.h"
+#include "framework/system_path.h"
 
 #include <richedit.h>
 
@@ -92,7 +93,7 @@ bool rtfNestsWithinLimit(const std::string& text) {
 bool RichTextView::registerClass() {
     // The library registers "RICHEDIT" when it loads and stays loaded for
     // the program's life.
-    static const HMODULE library = ::LoadLibraryA("riched32.dll");
+    static const HMODULE library = loadSystemLibrary("riched32.dll");
     return library != nullptr;
 }
 

@@ -124,6 +124,13 @@ INT_PTR SettingsDialog::dialogProc(UINT msg, WPARAM wp, LPARAM lp) {
         if (wallpaper && ::IsWindowVisible(wallpaper))
             wallpaperPage_.grid().wheel(GET_KEYSTATE_WPARAM(wp), GET_WHEEL_DELTA_WPARAM(wp));
     }
+    if ((msg == WM_SYSCOLORCHANGE ||
+         (msg == WM_SETTINGCHANGE && (wp == SPI_SETNONCLIENTMETRICS || wp == 0))) &&
+        optionsPage_.grid().hwnd() != nullptr) {
+        // Only top-level windows hear of a new system font or colours; the
+        // grid makes its fonts from the menu font.
+        optionsPage_.grid().systemChanged();
+    }
     if (msg == WM_NOTIFY) {
         const auto* header = reinterpret_cast<const NMHDR*>(lp);
         if (header->idFrom == IDC_SETTINGS_TABS && header->code == TCN_SELCHANGE) {

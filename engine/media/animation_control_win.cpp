@@ -8,12 +8,14 @@
 namespace {
 
 std::atomic<AnimationControl*> recorded{nullptr};
+std::atomic<int32_t> requestsPending{0};
 std::atomic<bool> openingHandedOver{false};
 std::atomic<int32_t> openingSize{0};
 
 } // namespace
 
 void recordAnimationControl(AnimationControl* control) {
+    requestsPending.store(0);
     recorded.store(control);
 }
 
@@ -23,7 +25,19 @@ bool animationControlExists() {
 
 bool isAnimationPlaying() {
     AnimationControl* control = recorded.load();
-    return control != nullptr && control->isPlaying();
+    if (control == nullptr)
+        return false;
+    return requestsPending.load() > 0 || control->isPlaying();
+}
+
+void noteAnimationPosted() {
+    requestsPending.fetch_add(1);
+}
+
+void takeAnimationRequest() {
+    int32_t pending = requestsPending.load();
+    while (pending > 0 && !requestsPending.compare_exchange_weak(pending, pending - 1)) {
+    }
 }
 
 void handOverOpeningAnimation(int32_t sizeCode) {

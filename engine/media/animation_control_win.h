@@ -20,8 +20,15 @@ public:
 // starts; cleared (null) before the control goes.
 void recordAnimationControl(AnimationControl* control);
 bool animationControlExists();
-// False also when no control exists.
+// True from the moment the worker posts a play request until the window has
+// taken it, then while the control says the movie plays. False also when no
+// control exists.
 bool isAnimationPlaying();
+// The worker notes each play request just before it posts it; the window
+// takes one for every request it handles (or the worker, when the post
+// failed).
+void noteAnimationPosted();
+void takeAnimationRequest();
 
 // The opening item's animation size code. The show worker hands it over just
 // before it posts the opening animation; the window takes it with the next

@@ -7,6 +7,8 @@
 
 #include "engine/media/media_foundation_player_win.h"
 
+#include "framework/system_path.h"
+
 #include <mfplay.h>
 
 namespace {
@@ -18,7 +20,7 @@ using CreatePlayer = HRESULT(WINAPI*)(LPCWSTR, BOOL, MFP_CREATION_OPTIONS, IMFPM
 // threads may still run code of it after the last player goes.
 CreatePlayer playerFactory() {
     static const CreatePlayer factory = [] {
-        HMODULE library = ::LoadLibraryA("mfplay.dll");
+        HMODULE library = loadSystemLibrary("mfplay.dll");
         return library == nullptr ? CreatePlayer{}
                                   : reinterpret_cast<CreatePlayer>(reinterpret_cast<void*>(
                                         ::GetProcAddress(library, "MFPCreateMediaPlayer")));

@@ -1,7 +1,20 @@
 #include "engine/media/message_block.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
+
+namespace {
+std::atomic<bool> trackUnplayable{false};
+} // namespace
+
+void noteTrackPlayable(bool playable) {
+    trackUnplayable.store(!playable);
+}
+
+bool takeTrackUnplayable() {
+    return trackUnplayable.exchange(false);
+}
 
 uint8_t* newMessageBlock(size_t size) {
     return new (std::nothrow) uint8_t[size == 0 ? 1 : size];

@@ -1,6 +1,7 @@
 #include "engine/media/open_url_win.h"
 
 #include "common/hand_off.h"
+#include "common/hand_off_win.h"
 #include "framework/system.h"
 
 #include <shellapi.h>
@@ -17,8 +18,8 @@ BOOL CALLBACK handOffUrl(HWND window, LPARAM link) {
     if (std::strcmp(title, kHandOffWindowTitle) != 0)
         return TRUE;
     const auto* url = reinterpret_cast<const std::string*>(link);
-    ::WriteProfileStringA(kHandOffSection, kHandOffKey, url->c_str());
-    ::PostMessageA(window, kOpenUrlMessage, 0, 0);
+    if (storeHandOffUrl(*url))
+        ::PostMessageA(window, kOpenUrlMessage, 0, 0);
     return FALSE;
 }
 

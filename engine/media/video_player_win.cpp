@@ -89,9 +89,11 @@ bool CMediaPlayer2::graphsAvailable() {
     return canCreateInProcess(CLSID_FilterGraph, IID_IGraphBuilder);
 }
 
-bool CMediaPlayer2::create(HWND parent, const RECT& rect, UINT id, VideoEvents* events) {
+bool CMediaPlayer2::create(HWND parent, const RECT& rect, UINT id, VideoEvents* events,
+                           bool topmost) {
     if (!graphsAvailable())
         return false;
+    topmost_ = topmost;
     events_ = events;
     CreateParams params;
     params.className = registerClass(0, ::LoadCursor(nullptr, IDC_ARROW),
@@ -101,7 +103,7 @@ bool CMediaPlayer2::create(HWND parent, const RECT& rect, UINT id, VideoEvents* 
     if (!Window::create(params))
         return false;
     CreateParams surface;
-    surface.exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+    surface.exStyle = (topmost ? WS_EX_TOPMOST : 0) | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
     surface.className = params.className;
     surface.style = WS_POPUP | WS_CLIPSIBLINGS;
     surface.x = surface.y = 0;
@@ -334,7 +336,11 @@ void CMediaPlayer2::updateSurface() {
     RECT visible{};
     const bool open =
         (windowless_ != nullptr || media_) && ::IntersectRect(&visible, &target, &client);
-    if (!open || !shown_) {
+    // The control's own show state is not enough: a window above it (a
+    // tab of the dialog that holds a preview) can be hidden without telling
+    // it.
+    HWND parent = ::GetParent(hwnd());
+    if (!open || !shown_ || (parent != nullptr && !::IsWindowVisible(parent))) {
         ::ShowWindow(surface_.hwnd(), SW_HIDE);
         return;
     }
@@ -353,8 +359,8 @@ void CMediaPlayer2::updateSurface() {
                          static_cast<float>(source.bottom) / static_cast<float>(nativeH_));
     POINT origin{visible.left, visible.top};
     ::ClientToScreen(hwnd(), &origin);
-    ::SetWindowPos(surface_.hwnd(), HWND_TOPMOST, origin.x, origin.y, drawn.right, drawn.bottom,
-                   SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ::SetWindowPos(surface_.hwnd(), topmost_ ? HWND_TOPMOST : HWND_TOP, origin.x, origin.y,
+                   drawn.right, drawn.bottom, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     ::InvalidateRect(surface_.hwnd(), nullptr, FALSE);
 }
 
@@ -496,7 +502,11 @@ LRESULT CMediaPlayer2::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         if (wp == kFollowTimerId) {
             POINT origin{0, 0};
             ::ClientToScreen(hwnd(), &origin);
-            if (origin.x != placedAt_.x || origin.y != placedAt_.y)
+            // It follows the control when it moves, and hides when a window
+            // above the control is hidden.
+            if (origin.x != placedAt_.x || origin.y != placedAt_.y ||
+                (::IsWindowVisible(surface_.hwnd()) != FALSE) !=
+                    (::IsWindowVisible(hwnd()) != FALSE))
                 updateSurface();
             if (media_ && state_ == kPlayStatePlaying && media_->playedThrough())
                 onPlayEnded();

@@ -73,8 +73,10 @@ public:
     ~CMediaPlayer2() override;
 
     // A hidden child window over rect; false when the window cannot be made
-    // or DirectShow cannot build a filter graph on this system.
-    bool create(HWND parent, const RECT& rect, UINT id, VideoEvents* events);
+    // or DirectShow cannot build a filter graph on this system. The surface
+    // stays above all other windows when `topmost` (a full-screen show), else
+    // only above its owner (a preview inside another program's window).
+    bool create(HWND parent, const RECT& rect, UINT id, VideoEvents* events, bool topmost = true);
     // Whether DirectShow can build a filter graph here at all.
     static bool graphsAvailable();
 
@@ -88,6 +90,10 @@ public:
     void stop();
 
     long playState() const { return state_; }
+    // The rate the next and the open file play at.
+    double rate() const { return rate_; }
+    // The pop-up the video is drawn in.
+    HWND surfaceWindow() const { return surface_.hwnd(); }
     // The open file's sound volume in hundredths of a decibel (0 full,
     // -10000 silent); false when the file has no sound the system can play.
     bool volume(long& value) const;
@@ -138,7 +144,8 @@ private:
 
     Surface surface_{*this};
     bool shown_ = false; // the control's own visibility, as last shown or hidden
-    POINT placedAt_{};   // the control's origin on screen when the surface was placed
+    bool topmost_ = true;
+    POINT placedAt_{}; // the control's origin on screen when the surface was placed
     VideoEvents* events_ = nullptr;
     IGraphBuilder* graph_ = nullptr;
     IMediaControl* control_ = nullptr;

@@ -22,6 +22,38 @@ bool climbsOut(std::string_view component) {
     return dots >= 2;
 }
 
+// Characters Windows file names cannot hold and that Windows Installer reads
+// as separators ('|' splits a short name from a long one).
+bool reservedCharacter(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c < 0x20 || c == 0x7F || std::strchr("|<>*?\"", ch) != nullptr;
+}
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// A component that names a device in any folder: CON, PRN, AUX, NUL,
+// COM1-9, LPT1-9 (the superscript digits too), CONIN$ and CONOUT$, whatever
+// the case, with or without an extension and with trailing blanks.
+bool namesDevice(std::string_view component) {
+    std::string_view stem = component.substr(0, component.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.remove_suffix(1);
+    std::string name;
+    for (char c : stem)
+        name += upper(c);
+    if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" ||
+        name == "CONOUT$")
+        return true;
+    if (name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0)) {
+        const auto digit = static_cast<unsigned char>(name[3]);
+        // '1'-'9', and superscript one, two and three of the single-byte code page.
+        return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+    }
+    return false;
+}
+
 } // namespace
 
 bool isSafeRelativePath(std::string_view path) {
@@ -29,12 +61,16 @@ bool isSafeRelativePath(std::string_view path) {
         return false; // empty, rooted ("\dir"), UNC ("\\server") or device ("\\?\")
     if (path.find(':') != std::string_view::npos)
         return false; // drive ("C:\", "C:dir") or a named stream
+    for (char c : path)
+        if (reservedCharacter(c))
+            return false;
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = start;
         while (end < path.size() && !isSeparator(path[end]))
             ++end;
-        if (climbsOut(path.substr(start, end - start)))
+        const std::string_view component = path.substr(start, end - start);
+        if (climbsOut(component) || namesDevice(component))
             return false;
         start = end + 1;
     }

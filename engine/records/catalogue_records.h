@@ -193,9 +193,15 @@ inline constexpr std::string_view kAnimationReferencePrefix = "flashref:";
 // with it exactly (case matters); its path runs to the first zero byte or the
 // end of the data and is stored in *path (may be null). Anything else is a still
 // image. A reference names a file in or below the engine's folder: an empty,
-// absolute, drive- or UNC-prefixed path, one with a colon, or one that climbs
-// out with ".." is refused, and the item is passed over like an unreadable one.
+// absolute, drive- or UNC-prefixed path, one with a colon, one that climbs
+// out with "..", one with a character Windows file names cannot hold, or one
+// with a component that names a device (see isSafeRelativePath) is refused,
+// and the item is passed over like an unreadable one.
 ItemForm classifyItemData(const void* data, size_t size, std::string* path);
 
-// True when a reference path stays in or below the folder it is relative to.
+// True when a reference path stays in or below the folder it is relative to
+// and names a file there: no drive, root or colon, no component of only dots
+// and blanks with two dots or more, none of | < > * ? " or control characters,
+// and no component that names a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
+// CONIN$, CONOUT$; any case, with or without an extension).
 bool isSafeRelativePath(std::string_view path);

@@ -44,15 +44,32 @@ AudioAction AudioSequencer::next() {
     return {};
 }
 
-void AudioSequencer::reportWait(WaitResult result) {
+void AudioSequencer::reportWait(WaitResult result, bool trackUnplayable) {
     switch (state_) {
     case AudioState::WaitStart:
         if (result == WaitResult::Signalled)
             state_ = AudioState::Wrap;
         break;
     case AudioState::WaitTrackEnd:
-        if (result == WaitResult::Signalled)
-            state_ = AudioState::Pause;
+        if (result != WaitResult::Signalled)
+            break;
+        state_ = AudioState::Pause;
+        if (!trackUnplayable) {
+            std::vector<bool>().swap(failed_);
+            failedCount_ = 0;
+            break;
+        }
+        // A store in which no track plays would otherwise be read and sent
+        // again after every pause for the whole show.
+        if (failed_.empty())
+            failed_.assign(static_cast<size_t>(trackCount_), false);
+        if (sentIndex_ >= 0 && sentIndex_ < trackCount_ &&
+            !failed_[static_cast<size_t>(sentIndex_)]) {
+            failed_[static_cast<size_t>(sentIndex_)] = true;
+            ++failedCount_;
+        }
+        if (failedCount_ >= trackCount_)
+            state_ = AudioState::Stopped;
         break;
     case AudioState::Pause:
         if (result == WaitResult::TimedOut)
@@ -71,6 +88,7 @@ void AudioSequencer::reportTrack(bool sent) {
         return;
     }
     state_ = AudioState::WaitTrackEnd;
+    sentIndex_ = nextAudioIndex_;
     if (config_.order == ShowOrder::Sequential)
         ++nextAudioIndex_;
 }

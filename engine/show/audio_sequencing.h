@@ -11,6 +11,7 @@
 // The worker thread asks next() what to do once per step, does it (waits on
 // its events, reads and posts a track) and reports the result.
 #include <cstdint>
+#include <vector>
 
 #include "engine/records/saver_settings.h"
 #include "engine/show/random_source.h"
@@ -60,7 +61,10 @@ public:
                    RandomSource& random);
 
     AudioAction next();
-    void reportWait(WaitResult result);
+    // `trackUnplayable`: the wait for the end of a track ended because the
+    // window could not play it. Once every track has failed that way, with
+    // none played in between, the music stops for the rest of the show.
+    void reportWait(WaitResult result, bool trackUnplayable = false);
     // `sent`: the track was read whole and posted.
     void reportTrack(bool sent);
 
@@ -76,4 +80,7 @@ private:
     RandomSource& random_;
     ShuffleBag bag_;
     AudioState state_ = AudioState::WaitStart;
+    int32_t sentIndex_ = -1;   // the track sent last
+    std::vector<bool> failed_; // tracks that could not be played since the last one played
+    int32_t failedCount_ = 0;
 };

@@ -24,7 +24,7 @@ bool AudioWorker::init() {
         return false;
     }
     // The window creates the event only when the content has music.
-    event_ = ::OpenEventA(SYNCHRONIZE, FALSE, kAudioPlayNextEventName);
+    event_ = ::OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, kAudioPlayNextEventName);
     if (event_ == nullptr) {
         store_.close();
         return false;
@@ -51,8 +51,9 @@ void AudioWorker::run(HANDLE stop, HWND window) {
     case AudioActionKind::WaitGoAhead: {
         const HANDLE handles[2] = {stop, event_};
         const DWORD result = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-        sequencer_->reportWait(result == WAIT_OBJECT_0 + 1 ? WaitResult::Signalled
-                                                           : WaitResult::Stopped);
+        const bool signalled = result == WAIT_OBJECT_0 + 1;
+        sequencer_->reportWait(signalled ? WaitResult::Signalled : WaitResult::Stopped,
+                               signalled && takeTrackUnplayable());
         break;
     }
     case AudioActionKind::SendTrack:
@@ -80,6 +81,11 @@ bool AudioWorker::sendTrack(HWND window, int32_t index) {
     MessageBlock block(newMessageBlock(size));
     if (!block || !store_.readRecord(records::kAudioTrackGroup, name.c_str(), block.get(), size))
         return false;
+    // The end of the previous track left the event set, and the window
+    // resets it only when it takes this one: resetting it here keeps the wait
+    // that follows from ending at once while the window is busy.
+    ::ResetEvent(event_);
+    takeTrackUnplayable();
     // When the window is gone its stop event follows; the worker waits for it.
     if (::PostMessageA(window, WM_PLAY_AUDIO_TRACK, size, reinterpret_cast<LPARAM>(block.get())))
         block.release(); // the window owns it now

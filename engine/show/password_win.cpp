@@ -1,6 +1,7 @@
 #include "engine/show/password_win.h"
 
 #include "framework/system.h"
+#include "framework/system_path.h"
 
 #include <utility>
 
@@ -87,7 +88,7 @@ void loadPasswordVerifier() {
     if (::RegQueryValueExA(key, "ScreenSaveUsePassword", nullptr, &type,
                            reinterpret_cast<BYTE*>(&usePassword), &size) == ERROR_SUCCESS &&
         size == sizeof usePassword && usePassword != 0) {
-        s.library = ::LoadLibraryA("PASSWORD.CPL");
+        s.library = loadSystemLibrary("PASSWORD.CPL");
         if (s.library != nullptr) {
             s.systemVerifier = exportOf<SystemVerifier>(s.library, "VerifyScreenSavePwd");
             if (s.systemVerifier != nullptr) {
@@ -140,7 +141,7 @@ void changePassword(HWND parent) {
     if (!state().win9x)
         return;
     HWND window = ::IsWindow(parent) ? parent : ::GetForegroundWindow();
-    HMODULE mpr = ::LoadLibraryA("MPR.DLL");
+    HMODULE mpr = loadSystemLibrary("MPR.DLL");
     if (mpr == nullptr)
         return;
     auto change = exportOf<SystemChangePassword>(mpr, "PwdChangePasswordA");

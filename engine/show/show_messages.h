@@ -30,6 +30,13 @@ inline constexpr const char* kVideoPlayNextEventName = "VideoPlayNextEvent";
 inline constexpr const char* kFlashPlayNextEventName = "FlashPlayNextEvent";
 inline constexpr const char* kAudioPlayNextEventName = "AudioPlayNextEvent";
 
+// The window's word on the track it took last, for the audio worker: noted
+// before "AudioPlayNextEvent" is set at the track's end, taken (and cleared)
+// by the worker after its wait.
+void noteTrackPlayable(bool playable);
+// True when the last track taken could not be played.
+bool takeTrackUnplayable();
+
 inline constexpr size_t kRequestCaptionSize = 381;
 inline constexpr size_t kRequestLinkSize = 163;
 

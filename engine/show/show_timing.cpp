@@ -7,8 +7,9 @@ TransitionPacing transitionPacing(const TransitionEffect& effect, int32_t priori
     TransitionPacing pacing;
     const int32_t block = preview ? effect.blockSize / 4 : effect.blockSize;
     pacing.blockSize = std::max(block, 1);
-    // A negative delay would become a sleep of weeks.
-    const int64_t delay = std::max(effect.stepDelay, 0);
+    // A negative delay would become a sleep of weeks, a huge one a sleep of
+    // days on the window's thread: stores are made with at most a second.
+    const int64_t delay = std::clamp(effect.stepDelay, 0, kMaxStepDelayMs);
     pacing.stepDelayMs = static_cast<uint32_t>(preview ? delay * 2 : delay);
     switch (static_cast<TransitionPriority>(priority)) {
     case TransitionPriority::Low:
@@ -23,6 +24,14 @@ TransitionPacing transitionPacing(const TransitionEffect& effect, int32_t priori
         pacing.stepsPerTick = 4;
         pacing.timerPeriodMs = 0;
         break;
+    }
+    // The frames of one tick and the sleeps after them run without a look at
+    // the input: together they sleep no longer than kTickSleepMs, or one step
+    // delay when that is longer, so a key is seen between the ticks.
+    if (pacing.stepDelayMs > 0) {
+        const auto fit =
+            static_cast<int32_t>(std::max<uint32_t>(kTickSleepMs / pacing.stepDelayMs, 1));
+        pacing.stepsPerTick = std::min(pacing.stepsPerTick, fit);
     }
     return pacing;
 }

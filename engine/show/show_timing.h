@@ -18,9 +18,17 @@ struct TransitionPacing {
     uint32_t timerPeriodMs = 0; // 0: the shortest period the system allows
 };
 
+// The longest step delay a store or the registry can ask for, in ms.
+constexpr int32_t kMaxStepDelayMs = 1000;
+// What the frames of one timer tick may sleep together, in ms, unless one
+// step delay is longer.
+constexpr uint32_t kTickSleepMs = 50;
+
 // The pacing of `effect` at the Images "transitionPriority" setting. In preview
 // the block size is a quarter of the stored one and the step delay doubled.
-// A priority outside Low..High is paced as Normal.
+// A priority outside Low..High is paced as Normal. The step delay is cut to
+// kMaxStepDelayMs (before the doubling), and a tick does no more frames
+// than fit their sleeps into kTickSleepMs (at least one).
 TransitionPacing transitionPacing(const TransitionEffect& effect, int32_t priority, bool preview);
 
 // The caption font: height is minus the size in pixels (minus half of it in

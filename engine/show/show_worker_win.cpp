@@ -264,7 +264,7 @@ OpeningOutcome ShowWorker::playOpening(HANDLE stop, HWND window, uint32_t& holdM
     }
     const ImageSettings images = openingImageSettings(opening);
     const ComposeParams params = viewParams(window, images);
-    std::unique_ptr<Image> image = decode(data, params);
+    std::unique_ptr<Image> image = decode(data, params, stop);
     if (!image)
         return OpeningOutcome::Absent;
     std::vector<uint8_t>().swap(data);
@@ -307,10 +307,10 @@ std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
         return ItemOutcome::Skipped;
     case ItemForm::StillImage: {
         const ComposeParams params = viewParams(window, settings_.images);
-        std::unique_ptr<Image> image = decode(data, params);
+        std::unique_ptr<Image> image = decode(data, params, stop);
         std::vector<uint8_t>().swap(data); // the file bytes go before the image is scaled
         if (!image)
-            return ItemOutcome::Skipped;
+            return stopRequested(stop) ? std::nullopt : std::optional(ItemOutcome::Skipped);
         notify(action.index, PrepareStage::Decoded, stop);
         if (stopRequested(stop))
             return std::nullopt;
@@ -351,8 +351,11 @@ bool ShowWorker::postReference(HANDLE stop, HWND window, UINT message, WPARAM fl
         if (c == '/')
             c = '\\';
     // Without the file, or without a control for an animation (none on this
-    // system), the item is passed over.
-    if (!fileExists(resolved) || (message == WM_PLAY_ANIMATION && !animationControlExists()))
+    // system), the item is passed over. So is a video when the window had no
+    // video control (and so no event) as this worker started: nothing would
+    // ever report its end.
+    if (!fileExists(resolved) || (message == WM_PLAY_ANIMATION && !animationControlExists()) ||
+        (message == WM_PLAY_VIDEO && videoEvent_ == nullptr))
         return false;
     if (!waitHoldEnd(stop, window)) {
         stopped = true;
@@ -361,7 +364,18 @@ bool ShowWorker::postReference(HANDLE stop, HWND window, UINT message, WPARAM fl
     char* block = newTextBlock(resolved);
     if (block == nullptr)
         return false;
+    // The end of the previous video left the event set, and the window resets
+    // it only when it takes this request: resetting it here keeps the wait
+    // that follows from ending at once while the window is busy.
+    if (message == WM_PLAY_VIDEO)
+        ::ResetEvent(videoEvent_);
+    // The movie counts as playing from now on, not only once the window has
+    // started it.
+    if (message == WM_PLAY_ANIMATION)
+        noteAnimationPosted();
     if (!::PostMessageA(window, message, flag, reinterpret_cast<LPARAM>(block))) {
+        if (message == WM_PLAY_ANIMATION)
+            takeAnimationRequest();
         freeMessageBlock(block);
         return false;
     }
@@ -369,12 +383,15 @@ bool ShowWorker::postReference(HANDLE stop, HWND window, UINT message, WPARAM fl
 }
 
 std::unique_ptr<Image> ShowWorker::decode(const std::vector<uint8_t>& data,
-                                          const ComposeParams& params) {
+                                          const ComposeParams& params, HANDLE stop) {
     if (data.empty())
         return nullptr;
     // A large JPEG is decoded no larger than the view will show it.
-    const DecodeHint hint =
+    DecodeHint hint =
         params.viewWidth > 0 && params.viewHeight > 0 ? composeDecodeHint(params) : DecodeHint{};
+    // A decode can take seconds; leaving the show does not wait for it.
+    hint.cancelled = [](void* event) { return stopRequested(static_cast<HANDLE>(event)); };
+    hint.context = stop;
     auto image = std::make_unique<Image>();
     if (!image->decode(data.data(), data.size(), detectImageFormat(data.data(), data.size()), hint))
         return nullptr;

@@ -208,10 +208,13 @@ void SlideShowWnd::playAudioTrack(MessageBlock track, uint32_t size) {
     ::ResetEvent(audioEvent_);
     if (!audioPlayer_.open(std::move(track), size) || !audioPlayer_.play()) {
         // A track no decoder reads is passed over: the worker goes on to the
-        // pause and the next track instead of ending the music.
+        // pause and the next track instead of ending the music (it ends it
+        // once every track has failed).
+        noteTrackPlayable(false);
         ::SetEvent(audioEvent_);
         return;
     }
+    noteTrackPlayable(true);
     audioTimerRunning_ = ::SetTimer(hwnd(), kAudioTimerId, kAudioTimerPeriodMs, nullptr) != 0;
     if (!audioTimerRunning_)
         ::SetEvent(audioEvent_); // nothing would ever notice the end
@@ -230,7 +233,7 @@ bool SlideShowWnd::createVideoView() {
     if (!videoView_) {
         RECT client{};
         ::GetClientRect(hwnd(), &client);
-        if (!videoView_.create(hwnd(), client, kVideoViewId, this))
+        if (!videoView_.create(hwnd(), client, kVideoViewId, this, !preview()))
             return false;
         videoView_.setMute(preview() || settings_.display.mute != 0);
         videoView_.setDisplaySize(settings_.videos.size);
@@ -298,6 +301,11 @@ bool SlideShowWnd::createAnimationView() {
 }
 
 void SlideShowWnd::playAnimation(WPARAM loop, MessageBlock path) {
+    // Until here the worker counted the movie as playing; from here on the
+    // control says whether it plays.
+    const struct RequestTaken {
+        ~RequestTaken() { takeAnimationRequest(); }
+    } taken;
     OpeningVideo unusedVideo;
     takeOpeningVideo(unusedVideo); // the opening values serve one play request
     int32_t openingSize = 0;

@@ -218,6 +218,11 @@ bool readRecord(StoreHandle& store, const StoreDirectoryEntry& entry, void* buff
         return fail(StoreError::NotFound);
     if (header.size > bufferSize)
         return fail(StoreError::BufferTooSmall);
+    // Callers allocate the directory's size: a header that gives another
+    // size is damage, and a shorter read would leave the tail of their
+    // buffer unwritten.
+    if (header.size != entry.size)
+        return fail(StoreError::ReadFailed);
     if (!store.fits(uint64_t{entry.offset} + sizeof header, header.size))
         return fail(StoreError::ReadFailed);
     if (!store.read(buffer, header.size))

@@ -111,7 +111,8 @@ bool storeSizeByIndex(const StoreHandle* handle, const char* group, uint32_t ind
 
 // Reads a record's data into the buffer. The buffer must hold the record's
 // size (from its header); a smaller buffer gives BufferTooSmall and is left
-// untouched. A larger buffer is filled only up to the record's size.
+// untouched. A larger buffer is filled only up to the record's size. A
+// header whose size differs from the directory entry's is damage (ReadFailed).
 bool storeReadByName(StoreHandle* handle, const char* group, const char* name, void* buffer,
                      uint32_t bufferSize);
 bool storeReadByIndex(StoreHandle* handle, const char* group, uint32_t index, void* buffer,

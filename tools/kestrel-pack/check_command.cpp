@@ -64,7 +64,7 @@ public:
 
 private:
     size_t problem(const std::string& text) {
-        std::cout << path_ << ": " << text << "\n";
+        std::cout << printable(path_ + ": " + text) << "\n";
         return ++problems_;
     }
 
@@ -187,7 +187,7 @@ size_t checkPictures(const PackOptions& options, const std::string& path) {
                     std::string("a ") + pictureFormatName(format) + " picture that does not decode";
         }
         if (!why.empty()) {
-            std::cout << path << ": " << what << ": " << why << "\n";
+            std::cout << printable(path + ": " + what + ": " + why) << "\n";
             ++problems;
         }
     };
@@ -235,7 +235,7 @@ size_t checkTracks(const PackOptions& options, const std::string& path) {
         const std::string what = "track " + std::to_string(i) + " (104/" + std::to_string(i) + ")";
         std::string why = "cannot be read";
         if (!readAudioTrack(store, i, data) || !checkAudioTrack(data.data(), data.size(), &why)) {
-            std::cout << path << ": " << what << ": " << why << "\n";
+            std::cout << printable(path + ": " + what + ": " + why) << "\n";
             ++problems;
         }
     }
@@ -254,9 +254,10 @@ int runCheck(const PackOptions& options, const std::vector<std::string>& args) {
         problems += checkPictures(options, path);
         problems += checkTracks(options, path);
         if (problems == 0) {
-            std::cout << path << ": OK, " << checker.entryCount() << " entries\n";
+            std::cout << printable(path) << ": OK, " << checker.entryCount() << " entries\n";
         } else {
-            std::cout << path << ": " << problems << (problems == 1 ? " problem\n" : " problems\n");
+            std::cout << printable(path) << ": " << problems
+                      << (problems == 1 ? " problem\n" : " problems\n");
             result = 1;
         }
     }
@@ -267,6 +268,6 @@ const CommandRegistration kCheck{
     {"check", "STORE...",
      "check the structure of store files, that the engine shows their pictures and plays "
      "their tracks; exit code 1 when any problem is found",
-     runCheck}};
+     runCheck, nullptr}};
 
 } // namespace

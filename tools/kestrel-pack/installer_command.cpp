@@ -23,6 +23,7 @@ int runInstaller(const PackOptions&, const std::vector<std::string>&) {
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
 #include "tools/kestrel-pack/installer_source.h"
+#include "tools/kestrel-pack/project_path.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,8 +44,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage =
-    "STORE [--tiller] [--arch x64|x86] [--engine-dir DIR] [--version X.Y.Z] [-o NAME.msi]";
+constexpr const char* kUsage = "STORE [--tiller] [--arch x64|x86] [--engine-dir DIR] [--version "
+                               "X.Y.Z] [--allow-outside] [-o NAME.msi]";
 
 // A reference longer than this is no reference: pictures are not read whole
 // just to be classified.
@@ -123,12 +124,20 @@ private:
     fs::path path_;
 };
 
+// A reference the engine refuses to play, with its path as the store holds it.
+struct RefusedReference {
+    std::string where; // "item 3", "the opening item"
+    std::string path;
+};
+
 // The video and animation files the store's items (and opening item) refer
-// to, as paths relative to the engine's folder with '\' separators.
-std::vector<std::string> referencedFiles(ContentStore& store, uint32_t itemCount) {
+// to, as paths relative to the engine's folder with '\' separators; the
+// references the engine refuses go to refused.
+std::vector<std::string> referencedFiles(ContentStore& store, uint32_t itemCount,
+                                         std::vector<RefusedReference>& refused) {
     std::vector<std::string> found;
     std::set<std::string> seen;
-    auto consider = [&](uint32_t size, auto read) {
+    auto consider = [&](const std::string& where, uint32_t size, auto read) {
         if (size == 0 || size > kLongestReference)
             return;
         std::vector<uint8_t> data;
@@ -136,6 +145,14 @@ std::vector<std::string> referencedFiles(ContentStore& store, uint32_t itemCount
         if (!read(data))
             return;
         const ItemForm form = classifyItemData(data.data(), data.size(), &path);
+        if (form == ItemForm::RefusedReference) {
+            const std::string_view prefix =
+                data[0] == 'w' ? kVideoReferencePrefix : kAnimationReferencePrefix;
+            const std::string text(data.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                                   data.end());
+            refused.push_back({where, text.substr(0, text.find('\0'))});
+            return;
+        }
         if (form != ItemForm::VideoReference && form != ItemForm::AnimationReference)
             return;
         for (char& c : path)
@@ -148,9 +165,9 @@ std::vector<std::string> referencedFiles(ContentStore& store, uint32_t itemCount
             found.push_back(path);
     };
     for (uint32_t i = 0; i < itemCount; ++i)
-        consider(itemDataSize(store, i),
+        consider("item " + std::to_string(i), itemDataSize(store, i),
                  [&](std::vector<uint8_t>& d) { return readItemData(store, i, d); });
-    consider(openingDataSize(store),
+    consider("the opening item", openingDataSize(store),
              [&](std::vector<uint8_t>& d) { return readOpeningData(store, d); });
     return found;
 }
@@ -188,6 +205,7 @@ int runInstaller(const PackOptions& options, const std::vector<std::string>& arg
     PackageInput in;
     std::string output, engineDir, arch = "x64";
     const bool tiller = takeFlag(args, "--tiller");
+    const bool allowOutside = takeFlag(args, "--allow-outside");
     for (const auto& [name, value] : {std::pair<const char*, std::string*>{"-o", &output},
                                       {"--arch", &arch},
                                       {"--engine-dir", &engineDir},
@@ -233,16 +251,29 @@ int runInstaller(const PackOptions& options, const std::vector<std::string>& arg
     fs::path audio = fs::absolute(storePath, ec).replace_extension(".mbx");
     if (fs::is_regular_file(audio, ec))
         in.audioSource = audio.string();
-    for (const std::string& ref : referencedFiles(store, content.itemCount)) {
+    std::vector<RefusedReference> refused;
+    const std::vector<std::string> references = referencedFiles(store, content.itemCount, refused);
+    if (!refused.empty())
+        return reportError(storePath.string(),
+                           refused[0].where + " refers to \"" + refused[0].path +
+                               "\": " + mediaReferenceProblem(refused[0].path, in.baseName));
+    for (const std::string& ref : references) {
         std::string relative = ref;
         for (char& c : relative)
             if (c == '\\')
                 c = '/';
         const fs::path source = storeFolder / relative;
-        if (!packageText(ref))
-            return reportError(source.string(), "file names in a package must be ASCII");
+        const std::string problem = mediaReferenceProblem(ref, in.baseName);
+        if (!problem.empty())
+            return reportError(storePath.string(), "refers to \"" + ref + "\": " + problem);
+        fs::path leads;
+        if (!allowOutside && !staysInsideFolder(storeFolder, source, &leads))
+            return reportError(source.string(),
+                               "leads to " + leads.string() + ", outside the store's folder (" +
+                                   storeFolder.string() +
+                                   "); give --allow-outside to take files from elsewhere");
         if (!fs::is_regular_file(source, ec)) {
-            std::cerr << "kestrel-pack: installer: " << source.string()
+            std::cerr << "kestrel-pack: installer: " << printable(source.string())
                       << ": not found beside the store; the package leaves it out\n";
             continue;
         }
@@ -257,6 +288,16 @@ int runInstaller(const PackOptions& options, const std::vector<std::string>& arg
                                                 ? std::string("not a ") + kind + " Windows program"
                                                 : std::string("no engine here (--engine-dir)"));
     in.engineSource = fs::absolute(engine, ec).string();
+    if (!in.settingsKey.empty()) {
+        const fs::path setup = engines / "kestrel-setup.dll";
+        if (peMachine(setup) != machineFor(in.arch))
+            return reportError(setup.string(),
+                               fs::exists(setup, ec)
+                                   ? std::string("not a ") + kind + " Windows library"
+                                   : std::string("no kestrel-setup.dll here (it removes the "
+                                                 "user's settings with REMOVESETTINGS=1)"));
+        in.setupSource = fs::absolute(setup, ec).string();
+    }
     if (tiller) {
         const fs::path program = engines / "tiller.exe";
         if (peMachine(program) != machineFor(in.arch))
@@ -283,7 +324,7 @@ int runInstaller(const PackOptions& options, const std::vector<std::string>& arg
         return !ec;
     };
     bool linked = link(in.engineSource) && link(in.storeSource) && link(in.audioSource) &&
-                  link(in.tillerSource);
+                  link(in.tillerSource) && link(in.setupSource);
     for (PackageFile& f : in.mediaFiles)
         linked = linked && link(f.source);
     if (!linked)
@@ -314,6 +355,15 @@ int runInstaller(const PackOptions& options, const std::vector<std::string>& arg
         edit.push_back("-q");
         edit.push_back(query);
     }
+    for (const auto& [name, text] : source.tables) {
+        const fs::path table = work.path() / name;
+        std::ofstream out(table, std::ios::binary);
+        out << text;
+        if (!out.flush())
+            return reportError(table.string(), "cannot write the package table");
+        edit.push_back("-i");
+        edit.push_back(table.string());
+    }
     const int edited = runProgram(edit);
     if (edited < 0)
         return reportError("installer", "cannot run msibuild: install msitools");
@@ -332,6 +382,16 @@ int runInstaller(const PackOptions& options, const std::vector<std::string>& arg
         fs::remove(partial, ignored);
         return reportError(outPath.string(), "cannot write the package: " + ec.message());
     }
+    // What the package puts on the machine, so that the author sees it whole.
+    const std::string system = "%SystemRoot%\\System32\\";
+    for (const char* extension : {".scr", ".ibx"})
+        std::cout << "installs " << system << in.baseName << extension << "\n";
+    if (!in.audioSource.empty())
+        std::cout << "installs " << system << in.baseName << ".mbx\n";
+    for (const PackageFile& f : in.mediaFiles)
+        std::cout << "installs " << system << f.installPath << "\n";
+    if (tiller)
+        std::cout << "installs %ProgramFiles%\\Tiller\\tiller.exe\n";
     std::cout << "wrote " << outPath.string() << " (" << kind << ", " << in.baseName << ".scr"
               << (in.audioSource.empty() ? "" : ", audio")
               << (in.mediaFiles.empty()
@@ -349,7 +409,15 @@ namespace {
 
 const CommandRegistration kInstaller{
     {"installer",
-     "STORE [--tiller] [--arch x64|x86] [--engine-dir DIR] [--version X.Y.Z] [-o NAME.msi]",
-     "make a Windows Installer package (.msi) of the screen saver, with wixl", runInstaller}};
+     "STORE [--tiller] [--arch x64|x86] [--engine-dir DIR] [--version X.Y.Z] [--allow-outside] "
+     "[-o NAME.msi]",
+     "make a Windows Installer package (.msi) of the screen saver, with wixl", runInstaller,
+     "  --tiller           add tiller.exe (Program Files\\Tiller)\n"
+     "  --arch x64|x86     the 64-bit (default) or 32-bit package\n"
+     "  --engine-dir DIR   where kestrel.scr and tiller.exe are (default: beside kestrel-pack, "
+     "else the build tree)\n"
+     "  --version X.Y.Z    the product version (default 1.0.0)\n"
+     "  --allow-outside    take referenced files that lead outside the store's folder\n"
+     "  -o NAME.msi        the package (default: TITLE.msi in the current folder)\n"}};
 
 } // namespace

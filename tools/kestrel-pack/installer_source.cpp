@@ -1,5 +1,7 @@
 #include "tools/kestrel-pack/installer_source.h"
 
+#include "engine/records/catalogue_records.h"
+
 #include <uuid/uuid.h>
 
 #include <algorithm>
@@ -63,8 +65,9 @@ public:
            << "    <Condition Message=\""
            << (x64 ? "This package is for 64-bit Windows; use the 32-bit package."
                    : "This package is for 32-bit Windows; use the 64-bit package.")
-           << "\">" << (x64 ? "VersionNT64" : "NOT VersionNT64") << "</Condition>\n"
-           << "    <Property Id=\"ARPNOMODIFY\" Value=\"1\"/>\n"
+           << "\">" << (x64 ? "VersionNT64" : "NOT VersionNT64") << "</Condition>\n";
+        mediaChecks(systemDir);
+        x_ << "    <Property Id=\"ARPNOMODIFY\" Value=\"1\"/>\n"
            << "    <Directory Id=\"TARGETDIR\" Name=\"SourceDir\">\n"
            << "      <Directory Id=\"" << systemDir << "\">\n";
 
@@ -97,6 +100,18 @@ public:
         // Registry key path (4) and permanent (16), 64-bit (256) in the x64 package.
         edits_.push_back("UPDATE `Component` SET `Attributes` = " +
                          std::string(x64 ? "276" : "20") + " WHERE `Component` = 'SaverActive'");
+        // A running show hands web links to tiller through the profile section
+        // DataTransfer, which a standard user may not write in win.ini: the
+        // section is mapped to the user's registry, where both programs look.
+        x_ << "        <Component Id=\"HandOffMapping\" Guid=\""
+           << componentGuid(in_.arch, "hklm\\inifilemapping\\win.ini\\datatransfer") << "\""
+           << win64 << ">\n"
+           << "          <RegistryValue Root=\"HKLM\" Key=\"Software\\Microsoft\\Windows "
+              "NT\\CurrentVersion\\IniFileMapping\\win.ini\" Name=\"DataTransfer\" "
+              "Type=\"string\" Value=\"USR:Software\\Halcyon Software\\DataTransfer\" "
+              "KeyPath=\"yes\"/>\n"
+           << "        </Component>\n";
+        components_.push_back("HandOffMapping");
         x_ << "      </Directory>\n";
 
         if (!in_.tillerSource.empty()) {
@@ -118,19 +133,17 @@ public:
 
         if (!in_.settingsKey.empty()) {
             // The user's settings stay unless REMOVESETTINGS is given with the
-            // removal; reg.exe deletes the key as the user who removes it.
-            define("SettingsCommand",
-                   "delete " + msiFormatLiteral(windowsArgument("HKCU\\" + in_.settingsKey)) +
-                       " /f");
-            x_ << "    <CustomAction Id=\"FindRegTool\" Property=\"KESTRELREGEXE\" Value=\"["
-               << systemDir << "]reg.exe\"/>\n"
-               << "    <CustomAction Id=\"RemoveSettings\" Property=\"KESTRELREGEXE\" "
-                  "ExeCommand=\""
-               << var("SettingsCommand") << "\" Impersonate=\"yes\" Return=\"ignore\"/>\n"
+            // removal; then kestrel-setup.dll removes what the engine wrote
+            // under the key that the private property names.
+            define("SettingsKey", in_.settingsKey);
+            define("SetupSource", in_.setupSource);
+            x_ << "    <Property Id=\"KestrelSettingsKey\" Value=\"" << var("SettingsKey")
+               << "\"/>\n"
+               << "    <Binary Id=\"SetupActions\" SourceFile=\"" << var("SetupSource") << "\"/>\n"
+               << "    <CustomAction Id=\"RemoveSettings\" BinaryKey=\"SetupActions\" "
+                  "DllEntry=\"RemoveUserSettings\" Impersonate=\"yes\" Return=\"ignore\"/>\n"
                << "    <InstallExecuteSequence>\n"
-               << "      <Custom Action=\"FindRegTool\" After=\"InstallFinalize\">"
-                  "REMOVE~=\"ALL\" AND REMOVESETTINGS</Custom>\n"
-               << "      <Custom Action=\"RemoveSettings\" After=\"FindRegTool\">"
+               << "      <Custom Action=\"RemoveSettings\" After=\"InstallFinalize\">"
                   "REMOVE~=\"ALL\" AND REMOVESETTINGS</Custom>\n"
                << "    </InstallExecuteSequence>\n";
         }
@@ -162,6 +175,7 @@ public:
         out.xml = x_.str();
         out.defines = std::move(defines_);
         out.tableEdits = std::move(edits_);
+        out.tables = std::move(tables_);
         return out;
     }
 
@@ -193,6 +207,57 @@ private:
            << var(id + "Source") << "\" KeyPath=\"yes\"/>\n"
            << pad << "</Component>\n";
         components_.push_back(id);
+    }
+
+    // A media file is never installed over one that is already there (one of
+    // Windows' own, or another program's): AppSearch looks for each file and
+    // for the installed component that owns it, and a launch condition
+    // refuses the installation when the file is there and no package of ours
+    // put it there. The component identifiers follow the installed path, so
+    // an earlier version of the show owns its own files.
+    void mediaChecks(const std::string& systemDir) {
+        if (in_.mediaFiles.empty())
+            return;
+        std::string appSearch =
+            "Property\tSignature_\r\ns72\ts72\r\nAppSearch\tProperty\tSignature_\r\n";
+        std::string signature =
+            "Signature\tFileName\tMinVersion\tMaxVersion\tMinSize\tMaxSize\t"
+            "MinDate\tMaxDate\tLanguages\r\ns72\ts255\tS20\tS20\tI4\tI4\tI4\tI4\t"
+            "S255\r\nSignature\tSignature\r\n";
+        std::string drLocator = "Signature_\tParent\tPath\tDepth\r\ns72\tS72\tS255\tI2\r\n"
+                                "DrLocator\tSignature_\tParent\tPath\r\n";
+        std::string compLocator =
+            "Signature_\tComponentId\tType\r\ns72\ts38\tI2\r\nCompLocator\tSignature_\r\n";
+        for (size_t i = 0; i < in_.mediaFiles.size(); ++i) {
+            const std::string n = std::to_string(i + 1);
+            const std::string& path = in_.mediaFiles[i].installPath;
+            const size_t slash = path.rfind('\\');
+            const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+            const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+            appSearch += "MEDIAFOUND" + n + "\tMediaFile" + n + "\r\n";
+            appSearch += "MEDIAOURS" + n + "\tMediaOwner" + n + "\r\n";
+            signature += "MediaFile" + n + "\t" + name + "\t\t\t\t\t\t\t\r\n";
+            drLocator +=
+                "MediaFile" + n + "\t\t[" + systemDir + "]" + msiFormatLiteral(folder) + "\t0\r\n";
+            // Located as a file (1): the property holds its folder when installed.
+            compLocator +=
+                "MediaOwner" + n + "\t" + componentGuid(in_.arch, "system\\" + path) + "\t1\r\n";
+            define("MediaConflict" + n,
+                   "[" + systemDir + "]" + msiFormatLiteral(path) +
+                       " is already there, and this package does not replace files that it did "
+                       "not install. Move that file away first, or ask the author of the screen "
+                       "saver for a package that puts its videos in a folder of their own.");
+            x_ << "    <Condition Message=\"" << var("MediaConflict" + n)
+               << "\">Installed OR MEDIAOURS" << n << " OR NOT MEDIAFOUND" << n << "</Condition>\n";
+        }
+        tables_.emplace_back("AppSearch.idt", appSearch);
+        tables_.emplace_back("Signature.idt", signature);
+        tables_.emplace_back("DrLocator.idt", drLocator);
+        tables_.emplace_back("CompLocator.idt", compLocator);
+        // Before the launch conditions (100) in both sequences.
+        for (const char* sequence : {"InstallExecuteSequence", "InstallUISequence"})
+            edits_.push_back(std::string("INSERT INTO `") + sequence +
+                             "` (`Action`, `Sequence`) VALUES ('AppSearch', 50)");
     }
 
     // Media files keep their folders below the System folder, as the store's
@@ -245,6 +310,7 @@ private:
     std::ostringstream x_;
     std::vector<std::pair<std::string, std::string>> defines_;
     std::vector<std::string> edits_;
+    std::vector<std::pair<std::string, std::string>> tables_;
     std::vector<std::string> components_; // feature ScreenSaver
     std::vector<std::string> optional_;   // feature CurrentSaver
     std::vector<std::string> startup_;    // feature TillerStartup
@@ -255,6 +321,37 @@ private:
 
 WixSource makeWixSource(const PackageInput& input) {
     return SourceWriter(input).write();
+}
+
+std::string mediaReferenceProblem(std::string_view reference, std::string_view baseName) {
+    if (!isSafeRelativePath(reference))
+        return "the engine does not play it: a reference must stay in the engine's folder and "
+               "name a file (no drive, no \"..\", none of | < > * ? \" or control characters, "
+               "no device name such as CON or NUL)";
+    if (!packageText(reference))
+        return "file names in a package must be printable ASCII";
+    const size_t slash = reference.find_last_of("\\/");
+    const std::string_view name =
+        slash == std::string_view::npos ? reference : reference.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string_view::npos ? "" : lower(name.substr(dot + 1));
+    if (std::none_of(std::begin(kMediaExtensions), std::end(kMediaExtensions),
+                     [&](const char* e) { return extension == e; })) {
+        std::string known;
+        for (const char* e : kMediaExtensions)
+            known += std::string(known.empty() ? "." : ", .") + e;
+        return "not a video or animation file by its name (a package installs only " + known +
+               " files)";
+    }
+    if (slash != std::string_view::npos) {
+        const size_t first = reference.find_first_of("\\/");
+        if (lower(reference.substr(0, first)) != lower(baseName))
+            return "installs into the folder \"" + std::string(reference.substr(0, first)) +
+                   "\" below the System folder, which Windows or other programs may use: put the "
+                   "show's videos beside the engine or in a folder named after the show (\"" +
+                   std::string(baseName) + "\\" + std::string(name) + "\")";
+    }
+    return {};
 }
 
 std::string packageFileName(std::string_view title) {

@@ -33,15 +33,40 @@ struct PackageInput {
     // "Software\<publisher>\<title>" under HKEY_CURRENT_USER, or empty when the
     // engine keeps no settings for this store.
     std::string settingsKey;
+    // kestrel-setup.dll, the custom action that removes those settings with
+    // REMOVESETTINGS=1; needed when settingsKey is not empty.
+    std::string setupSource;
 };
 
 struct WixSource {
     std::string xml;
     std::vector<std::pair<std::string, std::string>> defines; // name, value for -D
     std::vector<std::string> tableEdits;                      // SQL for msibuild -q
+    // Whole tables for msibuild -i, as archive files (.idt): file name and
+    // text. Rows that hold outside text go this way, since SQL text cannot
+    // hold a quote.
+    std::vector<std::pair<std::string, std::string>> tables;
 };
 
 WixSource makeWixSource(const PackageInput& input);
+
+// Why a video or animation reference cannot go into the package of the show
+// whose installed files are named baseName, or empty when it can. The package
+// installs below the System folder, so it takes only files that the engine
+// plays and that nothing else there loads:
+// - a path that stays in the engine's folder and names a file (see
+//   isSafeRelativePath) in printable ASCII;
+// - a video or animation file by its extension (kMediaExtensions);
+// - directly in the engine's folder, or in a sub-folder named after the show
+//   (baseName\...), never in another folder that Windows may use.
+// Files already there are not replaced either: the package's launch
+// conditions refuse to install over them (makeWixSource).
+std::string mediaReferenceProblem(std::string_view reference, std::string_view baseName);
+
+// The extensions of the video and animation files a package installs.
+inline constexpr const char* kMediaExtensions[] = {
+    "avi", "wmv", "asf", "wm",  "mpg", "mpeg", "mpe",  "m1v", "m2v", "mp4",
+    "m4v", "mov", "qt",  "3gp", "3g2", "mkv",  "webm", "flv", "swf"};
 
 // A file name from a title: characters that Windows file names cannot hold
 // become '_', and trailing dots and blanks (which Windows drops) go.

@@ -1,6 +1,8 @@
 #include "tools/kestrel-pack/manifest.h"
 
+#include "common/hand_off.h"
 #include "engine/settings/option_table.h"
+#include "tools/kestrel-pack/project_path.h"
 
 #include <nlohmann/json.hpp>
 
@@ -88,8 +90,8 @@ std::string utf8Of(const fs::path& path) {
 // Reads manifest values with messages that name the file and the field.
 class Reader {
 public:
-    Reader(const fs::path& file, std::string& error)
-        : file_(file), base_(file.parent_path()), error_(error) {}
+    Reader(const fs::path& file, std::string& error, bool allowOutside = false)
+        : file_(file), base_(file.parent_path()), error_(error), allowOutside_(allowOutside) {}
 
     bool fail(const std::string& where, const std::string& problem) {
         error_ = file_.string() + (where.empty() ? "" : ": " + where) + ": " + problem;
@@ -235,7 +237,15 @@ public:
     bool fileValue(const json& v, const std::string& at, fs::path& out) {
         if (!v.is_string() || v.get<std::string>().empty())
             return fail(at, "must name a file");
-        out = base_ / pathFromUtf8(v.get<std::string>());
+        const std::string name = v.get<std::string>();
+        out = base_ / pathFromUtf8(name);
+        fs::path leads;
+        if (!allowOutside_ &&
+            !staysInsideFolder(base_.empty() ? fs::path(".") : base_, out, &leads))
+            return fail(at, name + " leads to " + utf8Of(leads) +
+                                ", outside the folder of the manifest (" +
+                                utf8Of(base_.empty() ? fs::current_path() : base_) +
+                                "); build with --allow-outside to take files from elsewhere");
         return true;
     }
 
@@ -245,8 +255,19 @@ public:
             return false;
         if (!isSafeRelativePath(out))
             return fail(at, "must be a relative path in or below the engine's folder "
-                            "(no drive, no leading separator, no \"..\")");
+                            "(no drive, no leading separator, no \"..\", none of | < > * ? \" "
+                            "or control characters, no device name such as CON or NUL)");
         return true;
+    }
+
+    // A link the engine and tiller open (or none): a web address, or a mail
+    // address whose query only fills in the message.
+    bool openableLink(const std::string& link, const std::string& at) {
+        if (link.empty() || isOpenableUrl(link))
+            return true;
+        return fail(at, "must be an http://, https:// or mailto: address without blanks, quotes "
+                        "or control characters (a mail address's query may hold only subject, "
+                        "body, cc and bcc); the engine opens no other link");
     }
 
 private:
@@ -259,6 +280,7 @@ private:
     fs::path file_;
     fs::path base_;
     std::string& error_;
+    bool allowOutside_;
 };
 
 bool readMedia(Reader& r, const json& obj, const std::string& where, ManifestMedia& media) {
@@ -450,7 +472,8 @@ bool readItems(Reader& r, const json& j, std::vector<ManifestItem>& items) {
             !readMedia(r, o, item.where, item.media) ||
             !r.text(o, "caption", item.where, item.caption, kCaptionMax) ||
             !r.text(o, "link", item.where, item.link, kLinkMax) ||
-            !r.file(o, "thumbnail", item.where, item.thumbnail))
+            !r.file(o, "thumbnail", item.where, item.thumbnail) ||
+            !r.openableLink(item.link, item.where + ".link"))
             return false;
         items.push_back(std::move(item));
     }
@@ -563,7 +586,8 @@ bool readManifest(Reader& r, const json& j, Manifest& m) {
         const std::string w = "about";
         if (!r.object(o, w, {"title", "notice", "webSite", "webSiteButton"}) ||
             !r.field(o, "title", w, ui.aboutTitle) || !r.field(o, "notice", w, ui.aboutNotice) ||
-            !r.field(o, "webSite", w, ui.webSiteAddress))
+            !r.field(o, "webSite", w, ui.webSiteAddress) ||
+            !r.openableLink(fieldText(ui.webSiteAddress), "about.webSite"))
             return false;
         ui.webSiteButton = fieldText(ui.webSiteAddress).empty() ? 0 : 1;
         if (!r.flag(o, "webSiteButton", w, ui.webSiteButton))
@@ -573,27 +597,222 @@ bool readManifest(Reader& r, const json& j, Manifest& m) {
     return true;
 }
 
-// Whether a folder entry is a picture this build takes, by its first bytes;
-// why not otherwise.
-bool pictureFileFormat(const fs::directory_entry& entry, std::string& why) {
-    std::error_code ec;
-    if (entry.is_directory(ec)) {
-        why = "a folder (quick mode does not look into folders)";
-        return false;
+// Names that photo folders carry but that hold no pictures of the show:
+// thumbnails and settings of file managers and photo programs, recycle bins.
+bool isHiddenOrSystemName(const std::string& name) {
+    static const char* const kSystemNames[] = {
+        "thumbs.db", "desktop.ini", "ehthumbs.db", "$recycle.bin", "system volume information",
+        "@eadir",    "__macosx",    "lost+found",  "icon\r"};
+    if (name.empty() || name[0] == '.')
+        return true;
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return std::find(std::begin(kSystemNames), std::end(kSystemNames), lower) !=
+           std::end(kSystemNames);
+}
+
+// Whether path lies inside root (both canonical).
+bool isInside(const fs::path& path, const fs::path& root) {
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p)
+        if (p == path.end() || *p != *r)
+            return false;
+    return true;
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
+// A picture the scan found: its file, its name in the folder and what its
+// first bytes tell.
+struct FoundPicture {
+    fs::path file;
+    std::string name;
+    PictureFormat format = PictureFormat::Unknown;
+    std::string dateTaken;
+};
+
+// Walks a folder for a quick build.
+class FolderScan {
+public:
+    FolderScan(const fs::path& root, const QuickOptions& options, Manifest& manifest)
+        : root_(root), options_(options), manifest_(manifest) {}
+
+    bool run(std::string& error) {
+        std::error_code ec;
+        canonicalRoot_ = fs::canonical(root_, ec);
+        if (ec || !fs::is_directory(canonicalRoot_, ec)) {
+            error = root_.string() + ": cannot be listed (" +
+                    (ec ? ec.message() : std::string("not a folder")) + ")";
+            return false;
+        }
+        return walk(root_, "", error);
     }
-    if (!entry.is_regular_file(ec)) {
-        why = "not a regular file";
-        return false;
+
+    std::vector<FoundPicture>& pictures() { return pictures_; }
+
+private:
+    void passOver(const std::string& name, PassOverKind kind, const std::string& why) {
+        manifest_.passedOver.push_back({name, kind, why});
     }
-    std::ifstream in(entry.path(), std::ios::binary);
-    uint8_t head[64] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    const auto got = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0));
-    if (!in && got == 0) {
-        why = entry.file_size(ec) == 0 && !ec ? "an empty file" : "cannot be read";
-        return false;
+
+    bool walk(const fs::path& folder, const std::string& prefix, std::string& error) {
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec), end;
+        if (ec) {
+            if (prefix.empty()) {
+                error = folder.string() + ": cannot be listed (" + ec.message() + ")";
+                return false;
+            }
+            passOver(prefix.substr(0, prefix.size() - 1), PassOverKind::Unreadable,
+                     "a folder that cannot be listed (" + ec.message() + ")");
+            return true;
+        }
+        for (; !ec && it != end; it.increment(ec)) {
+            const std::string leaf = utf8Of(it->path().filename());
+            if (isHiddenOrSystemName(leaf))
+                continue;
+            if (!entry(*it, prefix + leaf, error))
+                return false;
+        }
+        if (ec && prefix.empty()) {
+            error = folder.string() + ": cannot be listed (" + ec.message() + ")";
+            return false;
+        }
+        return true;
     }
-    return packerReadsFormat(sniffPictureFormat(head, got), &why);
+
+    bool entry(const fs::directory_entry& e, const std::string& name, std::string& error) {
+        std::error_code ec;
+        if (e.is_symlink(ec)) {
+            // Links are not followed out of the folder: a link to a folder is
+            // never followed (it may lead anywhere, or round in a circle); a
+            // link to a file is taken when the file lies inside the folder.
+            const fs::path target = fs::canonical(e.path(), ec);
+            if (ec) {
+                passOver(name, PassOverKind::Link, "a link to nothing");
+                return true;
+            }
+            if (fs::is_directory(target, ec)) {
+                passOver(name, PassOverKind::Link, "a link to a folder (links are not followed)");
+                return true;
+            }
+            if (!isInside(target, canonicalRoot_)) {
+                passOver(name, PassOverKind::Link, "a link to a file outside the folder");
+                return true;
+            }
+            return file(e.path(), name);
+        }
+        if (e.is_directory(ec)) {
+            if (!options_.recurse) {
+                passOver(name, PassOverKind::Folder,
+                         "a folder (not looked into with --no-recurse)");
+                return true;
+            }
+            return walk(e.path(), name + "/", error);
+        }
+        if (!e.is_regular_file(ec)) {
+            passOver(name, PassOverKind::NotPicture, "not a regular file");
+            return true;
+        }
+        return file(e.path(), name);
+    }
+
+    bool file(const fs::path& path, const std::string& name) {
+        std::ifstream in(path, std::ios::binary);
+        // The head tells the format; the date taken sits in the EXIF block
+        // near the start.
+        std::vector<uint8_t> head(options_.captions == CaptionSource::Date ? 256 * 1024 : 4096);
+        in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        const auto got = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0));
+        if (got == 0) {
+            std::error_code ec;
+            const bool empty = fs::file_size(path, ec) == 0 && !ec;
+            passOver(name, empty ? PassOverKind::Empty : PassOverKind::Unreadable,
+                     empty ? "an empty file" : "cannot be read");
+            return true;
+        }
+        FoundPicture found{
+            path, name, sniffPictureFile(head.data(), got, utf8Of(path.filename())), {}};
+        std::string why;
+        if (!packerReadsFormat(found.format, &why)) {
+            passOver(name,
+                     found.format == PictureFormat::Unknown ? PassOverKind::NotPicture
+                                                            : PassOverKind::NeedsLinux,
+                     why);
+            return true;
+        }
+        if (options_.captions == CaptionSource::Date)
+            found.dateTaken = pictureDateTaken(head.data(), got);
+        pictures_.push_back(std::move(found));
+        return true;
+    }
+
+    fs::path root_;
+    fs::path canonicalRoot_;
+    const QuickOptions& options_;
+    Manifest& manifest_;
+    std::vector<FoundPicture> pictures_;
+};
+
+// A RAW file with a JPEG of the same name in the same folder is the same
+// photo twice: the camera's JPEG is taken (unless rawToo).
+void passOverRawDuplicates(std::vector<FoundPicture>& pictures, Manifest& manifest) {
+    auto key = [](const std::string& name) {
+        const size_t dot = name.find_last_of('.');
+        return lowerCase(dot == std::string::npos ? name : name.substr(0, dot));
+    };
+    std::vector<std::pair<std::string, std::string>> jpegs; // key, name
+    for (const FoundPicture& p : pictures)
+        if (p.format == PictureFormat::Jpeg)
+            jpegs.emplace_back(key(p.name), p.name);
+    std::sort(jpegs.begin(), jpegs.end());
+    std::vector<FoundPicture> kept;
+    for (FoundPicture& p : pictures) {
+        if (p.format == PictureFormat::Raw) {
+            auto it = std::lower_bound(jpegs.begin(), jpegs.end(),
+                                       std::make_pair(key(p.name), std::string()));
+            if (it != jpegs.end() && it->first == key(p.name)) {
+                const size_t slash = it->second.find_last_of('/');
+                manifest.passedOver.push_back(
+                    {p.name, PassOverKind::Duplicate,
+                     "a RAW file beside the camera's JPEG " +
+                         (slash == std::string::npos ? it->second : it->second.substr(slash + 1)) +
+                         ", which is taken instead (--raw-too takes both)"});
+                continue;
+            }
+        }
+        kept.push_back(std::move(p));
+    }
+    pictures = std::move(kept);
+}
+
+// The caption of a picture as options say; empty for none.
+std::string captionOf(const FoundPicture& p, const fs::path& root, CaptionSource source) {
+    switch (source) {
+    case CaptionSource::None:
+        return {};
+    case CaptionSource::File:
+        return utf8Of(p.file.stem());
+    case CaptionSource::Folder: {
+        const size_t slash = p.name.find_last_of('/');
+        if (slash != std::string::npos) {
+            const std::string folder = p.name.substr(0, slash);
+            const size_t up = folder.find_last_of('/');
+            return up == std::string::npos ? folder : folder.substr(up + 1);
+        }
+        std::error_code ec;
+        const fs::path canonical = fs::canonical(root, ec);
+        return ec ? std::string() : utf8Of(canonical.filename());
+    }
+    case CaptionSource::Date:
+        return p.dateTaken;
+    }
+    return {};
 }
 
 void startManifest(Manifest& m, const fs::path& source) {
@@ -606,9 +825,9 @@ void startManifest(Manifest& m, const fs::path& source) {
 } // namespace
 
 bool parseManifest(const std::string& text, const fs::path& file, Manifest& manifest,
-                   std::string& error) {
+                   std::string& error, bool allowOutside) {
     startManifest(manifest, file);
-    Reader reader(file, error);
+    Reader reader(file, error, allowOutside);
     json j;
     try {
         j = json::parse(text);
@@ -622,7 +841,7 @@ bool parseManifest(const std::string& text, const fs::path& file, Manifest& mani
     }
 }
 
-bool loadManifest(const fs::path& file, Manifest& manifest, std::string& error) {
+bool loadManifest(const fs::path& file, Manifest& manifest, std::string& error, bool allowOutside) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file.string() + ": cannot be opened";
@@ -634,53 +853,132 @@ bool loadManifest(const fs::path& file, Manifest& manifest, std::string& error) 
         error = file.string() + ": cannot be read";
         return false;
     }
-    return parseManifest(text.str(), file, manifest, error);
+    return parseManifest(text.str(), file, manifest, error, allowOutside);
+}
+
+const char* passOverKindName(PassOverKind kind) {
+    switch (kind) {
+    case PassOverKind::NotPicture:
+        return "not pictures";
+    case PassOverKind::NeedsLinux:
+        return "need the Linux build";
+    case PassOverKind::Empty:
+        return "empty";
+    case PassOverKind::Damaged:
+        return "damaged";
+    case PassOverKind::TooLarge:
+        return "too large";
+    case PassOverKind::Unreadable:
+        return "unreadable";
+    case PassOverKind::Duplicate:
+        return "RAW beside JPEG";
+    case PassOverKind::Link:
+        return "links";
+    case PassOverKind::Folder:
+        return "folders";
+    }
+    return "other";
+}
+
+bool naturalLess(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            // Leading zeros aside, the longer run of digits is the larger number.
+            size_t ia = i, jb = j;
+            while (ia < a.size() && a[ia] == '0')
+                ++ia;
+            while (jb < b.size() && b[jb] == '0')
+                ++jb;
+            size_t ea = ia, eb = jb;
+            while (ea < a.size() && digit(a[ea]))
+                ++ea;
+            while (eb < b.size() && digit(b[eb]))
+                ++eb;
+            if (ea - ia != eb - jb)
+                return ea - ia < eb - jb;
+            const int order = a.compare(ia, ea - ia, b, jb, eb - jb);
+            if (order != 0)
+                return order < 0;
+            i = ea;
+            j = eb;
+            continue;
+        }
+        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+        const unsigned la = ca >= 'A' && ca <= 'Z' ? ca + 32u : ca;
+        const unsigned lb = cb >= 'A' && cb <= 'Z' ? cb + 32u : cb;
+        if (la != lb)
+            return la < lb;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return j < b.size();
+    // Equal but for case or leading zeros: a fixed order all the same.
+    return a < b;
+}
+
+bool naturalPathLess(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (true) {
+        const size_t ea = std::min(a.find('/', i), a.size());
+        const size_t eb = std::min(b.find('/', j), b.size());
+        const std::string pa = a.substr(i, ea - i), pb = b.substr(j, eb - j);
+        if (pa != pb)
+            return naturalLess(pa, pb);
+        if (ea == a.size() || eb == b.size())
+            return ea == a.size() && eb != b.size();
+        i = ea + 1;
+        j = eb + 1;
+    }
 }
 
 bool quickManifest(const fs::path& folder, const std::string& title, const std::string& publisher,
-                   Manifest& manifest, std::string& error) {
+                   Manifest& manifest, std::string& error, const QuickOptions& options) {
     startManifest(manifest, folder);
-    // Captions start switched off: file names rarely make good captions, and the
-    // user can turn them on in the Options page.
+    // Captions start switched off unless the author chose where they come
+    // from: file names rarely make good captions, and the user can turn them
+    // on in the Options page.
     json j = {{"title", title},
               {"publisher", publisher},
-              {"defaults", {{"captions", {{"location", 0}}}}},
+              {"defaults", {{"captions", {{"location", options.showCaptions ? 5 : 0}}}}},
               {"items", json::array()}};
-    std::error_code ec;
-    std::vector<fs::path> pictures;
-    std::vector<std::pair<fs::path, std::string>> passedOver;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string why;
-        if (pictureFileFormat(*it, why))
-            pictures.push_back(it->path());
-        else
-            passedOver.emplace_back(it->path().filename(), why);
-    }
-    if (ec) {
-        error = folder.string() + ": cannot be listed (" + ec.message() + ")";
+    FolderScan scan(folder, options, manifest);
+    if (!scan.run(error))
         return false;
-    }
-    std::sort(passedOver.begin(), passedOver.end());
-    for (const auto& [name, why] : passedOver)
-        manifest.passedOver.push_back(utf8Of(name) + ": " + why);
+    std::vector<FoundPicture>& pictures = scan.pictures();
+    if (!options.rawToo)
+        passOverRawDuplicates(pictures, manifest);
+    std::sort(
+        manifest.passedOver.begin(), manifest.passedOver.end(),
+        [](const PassedOver& x, const PassedOver& y) { return naturalPathLess(x.name, y.name); });
     if (pictures.empty()) {
         error = folder.string() + ": holds no pictures (" + packerFormatList() + ")";
         return false;
     }
-    std::sort(pictures.begin(), pictures.end());
-    for (const fs::path& p : pictures) {
-        std::string caption = utf8Of(p.stem());
-        json item = {{"image", utf8Of(fs::absolute(p))}};
+    std::sort(pictures.begin(), pictures.end(), [](const FoundPicture& x, const FoundPicture& y) {
+        return naturalPathLess(x.name, y.name);
+    });
+    for (const FoundPicture& p : pictures) {
+        std::string caption = captionOf(p, folder, options.captions);
+        json item = {{"image", utf8Of(fs::absolute(p.file))}};
         std::string converted;
-        if (toSingleByte(caption, converted) && converted.size() <= kCaptionMax)
+        if (!caption.empty() && toSingleByte(caption, converted) && converted.size() <= kCaptionMax)
             item["caption"] = caption;
         j["items"].push_back(item);
     }
     // The folder stands in for the manifest in messages.
     Reader reader(folder / "(quick build)", error);
     try {
-        return readManifest(reader, j, manifest);
+        if (!readManifest(reader, j, manifest))
+            return false;
     } catch (const json::exception& e) {
         return reader.fail("folder", e.what());
     }
+    for (size_t i = 0; i < pictures.size(); ++i)
+        manifest.items[i].where = pictures[i].name;
+    manifest.quick = true;
+    manifest.strict = options.strict;
+    return true;
 }

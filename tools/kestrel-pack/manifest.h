@@ -27,8 +27,49 @@ struct ManifestItem {
     std::string caption;
     std::string link;
     std::filesystem::path thumbnail; // empty: no thumbnail record
-    std::string where;               // "items[3]" for messages
+    std::string where;               // "items[3]" (quick mode: the path in the folder) for messages
 };
+
+// Why a quick build left a file out; the build's summary counts each kind.
+enum class PassOverKind {
+    NotPicture, // no picture format this build takes
+    NeedsLinux, // a format only the Linux build converts
+    Empty,      // a file of no bytes
+    Damaged,    // a picture that does not decode
+    TooLarge,   // larger than kestrel-pack converts, or than memory allows
+    Unreadable, // cannot be read
+    Duplicate,  // a RAW file beside the camera's JPEG of the same name
+    Link,       // a link to a folder, or to a file outside the folder
+    Folder,     // a folder, with --no-recurse
+};
+
+struct PassedOver {
+    std::string name; // path in the folder, '/'-separated
+    PassOverKind kind = PassOverKind::NotPicture;
+    std::string why;
+    std::string text() const { return name + ": " + why; }
+};
+
+// "not pictures", "damaged", ... for the summary line.
+const char* passOverKindName(PassOverKind kind);
+
+// How a quick build reads the folder and captions the pictures.
+enum class CaptionSource { None, File, Folder, Date };
+
+struct QuickOptions {
+    bool recurse = true; // look into sub-folders
+    bool rawToo = false; // take a RAW file even beside a JPEG of the same name
+    bool strict = false; // stop at the first picture that does not convert
+    CaptionSource captions = CaptionSource::File;
+    // Captions chosen on the command line are shown (bottom middle);
+    // otherwise they start switched off.
+    bool showCaptions = false;
+};
+
+// "IMG_9.jpg" before "IMG_10.jpg": runs of digits compare by their value,
+// letters without regard to case; paths compare folder by folder.
+bool naturalLess(const std::string& a, const std::string& b);
+bool naturalPathLess(const std::string& a, const std::string& b);
 
 struct ManifestOpening {
     OpeningItem parameters{};
@@ -52,9 +93,23 @@ struct Manifest {
     std::vector<std::filesystem::path> audio; // tracks of the audio store
     // Item pictures (and an opening picture) larger than this are reduced.
     FitBox fit;
-    // Quick mode: the files of the folder it did not take, "NAME: why".
-    std::vector<std::string> passedOver;
+    // Quick mode: the files of the folder it did not take, with the reason.
+    std::vector<PassedOver> passedOver;
+    // Quick mode: a picture that does not convert is passed over (unless
+    // strict) instead of stopping the build.
+    bool quick = false;
+    bool strict = false;
 };
+
+// What a build did beyond the records: for quick builds, the pictures it
+// stored and those it passed over on the way.
+struct BuildOutcome {
+    size_t pictures = 0;
+    std::vector<PassedOver> passedOver;
+};
+
+// Called after each item and track: done, total, and the item's name.
+using BuildProgress = std::function<void(size_t done, size_t total, const std::string& current)>;
 
 // The author defaults used where a manifest leaves a block out: ten seconds per
 // item in random order, pictures fitted to the screen with interpolation and
@@ -66,27 +121,36 @@ SaverSettings defaultAuthorSettings();
 EffectList defaultEffectList();
 
 // Reads a manifest file. Paths in it are relative to the manifest's folder.
-// On failure error names the file and the field that is wrong.
-bool loadManifest(const std::filesystem::path& file, Manifest& manifest, std::string& error);
+// On failure error names the file and the field that is wrong. Unless
+// allowOutside is set, every file must lie in the manifest's folder or below
+// it once symbolic links are resolved (see project_path.h).
+bool loadManifest(const std::filesystem::path& file, Manifest& manifest, std::string& error,
+                  bool allowOutside = false);
 
 // The same from JSON text (file is used for messages and relative paths).
 bool parseManifest(const std::string& text, const std::filesystem::path& file, Manifest& manifest,
-                   std::string& error);
+                   std::string& error, bool allowOutside = false);
 
-// A manifest for a folder of pictures (every file whose first bytes are a
-// picture format this build takes, sorted by name), each captioned with its
-// file name; captions are off until the user chooses a caption location. The
-// other files of the folder are listed in manifest.passedOver with the reason.
+// A manifest for a folder of pictures: every file of it and of its
+// sub-folders whose first bytes (or, for RAW files, name) are a picture format
+// this build takes, in natural path order, captioned as options says. Hidden
+// and system files are skipped; links to folders are not followed, links to
+// files outside the folder are refused. The other files are listed in
+// manifest.passedOver with the reason.
 bool quickManifest(const std::filesystem::path& folder, const std::string& title,
-                   const std::string& publisher, Manifest& manifest, std::string& error);
+                   const std::string& publisher, Manifest& manifest, std::string& error,
+                   const QuickOptions& options = {});
 
 // Reads every file the manifest names (pictures converted where the engine
 // needs it, see picture_convert.h) and adds all records to the content store
 // writer (and the audio tracks to the audio writer) in catalogue order. Nothing
-// is written to disk. progress(done, total) is called after each item.
+// is written to disk. Pictures are converted on jobs threads (0: one per
+// core); the records are the same, byte for byte, whatever the number.
+// progress is called after each item. A quick manifest's pictures that do not
+// convert are passed over into outcome (see Manifest::quick).
 bool addManifestRecords(const Manifest& manifest, StoreWriter& content, StoreWriter& audio,
-                        std::string& error,
-                        const std::function<void(size_t, size_t)>& progress = {});
+                        std::string& error, const BuildProgress& progress = {},
+                        BuildOutcome* outcome = nullptr, unsigned jobs = 1);
 
 // Builds the stores: the content store at contentPath and, when the manifest has
 // audio tracks, the audio store at audioPath. Each file is replaced only when it
@@ -94,4 +158,5 @@ bool addManifestRecords(const Manifest& manifest, StoreWriter& content, StoreWri
 bool buildStores(const Manifest& manifest, const std::filesystem::path& contentPath,
                  const std::filesystem::path& audioPath, const std::string& recordKey,
                  const std::string& keyPhrase, std::string& error,
-                 const std::function<void(size_t, size_t)>& progress = {});
+                 const BuildProgress& progress = {}, BuildOutcome* outcome = nullptr,
+                 unsigned jobs = 1);

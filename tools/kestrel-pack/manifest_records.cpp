@@ -5,13 +5,76 @@
 #include "engine/show/image_layout.h"
 #include "engine/store/store_writer.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Reads the whole file, which must exist and hold something; on failure why
+// says what is wrong (for "FILE: why") and kind which kind of fault it is.
+bool readWholeFile(const fs::path& file, const std::string& what, std::vector<uint8_t>& data,
+                   std::string& why, PassOverKind& kind) {
+    std::error_code ec;
+    kind = PassOverKind::Unreadable;
+    if (!fs::is_regular_file(file, ec)) {
+        why = "missing " + what;
+        return false;
+    }
+    uintmax_t size = fs::file_size(file, ec);
+    if (ec) {
+        why = "cannot be read (" + ec.message() + ")";
+        return false;
+    }
+    if (size == 0) {
+        kind = PassOverKind::Empty;
+        why = "is empty";
+        return false;
+    }
+    if (size > std::numeric_limits<uint32_t>::max() / 2) {
+        kind = PassOverKind::TooLarge;
+        why = "is too large for a store record";
+        return false;
+    }
+    try {
+        data.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        kind = PassOverKind::TooLarge;
+        why = "not enough memory to read it";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size))) {
+        why = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
+PassOverKind kindOf(PictureProblem problem) {
+    switch (problem) {
+    case PictureProblem::NotPicture:
+        return PassOverKind::NotPicture;
+    case PictureProblem::NeedsLinux:
+        return PassOverKind::NeedsLinux;
+    case PictureProblem::TooLarge:
+        return PassOverKind::TooLarge;
+    default:
+        return PassOverKind::Damaged;
+    }
+}
+
+std::string fileNameOf(const fs::path& file) {
+    const std::u8string name = file.filename().u8string();
+    return std::string(name.begin(), name.end());
+}
 
 class RecordBuilder {
 public:
@@ -34,21 +97,9 @@ public:
 
     // The whole file, which must exist and hold something.
     bool readFile(const fs::path& file, const std::string& what, std::vector<uint8_t>& data) {
-        std::error_code ec;
-        if (!fs::is_regular_file(file, ec))
-            return fail(file.string(), "missing " + what);
-        uintmax_t size = fs::file_size(file, ec);
-        if (ec)
-            return fail(file.string(), "cannot be read (" + ec.message() + ")");
-        if (size == 0)
-            return fail(file.string(), "is empty");
-        if (size > std::numeric_limits<uint32_t>::max() / 2)
-            return fail(file.string(), "is too large for a store record");
-        data.resize(static_cast<size_t>(size));
-        std::ifstream in(file, std::ios::binary);
-        if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size)))
-            return fail(file.string(), "cannot be read");
-        return true;
+        std::string why;
+        PassOverKind kind;
+        return readWholeFile(file, what, data, why, kind) || fail(file.string(), why);
     }
 
     // A picture as the engine shows it: converted, turned upright and reduced
@@ -57,7 +108,7 @@ public:
         if (!readFile(file, "picture", data))
             return false;
         std::string why;
-        if (!preparePicture(data, fit, why))
+        if (!preparePicture(data, fit, why, nullptr, nullptr, fileNameOf(file)))
             return fail(file.string(), why);
         return true;
     }
@@ -92,23 +143,145 @@ private:
     std::string& error_;
 };
 
-// The item's thumbnail: the manifest's file when it names one, else made from
-// the item's picture, fitted into the picture area of the store's cell shape
-// and stored as a JPEG. Videos and animations get one only from the manifest.
-// picture is the item's data as stored.
-bool addThumbnail(RecordBuilder& b, const Manifest& m, const ManifestItem& item,
-                  const std::string& name, const std::vector<uint8_t>& picture) {
-    using namespace records;
-    if (!item.thumbnail.empty())
-        return b.addPicture(kThumbnailGroup, name, item.thumbnail);
-    if (item.media.kind != ManifestMedia::Kind::Image)
+// An item's records, made ready away from the store writer (on a worker
+// thread): the item's data, as stored, and its thumbnail.
+struct PreparedItem {
+    bool ok = false;
+    std::vector<uint8_t> data;
+    bool hasThumbnail = false;
+    std::vector<uint8_t> thumbnail;
+    std::string file; // the file at fault, for messages
+    std::string why;
+    PassOverKind kind = PassOverKind::Damaged;
+};
+
+bool failItem(PreparedItem& out, const fs::path& file, std::string why, PassOverKind kind) {
+    out = PreparedItem{};
+    out.file = file.string();
+    out.why = std::move(why);
+    out.kind = kind;
+    return false;
+}
+
+// A picture read and converted for the store.
+bool preparedPicture(const fs::path& file, const std::string& what, const FitBox& fit,
+                     std::vector<uint8_t>& data, PreparedItem& out) {
+    std::string why;
+    PassOverKind kind;
+    if (!readWholeFile(file, what, data, why, kind))
+        return failItem(out, file, why, kind);
+    PictureProblem problem = PictureProblem::None;
+    if (!preparePicture(data, fit, why, nullptr, &problem, fileNameOf(file)))
+        return failItem(out, file, why, kindOf(problem));
+    return true;
+}
+
+// The item's data, and its thumbnail: the manifest's file when it names one,
+// else made from the item's picture, fitted into the picture area of the
+// store's cell shape and stored as a JPEG. Videos and animations get one only
+// from the manifest.
+bool prepareItem(const Manifest& m, const ManifestItem& item, PreparedItem& out) {
+    out = PreparedItem{};
+    if (item.media.kind == ManifestMedia::Kind::Image) {
+        if (!preparedPicture(item.media.file, "picture", m.fit, out.data, out))
+            return false;
+    } else {
+        std::string_view prefix = item.media.kind == ManifestMedia::Kind::Video
+                                      ? kVideoReferencePrefix
+                                      : kAnimationReferencePrefix;
+        // The prefix, the path and a terminating zero.
+        std::string text = std::string(prefix) + item.media.reference;
+        out.data.assign(text.size() + 1, 0);
+        std::memcpy(out.data.data(), text.data(), text.size());
+    }
+    if (!item.thumbnail.empty()) {
+        if (!preparedPicture(item.thumbnail, "picture", {}, out.thumbnail, out))
+            return false;
+        out.hasThumbnail = true;
+    } else if (item.media.kind == ManifestMedia::Kind::Image) {
+        const bool large = m.interfaceInfo.largeThumbnails != 0;
+        if (!makeThumbnail(out.data.data(), out.data.size(), large ? 92 : 63, large ? 83 : 44,
+                           out.thumbnail))
+            return failItem(
+                out, item.media.file,
+                std::string("damaged ") +
+                    pictureFormatName(sniffPictureFormat(out.data.data(), out.data.size())) +
+                    " picture (it does not decode, not even for its thumbnail)",
+                PassOverKind::Damaged);
+        out.hasThumbnail = true;
+    }
+    out.ok = true;
+    return true;
+}
+
+// Runs work(i) for every i below count on up to jobs threads, never more
+// than a few items ahead of consume, which runs on the calling thread in
+// index order (so memory stays bounded and the output is that of one
+// thread). Stops early when consume returns false; false then.
+bool runInOrder(size_t count, unsigned jobs, const std::function<void(size_t)>& work,
+                const std::function<bool(size_t)>& consume) {
+    auto sequential = [&](size_t from) {
+        for (size_t i = from; i < count; ++i) {
+            work(i);
+            if (!consume(i))
+                return false;
+        }
         return true;
-    const bool large = m.interfaceInfo.largeThumbnails != 0;
-    std::vector<uint8_t> jpeg;
-    if (!makeThumbnail(picture.data(), picture.size(), large ? 92 : 63, large ? 83 : 44, jpeg))
-        return b.fail(item.media.file.string(),
-                      "cannot make a thumbnail: the picture does not decode");
-    return b.add(kThumbnailGroup, name, std::move(jpeg));
+    };
+    if (jobs <= 1 || count <= 1)
+        return sequential(0);
+    const size_t window = size_t{jobs} * 2;
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t next = 0, consumed = 0;
+    bool stop = false;
+    std::vector<char> done(count, 0);
+    auto worker = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (true) {
+            changed.wait(lock, [&] { return stop || next >= count || next < consumed + window; });
+            if (stop || next >= count)
+                return;
+            const size_t i = next++;
+            lock.unlock();
+            work(i);
+            lock.lock();
+            done[i] = 1;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < jobs; ++t) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break; // fewer workers, or none: the calling thread does the work
+        }
+    }
+    if (threads.empty())
+        return sequential(0);
+    bool ok = true;
+    for (size_t i = 0; i < count && ok; ++i) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return done[i] != 0; });
+        }
+        ok = consume(i);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            consumed = i + 1;
+            stop = !ok;
+        }
+        changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : threads)
+        t.join();
+    return ok;
 }
 
 bool addResources(RecordBuilder& b, const Manifest& m) {
@@ -141,7 +314,8 @@ bool addResources(RecordBuilder& b, const Manifest& m) {
 } // namespace
 
 bool addManifestRecords(const Manifest& m, StoreWriter& content, StoreWriter& audio,
-                        std::string& error, const std::function<void(size_t, size_t)>& progress) {
+                        std::string& error, const BuildProgress& progress, BuildOutcome* outcome,
+                        unsigned jobs) {
     using namespace records;
     RecordBuilder b(content, error);
     int32_t bannerFlag = m.banner.empty() ? 0 : 1;
@@ -163,23 +337,58 @@ bool addManifestRecords(const Manifest& m, StoreWriter& content, StoreWriter& au
         return false;
 
     // Items pair by position in their groups: every item's records under the
-    // decimal name of its index, in index order.
+    // decimal name of its index, in index order. A quick build's item that is
+    // passed over takes no index.
     const size_t total = m.items.size() + m.audio.size();
-    for (size_t i = 0; i < m.items.size(); ++i) {
+    if (jobs == 0)
+        jobs = std::max(1u, std::thread::hardware_concurrency());
+    preparePictureLibraries();
+    std::vector<PreparedItem> prepared(m.items.size());
+    size_t stored = 0;
+    auto work = [&](size_t i) {
+        try {
+            prepareItem(m, m.items[i], prepared[i]);
+        } catch (const std::bad_alloc&) {
+            failItem(prepared[i], m.items[i].media.file, "not enough memory to convert it",
+                     PassOverKind::TooLarge);
+        }
+    };
+    auto consume = [&](size_t i) {
         const ManifestItem& item = m.items[i];
-        const std::string name = std::to_string(i);
-        ItemInfo info{};
-        setFieldText(info.caption, item.caption);
-        setFieldText(info.link, item.link);
-        std::vector<uint8_t> data;
-        if (!b.mediaData(item.media, data, m.fit) || !b.add(kItemDataGroup, name, data) ||
-            !b.addFixed(kItemInfoGroup, name, info) || !addThumbnail(b, m, item, name, data)) {
-            error = m.source.string() + ": " + item.where + ": " + error;
-            return false;
+        PreparedItem p = std::move(prepared[i]);
+        prepared[i] = PreparedItem{};
+        if (!p.ok) {
+            if (!m.quick || m.strict) {
+                error = m.source.string() + ": " + item.where + ": " +
+                        (m.quick ? p.why : p.file + ": " + p.why);
+                return false;
+            }
+            if (outcome != nullptr)
+                outcome->passedOver.push_back({item.where, p.kind, p.why});
+        } else {
+            const std::string name = std::to_string(stored++);
+            ItemInfo info{};
+            setFieldText(info.caption, item.caption);
+            setFieldText(info.link, item.link);
+            if (!b.add(kItemDataGroup, name, std::move(p.data)) ||
+                !b.addFixed(kItemInfoGroup, name, info) ||
+                (p.hasThumbnail && !b.add(kThumbnailGroup, name, std::move(p.thumbnail)))) {
+                error = m.source.string() + ": " + item.where + ": " + error;
+                return false;
+            }
         }
         if (progress)
-            progress(i + 1, total);
+            progress(i + 1, total, item.where);
+        return true;
+    };
+    if (!runInOrder(m.items.size(), jobs, work, consume))
+        return false;
+    if (m.quick && stored == 0) {
+        error = m.source.string() + ": none of its pictures could be packed";
+        return false;
     }
+    if (outcome != nullptr)
+        outcome->pictures = stored;
 
     RecordBuilder tracks(audio, error);
     for (size_t i = 0; i < m.audio.size(); ++i) {
@@ -196,18 +405,18 @@ bool addManifestRecords(const Manifest& m, StoreWriter& content, StoreWriter& au
             return false;
         }
         if (progress)
-            progress(m.items.size() + i + 1, total);
+            progress(m.items.size() + i + 1, total, "audio[" + std::to_string(i) + "]");
     }
     return true;
 }
 
 bool buildStores(const Manifest& manifest, const fs::path& contentPath, const fs::path& audioPath,
                  const std::string& recordKey, const std::string& keyPhrase, std::string& error,
-                 const std::function<void(size_t, size_t)>& progress) {
+                 const BuildProgress& progress, BuildOutcome* outcome, unsigned jobs) {
     StoreWriter content(recordKey, keyPhrase);
     StoreWriter audio(recordKey, keyPhrase);
     // Everything is read and checked before the first file is written.
-    if (!addManifestRecords(manifest, content, audio, error, progress))
+    if (!addManifestRecords(manifest, content, audio, error, progress, outcome, jobs))
         return false;
     std::string why;
     // The two stores belong together: when the content store cannot be

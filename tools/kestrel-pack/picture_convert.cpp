@@ -47,6 +47,36 @@ PictureFormat sniffIsoMedia(const uint8_t* data, size_t size) {
     return PictureFormat::Unknown;
 }
 
+// --- Camera RAW -------------------------------------------------------------
+
+// The extensions of the RAW formats LibRaw reads.
+const std::string kRawExtensions[] = {
+    "3fr", "ari", "arw", "bay", "cap", "cr2", "cr3", "crw", "dcr", "dcs", "dng", "drf", "eip",
+    "erf", "fff", "iiq", "k25", "kdc", "mdc", "mef", "mos", "mrw", "nef", "nrw", "orf", "pef",
+    "ptx", "pxn", "r3d", "raf", "raw", "rw2", "rwl", "rwz", "sr2", "srf", "srw", "x3f"};
+
+constexpr uint16_t kDngVersionTag = 0xC612;
+
+// RAW formats that their first bytes tell: Canon CR2 (a TIFF marked "CR") and
+// CR3 (ISO media, brand "crx "), Olympus ORF, Panasonic RW2, Fujifilm RAF,
+// Minolta MRW, Sigma X3F, and DNG (a TIFF with a DNG version tag).
+bool sniffRaw(const uint8_t* data, size_t size) {
+    if (size < 16)
+        return false;
+    if (std::memcmp(data, "II*\0", 4) == 0 && data[8] == 'C' && data[9] == 'R')
+        return true;
+    if (std::memcmp(data, "IIRO", 4) == 0 || std::memcmp(data, "IIRS", 4) == 0 ||
+        std::memcmp(data, "MMOR", 4) == 0 || std::memcmp(data, "IIU\0", 4) == 0 ||
+        std::memcmp(data, "\0MRM", 4) == 0 || std::memcmp(data, "FOVb", 4) == 0)
+        return true;
+    if (std::memcmp(data, "FUJIFILMCCD-RAW", 15) == 0)
+        return true;
+    if (fourCc(data + 4, "ftyp") && fourCc(data + 8, "crx "))
+        return true;
+    const bool tiff = std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0;
+    return tiff && tiffFirstDirectoryHas(data, size, kDngVersionTag);
+}
+
 // --- JP2 --------------------------------------------------------------------
 
 struct Jp2Box {
@@ -379,17 +409,31 @@ bool fits(uint32_t width, uint32_t height, const FitBox& fit) {
     return !fit.active() || (width <= fit.width && height <= fit.height);
 }
 
-bool prepare(std::vector<uint8_t>& data, const FitBox& fit, std::string& error,
-             PictureChange& change) {
-    const PictureFormat format = sniffPictureFormat(data.data(), data.size());
-    std::string why;
-    if (!packerReadsFormat(format, &why)) {
-        error = why;
+// Turns a decoded picture upright, reduces it to fit and stores it again.
+bool finish(RgbaPicture& picture, int orientation, const FitBox& fit, std::vector<uint8_t>& data,
+            std::string& error, PictureChange& change) {
+    if (!applyOrientation(picture, orientation, error))
         return false;
+    if (!fits(picture.width, picture.height, fit)) {
+        const ImageSize size = fitRect(picture.width, picture.height, fit.width, fit.height);
+        if (!reducePicture(picture, std::max<uint32_t>(size.width, 1),
+                           std::max<uint32_t>(size.height, 1), error))
+            return false;
     }
+    // Into a new buffer: data still has the capacity of the whole file read,
+    // which a reused vector would keep for as long as the store is built.
+    std::vector<uint8_t> encoded;
+    if (!encodePicture(picture, encoded, error))
+        return false;
+    data = std::move(encoded);
+    change = PictureChange::Converted;
+    return true;
+}
+
+// A picture of a format other than RAW, to be shown turned by orientation.
+bool prepareDecoded(std::vector<uint8_t>& data, PictureFormat format, int orientation,
+                    const FitBox& fit, std::string& error, PictureChange& change) {
     const bool engineFormat = engineShowsFormat(format);
-    int orientation =
-        format == PictureFormat::Jpeg ? jpegExifOrientation(data.data(), data.size()) : 1;
     if (format == PictureFormat::Jp2 && !fit.active()) {
         std::vector<uint8_t> codeStream;
         if (jp2CodeStream(data, codeStream)) {
@@ -405,7 +449,7 @@ bool prepare(std::vector<uint8_t>& data, const FitBox& fit, std::string& error,
     if (format == PictureFormat::Png) {
         if (!decodePng(data, picture, error))
             return false;
-        if (fits(picture.width, picture.height, fit))
+        if (orientation == 1 && fits(picture.width, picture.height, fit))
             return true;
     } else if (engineFormat || format == PictureFormat::Jp2) {
         // A large JPEG may decode at a reduced scale, never below the fitted size.
@@ -424,22 +468,49 @@ bool prepare(std::vector<uint8_t>& data, const FitBox& fit, std::string& error,
             return true;
         if (!fromImage(image, picture, error))
             return false;
-    } else if (!decodeLibraryFormat(format, data.data(), data.size(), picture, orientation,
-                                    error)) {
-        return false;
+    } else {
+        int ownOrientation = 1;
+        if (!decodeLibraryFormat(format, data.data(), data.size(), picture, ownOrientation, error))
+            return false;
+        orientation = ownOrientation;
     }
-    if (!applyOrientation(picture, orientation, error))
+    return finish(picture, orientation, fit, data, error, change);
+}
+
+bool prepare(std::vector<uint8_t>& data, const FitBox& fit, std::string& error,
+             PictureChange& change, PictureFormat format) {
+    if (format != PictureFormat::Raw)
+        return prepareDecoded(
+            data, format,
+            format == PictureFormat::Jpeg ? jpegExifOrientation(data.data(), data.size()) : 1, fit,
+            error, change);
+    std::vector<uint8_t> preview;
+    RgbaPicture picture;
+    int orientation = 1;
+    if (!decodeRaw(data.data(), data.size(), fit, false, preview, picture, orientation, error))
         return false;
-    if (!fits(picture.width, picture.height, fit)) {
-        const ImageSize size = fitRect(picture.width, picture.height, fit.width, fit.height);
-        if (!reducePicture(picture, std::max<uint32_t>(size.width, 1),
-                           std::max<uint32_t>(size.height, 1), error))
+    if (!preview.empty()) {
+        // The camera's own JPEG, turned as the RAW says (previews are stored
+        // the way the sensor lies).
+        std::string previewError;
+        if (prepareDecoded(preview, PictureFormat::Jpeg, orientation, fit, previewError, change)) {
+            data = std::move(preview);
+            change = PictureChange::Converted;
+            return true;
+        }
+        preview.clear();
+        if (!decodeRaw(data.data(), data.size(), fit, true, preview, picture, orientation, error))
             return false;
     }
-    if (!encodePicture(picture, data, error))
-        return false;
-    change = PictureChange::Converted;
-    return true;
+    return finish(picture, 1, fit, data, error, change);
+}
+
+// The kind of fault behind a conversion's message.
+PictureProblem problemOf(const std::string& error) {
+    if (error.find("larger than kestrel-pack converts") != std::string::npos ||
+        error.find("not enough memory") != std::string::npos)
+        return PictureProblem::TooLarge;
+    return PictureProblem::Damaged;
 }
 
 } // namespace
@@ -483,11 +554,41 @@ PictureFormat sniffPictureFormat(const uint8_t* data, size_t size) {
     }
     if (size >= 12 && fourCc(data, "RIFF") && fourCc(data + 8, "WEBP"))
         return PictureFormat::WebP;
+    if (sniffRaw(data, size))
+        return PictureFormat::Raw;
     if (size >= 8 &&
         ((data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0) ||
          (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43))))
         return PictureFormat::Tiff;
     return sniffIsoMedia(data, size);
+}
+
+bool isRawFileName(const std::string& fileName) {
+    const size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || fileName.size() - dot > 5)
+        return false;
+    std::string extension = fileName.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return std::find(std::begin(kRawExtensions), std::end(kRawExtensions), extension) !=
+           std::end(kRawExtensions);
+}
+
+PictureFormat sniffPictureFile(const uint8_t* data, size_t size, const std::string& fileName) {
+    const PictureFormat format = sniffPictureFormat(data, size);
+    // NEF, ARW, PEF and others are TIFF files whose first bytes say no more.
+    if ((format == PictureFormat::Tiff || format == PictureFormat::Unknown) && size > 0 &&
+        isRawFileName(fileName))
+        return PictureFormat::Raw;
+    return format;
+}
+
+std::string pictureDateTaken(const uint8_t* data, size_t size) {
+    if (data == nullptr || size < 8)
+        return {};
+    if (data[0] == 0xFF && data[1] == 0xD8)
+        return jpegExifDateTaken(data, size);
+    return exifDateTaken(data, size);
 }
 
 const char* pictureFormatName(PictureFormat format) {
@@ -512,6 +613,8 @@ const char* pictureFormatName(PictureFormat format) {
         return "AVIF";
     case PictureFormat::Tiff:
         return "TIFF";
+    case PictureFormat::Raw:
+        return "camera RAW";
     case PictureFormat::Unknown:
         break;
     }
@@ -532,6 +635,10 @@ bool engineShowsFormat(PictureFormat format) {
 }
 
 const char* packerFormatList() {
+    if (rawFormatsBuiltIn())
+        return libraryFormatsBuiltIn()
+                   ? "BMP, GIF, JPEG, PNG, JPEG 2000, WebP, HEIF, AVIF, TIFF or camera RAW"
+                   : "BMP, GIF, JPEG, PNG, JPEG 2000 or camera RAW";
     return libraryFormatsBuiltIn() ? "BMP, GIF, JPEG, PNG, JPEG 2000, WebP, HEIF, AVIF or TIFF"
                                    : "BMP, GIF, JPEG, PNG or JPEG 2000";
 }
@@ -540,6 +647,14 @@ bool packerReadsFormat(PictureFormat format, std::string* why) {
     if (format == PictureFormat::Unknown) {
         if (why != nullptr)
             *why = std::string("not a ") + packerFormatList() + " picture";
+        return false;
+    }
+    if (format == PictureFormat::Raw) {
+        if (rawFormatsBuiltIn())
+            return true;
+        if (why != nullptr)
+            *why = "a camera RAW file (RAW files need the Linux build of kestrel-pack; or "
+                   "use the camera's JPEG)";
         return false;
     }
     if (engineShowsFormat(format) || format == PictureFormat::Jp2 || libraryFormatsBuiltIn())
@@ -568,18 +683,34 @@ bool parseFitBox(const std::string& text, FitBox& box) {
 }
 
 bool preparePicture(std::vector<uint8_t>& data, const FitBox& fit, std::string& error,
-                    PictureChange* change) {
+                    PictureChange* change, PictureProblem* problem, const std::string& fileName) {
     PictureChange what = PictureChange::Kept;
+    const PictureFormat format = fileName.empty()
+                                     ? sniffPictureFormat(data.data(), data.size())
+                                     : sniffPictureFile(data.data(), data.size(), fileName);
+    if (problem != nullptr)
+        *problem = PictureProblem::None;
+    std::string why;
+    if (!packerReadsFormat(format, &why)) {
+        error = why;
+        if (problem != nullptr)
+            *problem = format == PictureFormat::Unknown ? PictureProblem::NotPicture
+                                                        : PictureProblem::NeedsLinux;
+        return false;
+    }
     std::vector<uint8_t> work = data;
     bool ok = false;
     try {
-        ok = prepare(work, fit, error, what);
+        ok = prepare(work, fit, error, what, format);
     } catch (const std::bad_alloc&) {
         error = "not enough memory to convert it";
         ok = false;
     }
-    if (!ok)
+    if (!ok) {
+        if (problem != nullptr)
+            *problem = problemOf(error);
         return false;
+    }
     data = std::move(work);
     if (change != nullptr)
         *change = what;

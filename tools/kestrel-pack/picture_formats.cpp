@@ -315,6 +315,13 @@ bool libraryFormatsBuiltIn() {
     return true;
 }
 
+void preparePictureLibraries() {
+    // libheif loads its decoder plugins once, on the first call; made here,
+    // before any worker thread starts.
+    static const bool ready = heif_init(nullptr).code == heif_error_Ok;
+    (void)ready;
+}
+
 bool decodeLibraryFormat(PictureFormat format, const uint8_t* data, size_t size,
                          RgbaPicture& picture, int& orientation, std::string& error) {
     orientation = 1;
@@ -337,6 +344,8 @@ bool decodeLibraryFormat(PictureFormat format, const uint8_t* data, size_t size,
 bool libraryFormatsBuiltIn() {
     return false;
 }
+
+void preparePictureLibraries() {}
 
 bool decodeLibraryFormat(PictureFormat format, const uint8_t*, size_t, RgbaPicture&,
                          int& orientation, std::string& error) {

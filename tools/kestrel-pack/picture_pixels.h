@@ -28,6 +28,28 @@ int exifOrientation(const uint8_t* data, size_t size);
 // The EXIF orientation of a JPEG file (from its first APP1 "Exif" segment).
 int jpegExifOrientation(const uint8_t* data, size_t size);
 
+// Whether the first directory of a TIFF file holds the tag.
+bool tiffFirstDirectoryHas(const uint8_t* data, size_t size, uint16_t tag);
+
+// The date a photo was taken, "YYYY-MM-DD", from an EXIF block (or a TIFF
+// file) or from a JPEG file's EXIF segment; empty when it gives none.
+std::string exifDateTaken(const uint8_t* data, size_t size);
+std::string jpegExifDateTaken(const uint8_t* data, size_t size);
+
+// Camera RAW files through LibRaw. Unless developOnly, the largest embedded
+// JPEG preview is taken when it is at least the size the picture is fitted to
+// (its full size without a fit box): preview gets the JPEG's bytes and
+// orientation the RAW's own (1..8). Otherwise the RAW is developed (camera
+// white balance, sRGB, 8 bits) into picture, already upright (orientation 1).
+// False with error set when the build has no LibRaw or the file does not
+// decode.
+bool decodeRaw(const uint8_t* data, size_t size, const FitBox& fit, bool developOnly,
+               std::vector<uint8_t>& preview, RgbaPicture& picture, int& orientation,
+               std::string& error);
+
+// Whether decodeRaw is built in.
+bool rawFormatsBuiltIn();
+
 // Decodes WebP, HEIF, AVIF and TIFF through their libraries. orientation gets
 // the orientation still to apply (1..8): WebP's EXIF chunk, TIFF's tag; 1 for
 // HEIF and AVIF, whose own rotation and mirroring libheif applies. False with

@@ -56,8 +56,8 @@ int runList(const PackOptions& options, const std::vector<std::string>& args) {
     std::printf("%-12s %-24s %10s %s\n", "group", "name", "size", "deleted");
     for (uint32_t i = 0; i < count; ++i) {
         const StoreDirectoryEntry* entry = storeEntryAt(store.handle(), i);
-        std::printf("%-12s %-24s %10u %s\n", fieldText(entry->group).c_str(),
-                    fieldText(entry->name).c_str(), entry->size,
+        std::printf("%-12s %-24s %10u %s\n", printable(fieldText(entry->group)).c_str(),
+                    printable(fieldText(entry->name)).c_str(), entry->size,
                     entry->deleted != 0 ? "yes" : "no");
     }
     std::printf("%u entries\n", count);
@@ -142,12 +142,14 @@ int runPack(const PackOptions& options, const std::vector<std::string>& args) {
 }
 
 const CommandRegistration kList{
-    {"list", kListUsage, "list the directory (group, name, size, deleted)", runList}};
-const CommandRegistration kExtract{{"extract", kExtractUsage,
-                                    "write one record, deciphered (--raw: as stored), to a file",
-                                    runExtract}};
+    {"list", kListUsage,
+     "list the directory (group, name, size, deleted) and a summary of the descriptor records",
+     runList, nullptr}};
+const CommandRegistration kExtract{
+    {"extract", kExtractUsage, "write one record, deciphered (--raw: as stored), to a file",
+     runExtract, "  --raw    write the record as stored, without deciphering it\n"}};
 const CommandRegistration kPack{
     {"pack", kPackUsage, "write a store from files, one record per GROUP/NAME=FILE, in order",
-     runPack}};
+     runPack, nullptr}};
 
 } // namespace

@@ -56,6 +56,33 @@ const char* const kRefused[] = {
     "clips\\..",
     "... \\x.wmv", // Windows trims trailing dots and blanks from components
     ". .\\x.wmv",
+    // Characters Windows file names cannot hold; '|' would reach an installer
+    // package as a short and a long name.
+    "SEA~1.WMV|sea.wmv",
+    "clips\\a<b.wmv",
+    "a>b.wmv",
+    "*.wmv",
+    "clip?.wmv",
+    "\"x\".wmv",
+    "clips\\a\tb.wmv",
+    "a\x01.wmv",
+    "a\x7F.wmv",
+    // Devices, in any component, any case, with or without an extension.
+    "con",
+    "CON.wmv",
+    "clips\\nul.avi",
+    "clips/Aux.swf",
+    "prn\\x.wmv",
+    "com1.wmv",
+    "COM9",
+    "lpt1.mp4",
+    "LPT9.x.y",
+    "conin$",
+    "CONOUT$.avi",
+    "nul .wmv",
+    "clips\\con \\x.wmv",
+    "com\xB9.wmv", // superscript one
+    "lpt\xB2",
 };
 
 TEST(ItemReference, PathsLeavingTheFolderAreRefused) {
@@ -75,8 +102,10 @@ TEST(ItemReference, PathsLeavingTheFolderAreRefused) {
 }
 
 TEST(ItemReference, NamesBelowTheFolderAreAccepted) {
-    for (const char* target : {"a.wmv", "clips\\a.wmv", "clips/sub/a.wmv", ".\\a.wmv",
-                               "clips\\..a.wmv", "a..b\\c.swf", "...hidden\\x.swf"})
+    for (const char* target :
+         {"a.wmv", "clips\\a.wmv", "clips/sub/a.wmv", ".\\a.wmv", "clips\\..a.wmv", "a..b\\c.swf",
+          "...hidden\\x.swf", "console.wmv", "connect\\a.wmv", "com.wmv", "com10.wmv", "lpt0.avi",
+          "nul_clip.wmv", "auxiliary.swf", "conin.wmv", "my con.wmv", "a$b.wmv", "(1) & [2].wmv"})
         EXPECT_TRUE(isSafeRelativePath(target)) << target;
 }
 

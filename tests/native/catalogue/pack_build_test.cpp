@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -63,6 +64,8 @@ void writeBitmap(const fs::path& p, uint32_t w, uint32_t h, uint8_t shade) {
     std::ofstream(p, std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
+
+int runPack(const std::string& arguments, const fs::path& output);
 
 class PackBuildTest : public ::testing::Test {
 protected:
@@ -277,6 +280,25 @@ TEST_F(PackBuildTest, ErrorsNameTheFileAndProblemAndLeaveNoStore) {
              m["items"][1] = {{"animation", "C:\\x.swf"}};
          },
          "items[1].animation: must be a relative path"},
+        {"reference with a bar",
+         [](json& m) {
+             m["items"][1] = {{"video", "clips\\SEA~1.WMV|other.wmv"}};
+         },
+         "items[1].video: must be a relative path"},
+        {"reference to a device",
+         [](json& m) {
+             m["items"][1] = {{"animation", "clips\\con.swf"}};
+         },
+         "items[1].animation: must be a relative path"},
+        {"link that is no web address",
+         [](json& m) { m["items"][0]["link"] = "file:///C:/Windows/notepad.exe"; },
+         "items[0].link: must be an http://, https:// or mailto: address"},
+        {"mail link attaching a file",
+         [](json& m) { m["items"][0]["link"] = "mailto:a@example.com?attach=C:/x"; },
+         "items[0].link: must be an http://"},
+        {"web site attaching a file",
+         [](json& m) { m["about"]["webSite"] = "mailto:a@example.com?subject=x&attach=y"; },
+         "about.webSite: must be an http://"},
         {"two kinds of media", [](json& m) { m["items"][0]["video"] = "a.wmv"; },
          "items[0]: needs exactly one of"},
         {"empty title", [](json& m) { m["title"] = ""; }, "title: must not be empty"},
@@ -323,6 +345,79 @@ TEST_F(PackBuildTest, ErrorsNameTheFileAndProblemAndLeaveNoStore) {
     EXPECT_NE(error.find("bad.json: not valid JSON"), std::string::npos) << error;
 }
 
+// A project folder someone shares may name, or link to, files of the author's
+// own: nothing outside the manifest's folder is packed unless asked for.
+TEST_F(PackBuildTest, FilesOutsideTheManifestsFolderAreRefused) {
+    const fs::path project = dir / "project";
+    fs::create_directories(project / "pics");
+    writeBitmap(project / "pics/own.bmp", 2, 2, 0x10);
+    writeBitmap(dir / "secret.bmp", 2, 2, 0x30); // beside the project, not in it
+    fs::create_directory_symlink(dir / "pics", project / "linked");
+    fs::create_symlink(dir / "secret.bmp", project / "pics/surf.bmp");
+    fs::create_symlink("own.bmp", project / "pics/inside-link.bmp");
+    const std::string secret = (dir / "secret.bmp").string();
+    const struct {
+        const char* what;
+        std::function<void(json&)> change;
+        std::string named; // the name as the manifest gives it
+        std::string leads; // where it points
+    } cases[] = {
+        {"climbing", [](json& m) { m["items"][0]["image"] = "../secret.bmp"; }, "../secret.bmp",
+         secret},
+        {"climbing after a folder",
+         [](json& m) { m["items"][0]["image"] = "pics/../../secret.bmp"; }, "pics/../../secret.bmp",
+         secret},
+        {"absolute", [](json& m) { m["banner"] = "/etc/passwd"; }, "/etc/passwd", "/etc/passwd"},
+        {"absolute, as the thumbnail", [&](json& m) { m["items"][0]["thumbnail"] = secret; },
+         secret, secret},
+        {"link to a file", [](json& m) { m["items"][0]["image"] = "pics/surf.bmp"; },
+         "pics/surf.bmp", secret},
+        {"link to a folder", [](json& m) { m["preview"] = "linked/one.bmp"; }, "linked/one.bmp",
+         (dir / "pics/one.bmp").string()},
+        {"audio track", [](json& m) { m["audio"] = {"../track0.mp3"}; }, "../track0.mp3",
+         (dir / "track0.mp3").string()},
+    };
+    const json base = {
+        {"title", "T"}, {"publisher", "P"}, {"items", {{{"image", "pics/own.bmp"}}}}};
+    for (const auto& c : cases) {
+        json m = base;
+        c.change(m);
+        writeFile(project / "show.json", m.dump());
+        Manifest manifest;
+        std::string error;
+        EXPECT_FALSE(loadManifest(project / "show.json", manifest, error)) << c.what;
+        EXPECT_NE(error.find(c.named + " leads to " + c.leads + ", outside the folder"),
+                  std::string::npos)
+            << c.what << ": " << error;
+        // The author may ask for it.
+        EXPECT_TRUE(loadManifest(project / "show.json", manifest, error, true))
+            << c.what << ": " << error;
+    }
+    // Names that stay inside, also through a link that stays inside, are taken.
+    json m = base;
+    m["items"].push_back({{"image", (project / "pics/own.bmp").string()}});
+    m["items"].push_back({{"image", "pics/inside-link.bmp"}});
+    m["items"].push_back({{"image", "./pics/../pics/own.bmp"}});
+    writeFile(project / "show.json", m.dump());
+    Manifest manifest;
+    std::string error;
+    EXPECT_TRUE(loadManifest(project / "show.json", manifest, error)) << error;
+
+    // The command line names the file; --allow-outside lets it through.
+    m = base;
+    m["items"][0]["image"] = "pics/surf.bmp";
+    writeFile(project / "show.json", m.dump());
+    const fs::path log = dir / "log.txt";
+    const std::string manifestArg = "\"" + (project / "show.json").string() + "\"";
+    EXPECT_EQ(runPack("build " + manifestArg, log), 1);
+    EXPECT_NE(readText(log).find("items[0].image: pics/surf.bmp leads to " + secret),
+              std::string::npos)
+        << readText(log);
+    EXPECT_FALSE(fs::exists(project / "show.ibx"));
+    EXPECT_EQ(runPack("build --allow-outside " + manifestArg, log), 0) << readText(log);
+    EXPECT_TRUE(fs::exists(project / "show.ibx"));
+}
+
 TEST_F(PackBuildTest, AFailedContentStoreLeavesTheAudioStoreAsItWas) {
     // A folder where the content store should go: it cannot be replaced.
     fs::create_directory(dir / "show.ibx");
@@ -353,8 +448,9 @@ TEST_F(PackBuildTest, QuickBuildTakesThePicturesOfAFolderInNameOrder) {
     loadStoreDescriptors(store, c);
     EXPECT_EQ(c.itemCount, 4u);         // banner, one, thumb, two
     ASSERT_EQ(m.passedOver.size(), 1u); // named, with the reason
-    EXPECT_EQ(m.passedOver[0].rfind("notes.txt: not a BMP, GIF, JPEG, PNG", 0), 0u)
-        << m.passedOver[0];
+    EXPECT_EQ(m.passedOver[0].text().rfind("notes.txt: not a BMP, GIF, JPEG, PNG", 0), 0u)
+        << m.passedOver[0].text();
+    EXPECT_EQ(m.passedOver[0].kind, PassOverKind::NotPicture);
     EXPECT_EQ(c.location.keyPath(), "Software\\Me\\Shore");
     EXPECT_EQ(c.content.hasImages, 1);
     EXPECT_EQ(c.interfaceInfo.wallpaperPage, 1); // every picture gets a thumbnail
@@ -397,7 +493,7 @@ TEST_F(PackBuildTest, CommandLineBuildsAndRefuses) {
     const std::string pics = "\"" + (dir / "pics").string() + "\"";
     const fs::path out = dir / "cli.ibx";
     EXPECT_EQ(runPack("build --quick " + pics + " --title Shore -o \"" + out.string() + "\"", log),
-              1);
+              2); // a usage error
     EXPECT_NE(readText(log).find("--quick: needs --title and --publisher"), std::string::npos);
     EXPECT_FALSE(fs::exists(out));
 

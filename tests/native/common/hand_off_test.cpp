@@ -41,12 +41,43 @@ TEST(HandOffPolicy, OnlyWebAndMailAddressesAreOpened) {
         EXPECT_EQ(isOpenableUrl(c.url), c.opened) << c.url;
 }
 
+// A mail link may only fill in a message: some mail programs honour other
+// fields, such as attaching a file of the user's.
+TEST(HandOffPolicy, MailLinksCarryOnlyMessageFields) {
+    struct Case {
+        std::string url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"mailto:a@example.com?subject=Hi&body=Text", true},
+        {"mailto:a@example.com?cc=b@example.com&bcc=c@example.com", true},
+        {"mailto:a@example.com?SUBJECT=Hi&Body=x", true},
+        {"mailto:a@example.com?subject=a%3Fb%26attach%3Dx", true}, // encoded inside a value
+        {"mailto:a@example.com?subject", true},
+        {"mailto:a@example.com?attach=C:/Users/me/secret.txt", false},
+        {"mailto:a@example.com?subject=Hi&attach=C:/x", false},
+        {"mailto:a@example.com?subject=Hi&ATTACHMENT=x", false},
+        {"mailto:a@example.com?%61ttach=C:/x", false}, // "%61" is "a"
+        {"mailto:a@example.com?subject=Hi&%41ttach=x", false},
+        {"mailto:a@example.com?subj%65ct=Hi", true},      // decoded, one of the four
+        {"mailto:a@example.com?to=b@example.com", false}, // more recipients than shown
+        {"mailto:a@example.com?subject=x&", false},       // an empty field
+        {"mailto:a@example.com?%zzsubject=x", false},
+        {"mailto:a@example.com?subject%=x", false},
+        {"http://example.com/?attach=x", true}, // web queries are the site's own
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isOpenableUrl(c.url), c.opened) << c.url;
+}
+
 TEST(HandOffPolicy, TheFixedPartsOfTheHandOff) {
     EXPECT_EQ(kOpenUrlMessage, 1224u);
     EXPECT_STREQ(kHandOffWindowTitle, "Halcyon Rerori Rudar Azorire");
     EXPECT_STREQ(kHandOffSection, "DataTransfer");
     EXPECT_STREQ(kHandOffKey, "OpenURL");
     EXPECT_EQ(kHandOffBufferSize, 1000u);
+    // The key installers map the profile section to (IniFileMapping "USR:").
+    EXPECT_STREQ(kHandOffRegistryKey, "Software\\Halcyon Software\\DataTransfer");
 }
 
 } // namespace

@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "audio/wave_file.h"
+#include "engine/records/catalogue_records.h"
+#include "engine/store/content_store.h"
+#include "engine/store/record_cipher.h"
+#include "engine/store/store_file.h"
+#include "engine/store/store_writer.h"
 
 #ifdef KESTREL_PACK_PATH
 
@@ -86,15 +91,18 @@ protected:
         writeProgram(dir_ / "x64" / "tiller.exe", 0x8664);
         writeProgram(dir_ / "x86" / "kestrel.scr", 0x014C);
         writeProgram(dir_ / "x86" / "tiller.exe", 0x014C);
+        writeProgram(dir_ / "x64" / "kestrel-setup.dll", 0x8664);
+        writeProgram(dir_ / "x86" / "kestrel-setup.dll", 0x014C);
         writeText(dir_ / "show" / "pics" / "a.bmp", tinyBmp());
-        writeText(dir_ / "show" / "clips" / "intro.avi", "stand-in video");
+        writeText(dir_ / "show" / "Sea $(env.HOME) [1]" / "intro.avi", "stand-in video");
         // A real (short) track: tracks are decoded when the store is built.
         const std::vector<uint8_t> track = encodeWave({8000, 1}, std::vector<int16_t>(400, 900));
         writeText(dir_ / "show" / "music" / "a.wav", std::string(track.begin(), track.end()));
         writeText(dir_ / "show" / "show.json",
                   R"({"title": "Sea $(env.HOME) [1]", "publisher": "Tide & Co",
-                      "items": [{"image": "pics/a.bmp"}, {"video": "clips\\intro.avi"},
-                                {"animation": "gone/missing.swf"}],
+                      "items": [{"image": "pics/a.bmp"},
+                                {"video": "Sea $(env.HOME) [1]\\intro.avi"},
+                                {"animation": "missing.swf"}],
                       "audio": ["music/a.wav"]})");
         ASSERT_EQ(run("build " + shellQuoted((dir_ / "show" / "show.json").string())), 0)
             << output();
@@ -156,8 +164,16 @@ TEST_F(InstallerCommandTest, BothArchitecturesHoldTheirFilesFoldersAndSwitches) 
                                 shellQuoted(msi.string()))),
                   0)
             << output();
-        EXPECT_NE(output().find("gone/missing.swf: not found beside the store"), std::string::npos)
+        EXPECT_NE(output().find("/missing.swf: not found beside the store"), std::string::npos)
             << output();
+        // Every path the package installs is named.
+        for (const char* path : {"%SystemRoot%\\System32\\Sea $(env.HOME) [1].scr\n",
+                                 "%SystemRoot%\\System32\\Sea $(env.HOME) [1].ibx\n",
+                                 "%SystemRoot%\\System32\\Sea $(env.HOME) [1].mbx\n",
+                                 "%SystemRoot%\\System32\\Sea $(env.HOME) [1]\\intro.avi\n",
+                                 "%ProgramFiles%\\Tiller\\tiller.exe\n"})
+            EXPECT_NE(output().find(std::string("installs ") + path), std::string::npos)
+                << path << output();
 
         const std::string files = table(msi, "File");
         for (const char* name : {"\tSea $(env.HOME) [1].scr\t", "\tSea $(env.HOME) [1].ibx\t",
@@ -167,9 +183,9 @@ TEST_F(InstallerCommandTest, BothArchitecturesHoldTheirFilesFoldersAndSwitches) 
 
         const std::string dirs = table(msi, "Directory");
         EXPECT_NE(dirs.find(std::string(c.system) + "\tTARGETDIR"), std::string::npos) << dirs;
-        EXPECT_NE(dirs.find(std::string("MediaFolder1\t") + c.system + "\tclips"),
-                  std::string::npos)
+        EXPECT_NE(dirs.find(std::string("MediaFolder1\t") + c.system + "\t"), std::string::npos)
             << dirs;
+        EXPECT_NE(dirs.find("Sea $(env.HOME) [1]\r\n"), std::string::npos) << dirs;
         EXPECT_NE(dirs.find(std::string("TillerFolder\t") + c.programs + "\tTiller"),
                   std::string::npos)
             << dirs;
@@ -198,10 +214,30 @@ TEST_F(InstallerCommandTest, BothArchitecturesHoldTheirFilesFoldersAndSwitches) 
         const std::string conditions = table(msi, "Condition");
         EXPECT_NE(conditions.find("CurrentSaver\t1\tSETSAVER"), std::string::npos) << conditions;
         EXPECT_NE(conditions.find("TillerStartup\t1\tTILLERSTARTUP"), std::string::npos);
-        EXPECT_NE(table(msi, "LaunchCondition").find(c.launch), std::string::npos);
-        EXPECT_NE(table(msi, "CustomAction")
-                      .find("delete \"HKCU\\Software\\Tide & Co\\Sea $(env.HOME) [\\[]1[\\]]\" /f"),
-                  std::string::npos);
+        const std::string launch = table(msi, "LaunchCondition");
+        EXPECT_NE(launch.find(c.launch), std::string::npos);
+        // The video is not installed over a file that is already there.
+        EXPECT_NE(launch.find("Installed OR MEDIAOURS1 OR NOT MEDIAFOUND1\t[" +
+                              std::string(c.system) +
+                              "]Sea $(env.HOME) [\\[]1[\\]]\\intro.avi is "
+                              "already there"),
+                  std::string::npos)
+            << launch;
+        EXPECT_NE(table(msi, "AppSearch").find("MEDIAFOUND1\tMediaFile1"), std::string::npos);
+        EXPECT_NE(table(msi, "DrLocator")
+                      .find("MediaFile1\t\t[" + std::string(c.system) +
+                            "]Sea $(env.HOME) [\\[]1[\\]]\\\t0"),
+                  std::string::npos)
+            << table(msi, "DrLocator");
+        EXPECT_NE(table(msi, "CompLocator").find("MediaOwner1\t{"), std::string::npos);
+        for (const char* sequence : {"InstallExecuteSequence", "InstallUISequence"})
+            EXPECT_NE(table(msi, sequence).find("AppSearch\t\t50"), std::string::npos) << sequence;
+        // The settings are removed by the custom action of kestrel-setup.dll.
+        EXPECT_NE(
+            table(msi, "CustomAction").find("RemoveSettings\t65\tSetupActions\tRemoveUserSettings"),
+            std::string::npos)
+            << table(msi, "CustomAction");
+        EXPECT_NE(table(msi, "Binary").find("SetupActions\t"), std::string::npos);
 
         const std::string properties = table(msi, "Property");
         EXPECT_NE(properties.find("ProductName\tSea $(env.HOME) [1] Screen Saver"),
@@ -209,6 +245,9 @@ TEST_F(InstallerCommandTest, BothArchitecturesHoldTheirFilesFoldersAndSwitches) 
             << properties;
         EXPECT_NE(properties.find("ProductVersion\t2.1.7"), std::string::npos);
         EXPECT_NE(properties.find("Manufacturer\tTide & Co"), std::string::npos);
+        EXPECT_NE(properties.find("KestrelSettingsKey\tSoftware\\Tide & Co\\Sea $(env.HOME) [1]\r"),
+                  std::string::npos)
+            << properties;
         EXPECT_NE(table(msi, "_SummaryInformation").find(c.platform), std::string::npos);
         // Same-version packages upgrade each other (maximum version inclusive).
         EXPECT_NE(table(msi, "Upgrade").find("\t2.1.7\t\t513\t\tWIX_UPGRADE_DETECTED"),
@@ -233,10 +272,87 @@ TEST_F(InstallerCommandTest, TheUpgradeCodeFollowsTitleAndPublisherOnly) {
     EXPECT_EQ(upgradeCode(a), upgradeCode(b));
 }
 
+// A copy of the store at from with the data of item 1 (the video) replaced.
+void withItemData(const fs::path& from, const fs::path& to, const std::string& data) {
+    ContentStore in;
+    ASSERT_TRUE(in.openPath(from.string(), true));
+    StoreWriter out{std::string(defaultRecordKey()), std::string(defaultKeyPhrase())};
+    for (uint32_t i = 0; i < storeEntryCount(in.handle()); ++i) {
+        const StoreDirectoryEntry* e = storeEntryAt(in.handle(), i);
+        const std::string group = fieldText(e->group);
+        const std::string name = fieldText(e->name);
+        std::vector<uint8_t> bytes(e->size);
+        if (group == "100" && name == "1") {
+            bytes.assign(data.begin(), data.end());
+        } else if (e->size > 0) {
+            ASSERT_TRUE(in.readRecord(group.c_str(), name.c_str(), bytes.data(), e->size));
+        }
+        ASSERT_TRUE(out.add(group, name, std::move(bytes)));
+    }
+    std::string error;
+    ASSERT_TRUE(out.write(to.string(), &error)) << error;
+}
+
+// A store whose references name system files, other folders, names the
+// package would carry as two, or devices, with such files beside it, is
+// refused, the reference named.
+TEST_F(InstallerCommandTest, RefusesHostileReferences) {
+    const fs::path show = dir_ / "show";
+    for (const char* file : {"wbem/evil.dll", "drivers/etc/hosts", "clips/intro.avi", "con.avi",
+                             "evil.exe", "desktop.ini", "Sea $(env.HOME) [1]/setup.exe"})
+        writeText(show / file, "planted");
+    const struct {
+        std::string data;
+        std::string message;
+    } cases[] = {
+        {"wmpref:wbem\\evil.dll", "\"wbem\\evil.dll\": not a video or animation file"},
+        {"wmpref:drivers\\etc\\hosts", "\"drivers\\etc\\hosts\": not a video or animation file"},
+        {"flashref:evil.exe", "\"evil.exe\": not a video or animation file"},
+        {"flashref:desktop.ini", "\"desktop.ini\": not a video or animation file"},
+        {"wmpref:Sea $(env.HOME) [1]\\setup.exe", "setup.exe\": not a video or animation file"},
+        {"wmpref:clips\\intro.avi", "\"clips\\intro.avi\": installs into the folder \"clips\""},
+        {"wmpref:SEA~1.AVI|Sea $(env.HOME) [1]\\intro.avi",
+         "item 1 refers to \"SEA~1.AVI|Sea $(env.HOME) [1]\\intro.avi\": the engine does not "
+         "play it"},
+        {"wmpref:con.avi", "item 1 refers to \"con.avi\": the engine does not play it"},
+        {"flashref:Sea $(env.HOME) [1]\\NUL.swf", "\"Sea $(env.HOME) [1]\\NUL.swf\": the engine"},
+        {"wmpref:..\\show\\x.avi", "\"..\\show\\x.avi\": the engine does not play it"},
+    };
+    const std::string x64 = " --engine-dir " + shellQuoted((dir_ / "x64").string());
+    const fs::path msi = dir_ / "hostile.msi";
+    for (const auto& c : cases) {
+        withItemData(show / "show.ibx", show / "hostile.ibx", c.data);
+        EXPECT_EQ(run("installer " + shellQuoted((show / "hostile.ibx").string()) + x64 + " -o " +
+                      shellQuoted(msi.string())),
+                  1)
+            << c.data;
+        EXPECT_NE(output().find(c.message), std::string::npos) << c.data << "\n" << output();
+        EXPECT_FALSE(fs::exists(msi)) << c.data;
+    }
+
+    // A link beside the store that leads elsewhere is not packed, unless asked.
+    writeText(dir_ / "secret.avi", "the author's own");
+    fs::create_symlink(dir_ / "secret.avi", show / "Sea $(env.HOME) [1]" / "link.avi");
+    withItemData(show / "show.ibx", show / "hostile.ibx", "wmpref:Sea $(env.HOME) [1]\\link.avi");
+    const std::string args = "installer " + shellQuoted((show / "hostile.ibx").string()) + x64 +
+                             " -o " + shellQuoted(msi.string());
+    EXPECT_EQ(run(args), 1);
+    EXPECT_NE(output().find("link.avi: leads to " + (dir_ / "secret.avi").string() +
+                            ", outside the store's folder"),
+              std::string::npos)
+        << output();
+    EXPECT_FALSE(fs::exists(msi));
+    EXPECT_EQ(run(args + " --allow-outside"), 0) << output();
+    EXPECT_TRUE(fs::exists(msi));
+}
+
 TEST_F(InstallerCommandTest, RefusesWhatWouldMakeABrokenPackage) {
     const std::string x64 = " --engine-dir " + shellQuoted((dir_ / "x64").string());
     const std::string x86 = " --engine-dir " + shellQuoted((dir_ / "x86").string());
     writeProgram(dir_ / "x64" / "tiller32.exe", 0x014C);
+    fs::create_directories(dir_ / "mixed");
+    writeProgram(dir_ / "mixed" / "kestrel.scr", 0x014C);
+    writeProgram(dir_ / "mixed" / "kestrel-setup.dll", 0x8664);
     const struct {
         std::string args;
         const char* message;
@@ -244,6 +360,8 @@ TEST_F(InstallerCommandTest, RefusesWhatWouldMakeABrokenPackage) {
         {installer("--arch x64" + x86), "not a 64-bit Windows program"},
         {installer("--arch x86" + x64), "not a 32-bit Windows program"},
         {installer("--engine-dir " + shellQuoted((dir_ / "none").string())), "no engine here"},
+        {installer("--arch x86 --engine-dir " + shellQuoted((dir_ / "mixed").string())),
+         "kestrel-setup.dll: not a 32-bit Windows library"},
         {installer("--arch arm" + x64), "must be x64 or x86"},
         {installer("--version 1.2" + x64), "must be MAJOR.MINOR.BUILD"},
         {installer("-o"), "needs a value"},

@@ -80,6 +80,7 @@ PackageInput sampleInput(PackageArch arch) {
     in.storeSource = "file2";
     in.mediaFiles = {{"file3", "clips\\a.avi"}, {"file4", "Clips\\deep\\b.swf"}};
     in.settingsKey = "Software\\" + in.publisher + "\\" + in.title;
+    in.setupSource = "file6";
     return in;
 }
 
@@ -96,8 +97,13 @@ TEST(InstallerSource, OutsideTextReachesWixlOnlyAsDefinitions) {
     EXPECT_EQ(defined("ProductName"), "Sea $(env.HOME) [1] Screen Saver");
     EXPECT_EQ(defined("Publisher"), "Tide <Media> & Co");
     EXPECT_EQ(defined("EngineName"), "Sea $(env.HOME) [1].scr");
-    EXPECT_EQ(defined("SettingsCommand"),
-              "delete \"HKCU\\Software\\Tide <Media> & Co\\Sea $(env.HOME) [\\[]1[\\]]\" /f");
+    // The custom action reads the key from a property, which is never formatted.
+    EXPECT_EQ(defined("SettingsKey"), "Software\\Tide <Media> & Co\\Sea $(env.HOME) [1]");
+    EXPECT_EQ(defined("SetupSource"), "file6");
+    EXPECT_NE(s.xml.find("<Property Id=\"KestrelSettingsKey\" Value=\"$(var.SettingsKey)\"/>"),
+              std::string::npos);
+    EXPECT_NE(s.xml.find("DllEntry=\"RemoveUserSettings\""), std::string::npos);
+    EXPECT_NE(s.xml.find("REMOVE~=\"ALL\" AND REMOVESETTINGS</Custom>"), std::string::npos);
     // "clips" and "Clips" are one folder, as Windows sees them.
     EXPECT_EQ(defined("MediaFolder1"), "clips");
     EXPECT_EQ(defined("MediaFolder2"), "deep");
@@ -107,6 +113,90 @@ TEST(InstallerSource, OutsideTextReachesWixlOnlyAsDefinitions) {
         const std::string name = s.xml.substr(at + 6, s.xml.find(')', at) - at - 6);
         EXPECT_NE(defined(name), "(undefined)") << name;
     }
+}
+
+// Each media file is looked for before the installation, with the component
+// that would own it; the launch condition names the file.
+TEST(InstallerSource, MediaFilesAreNeverInstalledOverOthers) {
+    PackageInput in = sampleInput(PackageArch::X64);
+    in.mediaFiles = {{"file3", "a.avi"}, {"file4", "Sea $(env.HOME) [1]\\deep\\b.swf"}};
+    const WixSource s = makeWixSource(in);
+    auto table = [&](const std::string& name) {
+        for (const auto& [file, text] : s.tables)
+            if (file == name + ".idt")
+                return text;
+        return std::string("(missing)");
+    };
+    EXPECT_NE(table("Signature").find("\r\nMediaFile1\ta.avi\t"), std::string::npos);
+    EXPECT_NE(table("Signature").find("\r\nMediaFile2\tb.swf\t"), std::string::npos);
+    EXPECT_NE(table("DrLocator").find("\r\nMediaFile1\t\t[System64Folder]\t0\r\n"),
+              std::string::npos)
+        << table("DrLocator");
+    EXPECT_NE(
+        table("DrLocator")
+            .find("\r\nMediaFile2\t\t[System64Folder]Sea $(env.HOME) [\\[]1[\\]]\\deep\\\t0\r\n"),
+        std::string::npos)
+        << table("DrLocator");
+    EXPECT_NE(table("CompLocator")
+                  .find("\r\nMediaOwner2\t" +
+                        nameBasedGuid("component|x64|system\\sea $(env.home) "
+                                      "[1]\\deep\\b.swf") +
+                        "\t1\r\n"),
+              std::string::npos)
+        << table("CompLocator");
+    for (const char* row : {"MEDIAFOUND1\tMediaFile1", "MEDIAOURS1\tMediaOwner1",
+                            "MEDIAFOUND2\tMediaFile2", "MEDIAOURS2\tMediaOwner2"})
+        EXPECT_NE(table("AppSearch").find(row), std::string::npos) << row;
+    EXPECT_NE(s.xml.find("<Condition Message=\"$(var.MediaConflict2)\">Installed OR MEDIAOURS2 OR "
+                         "NOT MEDIAFOUND2</Condition>"),
+              std::string::npos)
+        << s.xml;
+    for (const auto& [name, value] : s.defines) {
+        if (name == "MediaConflict2") {
+            EXPECT_EQ(value.rfind("[System64Folder]Sea $(env.HOME) [\\[]1[\\]]\\deep\\b.swf is "
+                                  "already there",
+                                  0),
+                      0u)
+                << value;
+        }
+    }
+    int searches = 0;
+    for (const std::string& edit : s.tableEdits)
+        searches += edit.find("VALUES ('AppSearch', 50)") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(searches, 2); // both sequences
+
+    in.mediaFiles.clear();
+    EXPECT_TRUE(makeWixSource(in).tables.empty());
+}
+
+TEST(InstallerText, OnlyMediaFilesOfTheShowGoIntoAPackage) {
+    const char* base = "Sea Show";
+    for (const char* ok : {"a.avi", "b.WMV", "sea show\\c.mp4", "Sea Show/deep/d.swf",
+                           "Sea Show\\e.mpeg", "x.asf", "y.mov", "z.m4v", "w.mpg"})
+        EXPECT_EQ(mediaReferenceProblem(ok, base), "") << ok;
+    const struct {
+        const char* reference;
+        const char* problem;
+    } refused[] = {
+        {"wbem\\evil.dll", "not a video or animation file"},
+        {"drivers\\etc\\hosts", "not a video or animation file"},
+        {"evil.dll", "not a video or animation file"},
+        {"setup.exe", "not a video or animation file"},
+        {"x.sys", "not a video or animation file"},
+        {"desktop.ini", "not a video or animation file"},
+        {"clip", "not a video or animation file"},
+        {"clip.avi.exe", "not a video or animation file"},
+        {"drivers\\a.avi", "installs into the folder \"drivers\""},
+        {"clips\\a.avi", "in a folder named after the show (\"Sea Show\\a.avi\")"},
+        {"Sea Shows\\a.avi", "installs into the folder"},
+        {"..\\a.avi", "the engine does not play it"},
+        {"con.avi", "the engine does not play it"},
+        {"a|b.avi", "the engine does not play it"},
+        {"caf\xE9.avi", "printable ASCII"},
+    };
+    for (const auto& c : refused)
+        EXPECT_NE(mediaReferenceProblem(c.reference, base).find(c.problem), std::string::npos)
+            << c.reference << ": " << mediaReferenceProblem(c.reference, base);
 }
 
 TEST(InstallerSource, ArchitecturesAndOptionalParts) {
@@ -127,6 +217,25 @@ TEST(InstallerSource, ArchitecturesAndOptionalParts) {
     EXPECT_NE(x86.xml.find("<Feature Id=\"TillerStartup\" Level=\"2\">"), std::string::npos);
     // No usable settings key: nothing to remove.
     EXPECT_EQ(x86.xml.find("CustomAction"), std::string::npos);
+}
+
+TEST(InstallerSource, TheHandOffSectionIsMappedToTheUsersRegistry) {
+    // A standard user cannot write win.ini: the section the show hands links
+    // through is mapped to HKEY_CURRENT_USER, in every package, and goes
+    // with the screen saver.
+    for (PackageArch arch : {PackageArch::X64, PackageArch::X86}) {
+        const WixSource s = makeWixSource(sampleInput(arch));
+        const std::string entry =
+            "<RegistryValue Root=\"HKLM\" Key=\"Software\\Microsoft\\Windows "
+            "NT\\CurrentVersion\\IniFileMapping\\win.ini\" Name=\"DataTransfer\" "
+            "Type=\"string\" Value=\"USR:Software\\Halcyon Software\\DataTransfer\"";
+        EXPECT_NE(s.xml.find(entry), std::string::npos);
+        const size_t feature = s.xml.find("<Feature Id=\"ScreenSaver\"");
+        ASSERT_NE(feature, std::string::npos);
+        EXPECT_NE(s.xml.find("<ComponentRef Id=\"HandOffMapping\"/>", feature), std::string::npos);
+        EXPECT_LT(s.xml.find("<ComponentRef Id=\"HandOffMapping\"/>", feature),
+                  s.xml.find("</Feature>", feature));
+    }
 }
 
 } // namespace

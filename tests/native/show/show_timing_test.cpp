@@ -21,9 +21,16 @@ TEST(TransitionPacing, PriorityPreviewAndBlockSize) {
         {2, 10, 0, false, {2, 10, 2, 20}}, // "Low" with a stored block of exactly 2
         {2, 10, 0, true, {1, 20, 2, 20}},  // decided by the stored size, not the quarter
         {8, 0, 1, false, {8, 0, 4, 0}},
-        {8, 5, 2, false, {8, 5, 16, 0}},
-        {9, 5, 2, true, {2, 10, 16, 0}}, // a quarter, doubled delay
-        {3, 5, 1, true, {1, 10, 4, 0}},  // a quarter of 3 is 0, used as 1
+        {8, 3, 2, false, {8, 3, 16, 0}},
+        {9, 3, 2, true, {2, 6, 8, 0}},   // a quarter, doubled delay; 8 sleeps of 6 ms per tick
+        {8, 5, 2, false, {8, 5, 10, 0}}, // the sleeps of one tick stay within 50 ms
+        {8, 20, 1, false, {8, 20, 2, 0}},
+        {8, 60, 2, false, {8, 60, 1, 0}}, // one frame per tick when one delay is longer
+        // A damaged or hostile delay: at most a second per frame, one frame per tick.
+        {8, 0x7FFFFFFF, 2, false, {8, 1000, 1, 0}},
+        {8, 0x7FFFFFFF, 1, true, {2, 2000, 1, 0}},
+        {8, 1001, 0, false, {8, 1000, 1, 20}},
+        {3, 5, 1, true, {1, 10, 4, 0}}, // a quarter of 3 is 0, used as 1
         {0, 5, 1, false, {1, 5, 4, 0}},
         {-8, -5, 1, true, {1, 0, 4, 0}}, // damaged values: no negative sleep
         {8, 5, 7, false, {8, 5, 4, 0}},  // an unknown priority paces as "Normal"

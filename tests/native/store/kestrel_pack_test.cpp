@@ -162,6 +162,40 @@ TEST_F(KestrelPackTest, CheckDecodesFlacTracksToTheirEnd) {
     EXPECT_EQ(run("check " + quoted("good.mbx")), 0) << output();
 }
 
+// Names and texts of a store made by someone else reach the terminal with
+// their control characters escaped: they could otherwise move the cursor,
+// retitle the window or worse.
+TEST_F(KestrelPackTest, StoreTextReachesTheTerminalEscaped) {
+    std::vector<uint8_t> info(600, 0);
+    const std::string title = "Sea\x1B]0;owned\x07";
+    const std::string publisher = "Tide\x9B"
+                                  "2J";
+    std::copy(title.begin(), title.end(), info.begin());
+    std::copy(publisher.begin(), publisher.end(), info.begin() + 450);
+    writeBytes(dir_.file("info.bin"), info);
+    const std::string name = "100/\x1B[2Jx";
+    ASSERT_EQ(run("pack " + quoted("hostile.ibx") + " info/screensaver=" + quoted("info.bin") +
+                  " '" + name + "='" + quoted("big.bin") + " '" + name + "='" +
+                  quoted("empty.bin")),
+              0)
+        << output();
+    for (const char* command : {"list", "check"}) {
+        run(std::string(command) + " " + quoted("hostile.ibx"));
+        const std::string text = output();
+        for (char c : text)
+            EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20)
+                << command << ": " << text;
+        EXPECT_EQ(text.find('\x9B'), std::string::npos) << command;
+        EXPECT_NE(text.find("\\x1B[2Jx"), std::string::npos) << command << ": " << text;
+    }
+    run("list " + quoted("hostile.ibx"));
+    EXPECT_NE(output().find("title: Sea\\x1B]0;owned\\x07\n"), std::string::npos) << output();
+    EXPECT_NE(output().find("publisher: Tide\\x9B2J\n"), std::string::npos) << output();
+    run("check " + quoted("hostile.ibx"));
+    EXPECT_NE(output().find("(100/\\x1B[2Jx): duplicate of entry 1"), std::string::npos)
+        << output();
+}
+
 TEST_F(KestrelPackTest, ErrorsNameTheFile) {
     struct Case {
         std::string args;

@@ -273,6 +273,13 @@ TEST_F(StoreFileTest, DamagedFiles) {
         {"record size past the end",
          [](auto& i, uint32_t, size_t) { put32(i, 16 + 84, 0x7FFFFFFF); }, StoreError::None,
          StoreError::BufferTooSmall},
+        // The directory entry says 5 bytes: what callers allocate and expect.
+        {"header size smaller than the entry's",
+         [](auto& i, uint32_t, size_t) { put32(i, 16 + 84, 3); }, StoreError::None,
+         StoreError::ReadFailed},
+        {"header size larger than the entry's",
+         [](auto& i, uint32_t, size_t) { put32(i, 16 + 84, 9); }, StoreError::None,
+         StoreError::ReadFailed},
         {"header names another record", [](auto& i, uint32_t, size_t) { i[16 + 41] = 'X'; },
          StoreError::None, StoreError::NotFound},
         {"header names another group",

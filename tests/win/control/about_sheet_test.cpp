@@ -208,6 +208,46 @@ TEST(AboutSheet, ShowsBothPagesAndCopiesTheSystemFactsWhileTheTrayWaits) {
     EXPECT_EQ(seen.copied, expected);
 }
 
+// A double click on the icon from inside the sheet's message loop; then the
+// sheet closes.
+HWND doubleClickOwner = nullptr;
+bool doubleClicked = false;
+
+void CALLBACK doubleClickWhileOpen(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND sheet = findSheet();
+    if (!sheet || doubleClicked)
+        return;
+    ::KillTimer(nullptr, timer);
+    ::SendMessageA(doubleClickOwner, TrayIcon::kTrayMessage, 0, WM_LBUTTONDBLCLK);
+    pumpPending(); // the Launch command it posts runs here, while the sheet is open
+    doubleClicked = true;
+    ::PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+}
+
+TEST(AboutSheet, ADoubleClickOnTheIconWhileTheSheetIsOpenLaunchesNothing) {
+    SystemSettingsScope settings;
+    harness::TempDir dir;
+    SaverEntry e;
+    ASSERT_TRUE(loadEntry(installSaver(dir, "Photos.scr"), e));
+    writeDefaultSaver(e);
+    // Where a launch starts the default itself, so that it leaves a trace.
+    ControlWnd::Options o;
+    o.directories = {dir.path()};
+    o.family = SystemFamily::Windows9x;
+    ControlWnd w(o);
+    ASSERT_TRUE(w.create());
+    doubleClickOwner = w.hwnd();
+    doubleClicked = false;
+    ::SetTimer(nullptr, 0, 100, doubleClickWhileOpen);
+    ::SendMessageA(w.hwnd(), WM_COMMAND, ID_ABOUT, 0); // returns when the sheet closes
+    ASSERT_TRUE(doubleClicked) << "no About sheet";
+    EXPECT_TRUE(saverRuns(dir, 1, 1500).empty()) << "launched while the sheet was open";
+    // With the sheet closed the same double click launches the default.
+    ::SendMessageA(w.hwnd(), TrayIcon::kTrayMessage, 0, WM_LBUTTONDBLCLK);
+    pumpPending();
+    EXPECT_EQ(saverRuns(dir, 1).size(), 1u);
+}
+
 TEST(AboutSheet, TheProgramVersionComesFromTheVersionResource) {
     EXPECT_EQ(programVersion(), "1.0.0.0");
 }

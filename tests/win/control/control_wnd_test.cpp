@@ -1,6 +1,7 @@
 // The tray program's main window driven in-process: its menu, commands,
 // timed disable, random pick, exit and the hand-off receiver.
 #include "common/hand_off.h"
+#include "common/hand_off_win.h"
 #include "control/control_wnd_win.h"
 #include "tests/win/control/control_util.h"
 
@@ -236,19 +237,35 @@ TEST(TrayCommands, DisableAfterATimedDisableLeavesTheTimerToSwitchBackOn) {
     EXPECT_FALSE(::KillTimer(w.hwnd(), ControlWnd::kTimedDisableTimer));
 }
 
-TEST(TrayCommands, ATimedDisableEndsWhenItsTimerRunsOut) {
+TEST(TrayCommands, ATimedDisableEndsWhenItsOwnTimerRunsOut) {
+    // The program's own timer at its own intervals, all 14,400 times shorter:
+    // 125 ms for 30 minutes up to 1 s for 4 hours. Timers never fire early,
+    // so each disable lasts at least its interval.
+    constexpr unsigned kDivisor = 14400;
+    const struct {
+        int command;
+        DWORD atLeastMs;
+    } cases[] = {{ID_DISABLE_30_MINUTES, 1800000 / kDivisor},
+                 {ID_DISABLE_1_HOUR, 3600000 / kDivisor},
+                 {ID_DISABLE_2_HOURS, 7200000 / kDivisor},
+                 {ID_DISABLE_4_HOURS, 14400000 / kDivisor}};
     Tray t;
+    t.options.timerDivisor = kDivisor;
     t.makeDefault(t.install("Photos.scr"));
     setScreenSaverActive(true);
     ControlWnd& w = t.open();
-    t.command(ID_DISABLE_4_HOURS);
-    ASSERT_FALSE(screenSaverActive());
-    // The same timer, due sooner: what runs out is the program's own timer.
-    ASSERT_TRUE(::SetTimer(w.hwnd(), ControlWnd::kTimedDisableTimer, 100, nullptr));
-    EXPECT_TRUE(pumpUntil([] { return screenSaverActive(); }, 5000));
-    EXPECT_EQ(w.timedDisable(), 0);
-    EXPECT_EQ(w.trayIcon().iconId(), 1);
-    EXPECT_FALSE(::KillTimer(w.hwnd(), ControlWnd::kTimedDisableTimer)); // fired once
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const DWORD start = ::GetTickCount();
+        t.command(c.command);
+        ASSERT_FALSE(screenSaverActive());
+        EXPECT_TRUE(pumpUntil([] { return screenSaverActive(); }, 10000));
+        // The tick count moves in steps of up to 16 ms.
+        EXPECT_GE(::GetTickCount() - start + 16, c.atLeastMs);
+        EXPECT_EQ(w.timedDisable(), 0);
+        EXPECT_EQ(w.trayIcon().iconId(), 1);
+        EXPECT_FALSE(::KillTimer(w.hwnd(), ControlWnd::kTimedDisableTimer)); // fired once
+    }
 }
 
 TEST(TrayCommands, PreviewAndConfigureStartEveryEntryOfTheChosenDescription) {
@@ -296,6 +313,39 @@ TEST(TrayCommands, SetDefaultWritesEveryEntryInTurnAndSwitchesOn) {
     EXPECT_TRUE(::KillTimer(w.hwnd(), ControlWnd::kTimedDisableTimer));
 }
 
+// A file beside this test program for one test, removed again.
+struct Planted {
+    explicit Planted(const std::string& name) {
+        char self[MAX_PATH] = {};
+        ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+        dir = self;
+        dir = dir.substr(0, dir.find_last_of('\\') + 1);
+        path = dir + name;
+    }
+    ~Planted() {
+        ::DeleteFileA(path.c_str());
+        ::DeleteFileA((dir + "runs.log").c_str());
+    }
+    std::string dir, path;
+};
+
+TEST(TrayCommands, DesktopPropertiesNeverStartsAControlPanelBesideTheProgram) {
+    // Programs are looked for in the program's own folder first: a
+    // control.exe there (a download folder) must not be the one started.
+    Planted planted("control.exe");
+    ASSERT_TRUE(harness::copyFile(fakeSaver("unnamed"), planted.path));
+    Tray t;
+    t.open();
+    t.command(ID_DESKTOP_PROPERTIES);
+    EXPECT_FALSE(t.window->busy());
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < 3000 &&
+           ::GetFileAttributesA((planted.dir + "runs.log").c_str()) == INVALID_FILE_ATTRIBUTES)
+        ::Sleep(50);
+    EXPECT_EQ(::GetFileAttributesA((planted.dir + "runs.log").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the planted control.exe ran";
+}
+
 TEST(TrayCommands, ScreenSaverItemsNeedTheMenuTheyWereChosenFrom) {
     Tray t;
     t.install("One.scr");
@@ -320,6 +370,28 @@ TEST(TrayCommands, LaunchOnWindows9xStartsTheIniFilesSaverAndWithoutDefaultNothi
     const std::vector<std::string> runs = saverRuns(t.dir, 1);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(::lstrcmpiA(runs[0].c_str(), "Photos.scr /s"), 0) << runs[0];
+}
+
+TEST(TrayCommands, LaunchOnTheNtFamilyAsksTheSystemWhenTheRegistryNamesADefault) {
+    // The system starts its own screen saver; the registry's value decides
+    // whether there is one, system.ini does not count.
+    Tray t;
+    int asked = 0;
+    t.options.startSystemSaver = [&asked] { ++asked; };
+    const std::string path = t.install("Photos.scr");
+    SaverEntry e;
+    ASSERT_TRUE(loadEntry(path, e));
+    writeDefaultSaver(e);
+    deleteRegValue(kDesktopKey, "SCRNSAVE.EXE"); // only system.ini names it
+    ControlWnd& w = t.open();
+    t.command(ID_LAUNCH_DEFAULT);
+    EXPECT_EQ(asked, 0);
+    t.makeDefault(path);
+    t.command(ID_LAUNCH_DEFAULT);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(w.busy());
+    // Nothing is started by path on this family.
+    EXPECT_TRUE(saverRuns(t.dir, 1, 1000).empty());
 }
 
 TEST(TrayCommands, ADoubleClickLaunchesTheDefault) {
@@ -394,6 +466,28 @@ TEST(TrayExit, SwitchesTheScreenSaverOnWhenADefaultExistsAndOffOtherwise) {
     }
 }
 
+TEST(TrayExit, TheEndOfTheSessionRunsTheExitSteps) {
+    // At logoff Windows may end the program without destroying its window:
+    // the end of the session itself switches the screen saver back on. An
+    // end that was called off changes nothing.
+    for (const bool ending : {true, false}) {
+        SCOPED_TRACE(ending);
+        Tray t;
+        t.makeDefault(t.install("Photos.scr"));
+        setScreenSaverActive(true);
+        ControlWnd& w = t.open();
+        t.command(ID_DISABLE_30_MINUTES);
+        ASSERT_FALSE(screenSaverActive());
+        EXPECT_EQ(::SendMessageA(w.hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+        EXPECT_FALSE(screenSaverActive()); // asking changes nothing
+        ::SendMessageA(w.hwnd(), WM_ENDSESSION, ending, ENDSESSION_LOGOFF);
+        EXPECT_EQ(screenSaverActive(), ending);
+        EXPECT_EQ(regString(kDesktopKey, "ScreenSaveActive"), ending ? "1" : "0");
+        EXPECT_EQ(w.trayIcon().added(), !ending);
+        EXPECT_EQ(::KillTimer(w.hwnd(), ControlWnd::kTimedDisableTimer) != FALSE, !ending);
+    }
+}
+
 TEST(HandOff, OpensAStoredWebLinkOnceAndEmptiesTheEntry) {
     Tray t;
     ControlWnd& w = t.open();
@@ -403,6 +497,34 @@ TEST(HandOff, OpensAStoredWebLinkOnceAndEmptiesTheEntry) {
     EXPECT_EQ(handOffEntry(), "");
     ::SendMessageA(w.hwnd(), kOpenUrlMessage, 0, 0);
     EXPECT_EQ(t.opened.size(), 1u);
+}
+
+TEST(HandOff, ALinkInTheRegistryIsOpenedOnceAndTheValueEmptied) {
+    // Where engines put the link when the profile cannot be written; it
+    // comes before a link the profile may still hold.
+    Tray t;
+    ControlWnd& w = t.open();
+    setHandOffEntry("http://www.example.com/profile");
+    setRegString(kHandOffRegistryKey, kHandOffKey, "http://www.example.com/registry");
+    ::SendMessageA(w.hwnd(), kOpenUrlMessage, 0, 0);
+    EXPECT_EQ(t.opened, std::vector<std::string>{"http://www.example.com/registry"});
+    EXPECT_EQ(regString(kHandOffRegistryKey, kHandOffKey), "");
+    ::SendMessageA(w.hwnd(), kOpenUrlMessage, 0, 0);
+    EXPECT_EQ(t.opened, (std::vector<std::string>{"http://www.example.com/registry",
+                                                  "http://www.example.com/profile"}));
+    EXPECT_EQ(handOffEntry(), "");
+    deleteRegValue(kHandOffRegistryKey, kHandOffKey);
+}
+
+TEST(HandOff, TheEngineWritesTheProfileWhenItCan) {
+    Tray t;
+    deleteRegValue(kHandOffRegistryKey, kHandOffKey);
+    ASSERT_TRUE(storeHandOffUrl("http://www.example.com/stored"));
+    EXPECT_EQ(handOffEntry(), "http://www.example.com/stored");
+    EXPECT_FALSE(hasRegValue(kHandOffRegistryKey, kHandOffKey));
+    EXPECT_EQ(takeHandOffUrl(), "http://www.example.com/stored");
+    EXPECT_EQ(handOffEntry(), "");
+    EXPECT_EQ(takeHandOffUrl(), "");
 }
 
 TEST(HandOff, TwoHandOffsBeforeTheMessagesRunOpenTheLaterLinkOnce) {

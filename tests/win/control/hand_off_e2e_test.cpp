@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -139,21 +140,59 @@ TEST(HandOffEndToEnd, F9InAShowOpensTheItemsWebLinkThroughTiller) {
     EXPECT_TRUE(pumpUntil([] { return handOffEntry().empty(); }));
 }
 
+// Whether this user may write the profile (win.ini); a test for the other
+// case runs under run-readonly-profile.sh, which says so.
+bool profileWritable() {
+    return ::WriteProfileStringA(kHandOffSection, kHandOffKey, "") != FALSE;
+}
+
+std::string registryHandOff() {
+    return regString(kHandOffRegistryKey, kHandOffKey);
+}
+
+TEST(HandOffEndToEnd, F9ReachesTillerWhenTheProfileCannotBeWritten) {
+    const bool readOnlyRun = std::getenv("KESTREL_READONLY_PROFILE") != nullptr;
+    if (profileWritable()) {
+        if (readOnlyRun)
+            FAIL() << "win.ini can still be written";
+        GTEST_SKIP() << "needs an unwritable win.ini (run-readonly-profile.sh)";
+    }
+    SystemSettingsScope settings;
+    deleteRegValue(kHandOffRegistryKey, kHandOffKey);
+    TempDir browserDir;
+    const std::string browser = installSaver(browserDir, "browser.exe");
+    HttpHandlerScope handler("\"" + browser + "\" \"%1\"");
+    ASSERT_TRUE(handler.ok());
+    LinkedShow show("Hand-off Standard User", "http://www.example.com/standard?user=1");
+
+    Tiller t;
+    ASSERT_NE(t.window, nullptr);
+    pressF9OnShow(show);
+    EXPECT_EQ(saverRuns(browserDir, 1),
+              std::vector<std::string>{"browser.exe \"http://www.example.com/standard?user=1\""});
+    // Nothing is left to be opened again: the entry that carried the link
+    // is empty, and a further message opens nothing.
+    EXPECT_TRUE(pumpUntil([] { return registryHandOff().empty(); }));
+    ::PostMessageA(t.window, kOpenUrlMessage, 0, 0);
+    EXPECT_EQ(saverRuns(browserDir, 2, 1500).size(), 1u);
+    EXPECT_EQ(handOffEntry(), "");
+    deleteRegValue(kHandOffRegistryKey, kHandOffKey);
+}
+
 TEST(HandOffEndToEnd, ALinkToAProgramIsOpenedByNobody) {
     SystemSettingsScope settings;
     TempDir browserDir;
     const std::string browser = installSaver(browserDir, "browser.exe");
     HttpHandlerScope handler("\"" + browser + "\" \"%1\"");
     ASSERT_TRUE(handler.ok());
-    // Were the link opened, this program would record its start.
+    // Were the link opened, this program would record its start. (kestrel-pack
+    // builds no store with such a link; the engine's own refusal is tested
+    // with the engine.) What reaches tiller directly is dropped.
     TempDir programDir;
     const std::string program = installSaver(programDir, "program.exe");
-    LinkedShow show("Hand-off Program", program);
 
     Tiller t;
     ASSERT_NE(t.window, nullptr);
-    pressF9OnShow(show);
-    // What reaches tiller directly is dropped too.
     setHandOffEntry(program);
     ::PostMessageA(t.window, kOpenUrlMessage, 0, 0);
     EXPECT_TRUE(pumpUntil([] { return handOffEntry().empty(); }));

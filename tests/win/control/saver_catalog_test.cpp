@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <cwchar>
+
 using namespace controltest;
 using harness::TempDir;
 
@@ -56,6 +59,32 @@ TEST(SaverCatalog, EntriesEqualButForCaseKeepTheirListingOrder) {
     EXPECT_EQ(catalog[0].description, "Alpha");
     EXPECT_EQ(catalog[1].description, "alpha");
     EXPECT_EQ(catalog[2].description, "beta");
+}
+
+TEST(SaverCatalog, DescriptionsBeyondAsciiSortByTheCodePage) {
+    // Descriptions in the system code page (1252 here): bytes above 127 come
+    // after the ASCII letters, not before them, and an accented capital
+    // equals its small letter, so those two keep their listing order.
+    const std::string small = "\xE9"
+                              "clair",
+                      capital = "\xC9"
+                                "clair";
+    for (const bool smallFirst : {true, false}) {
+        SCOPED_TRACE(smallFirst);
+        TempDir first, second;
+        installSaver(first, (smallFirst ? small : capital) + ".scr");
+        installSaver(first, "Zebra.scr");
+        installSaver(second, (smallFirst ? capital : small) + ".scr");
+        installSaver(second, "alpha.scr");
+        SaverCatalog catalog;
+        buildCatalog(catalog, {first.path(), second.path()});
+        std::vector<std::string> descriptions;
+        for (const SaverEntry& e : catalog)
+            descriptions.push_back(e.description);
+        EXPECT_EQ(descriptions,
+                  (std::vector<std::string>{"alpha", "Zebra", smallFirst ? small : capital,
+                                            smallFirst ? capital : small}));
+    }
 }
 
 TEST(SaverCatalog, MissingDirectoriesAddNothing) {
@@ -120,6 +149,21 @@ TEST(DefaultSaver, IsWrittenToBothStoresAndReadByFamily) {
     writeDefaultSaver(e);
 
     EXPECT_EQ(registrySaver(), e.path);
+    // As stored: a REG_SZ string with its terminator, nothing after it. (The
+    // wide read shows the stored size; the ANSI read may add a terminator.)
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    wchar_t raw[MAX_PATH + 8];
+    std::wmemset(raw, L'x', MAX_PATH + 8);
+    DWORD type = 0, size = sizeof raw;
+    ASSERT_EQ(::RegQueryValueExW(key, L"SCRNSAVE.EXE", nullptr, &type, reinterpret_cast<BYTE*>(raw),
+                                 &size),
+              ERROR_SUCCESS);
+    ::RegCloseKey(key);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    ASSERT_EQ(size, (e.path.size() + 1) * sizeof(wchar_t));
+    EXPECT_EQ(std::wstring(raw, size / sizeof(wchar_t)),
+              std::wstring(e.path.begin(), e.path.end()) + L'\0');
     EXPECT_EQ(iniSaver(), shortPath(e.path));
     EXPECT_NE(iniSaver(), e.path);
     EXPECT_EQ(readDefaultSaver(MAX_PATH, SystemFamily::Nt), e.path);

@@ -2,10 +2,18 @@
 // records, the Web Site button by its flag, and what the button opens (a
 // stand-in link handler records it; links that are not web or mail
 // addresses are never handed on).
+#include "engine/records/catalogue_records.h"
+#include "engine/store/content_store.h"
+#include "engine/store/record_cipher.h"
+#include "engine/store/store_file.h"
+#include "engine/store/store_writer.h"
 #include "tests/win/dialog/pages_util.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using namespace pages_test;
 
@@ -105,10 +113,44 @@ std::string readText(const std::string& path) {
     return s.str();
 }
 
+// Puts address into the store's About page, as a store made by someone else
+// may hold it (kestrel-pack builds no link that the engine refuses).
+void setWebSite(const std::string& path, const std::string& address) {
+    std::vector<std::pair<std::pair<std::string, std::string>, std::vector<uint8_t>>> records;
+    {
+        ContentStore in;
+        ASSERT_TRUE(in.openPath(path, true));
+        for (uint32_t i = 0; i < storeEntryCount(in.handle()); ++i) {
+            const StoreDirectoryEntry* e = storeEntryAt(in.handle(), i);
+            std::vector<uint8_t> bytes(e->size);
+            if (e->size > 0) {
+                ASSERT_TRUE(in.readRecord(fieldText(e->group).c_str(), fieldText(e->name).c_str(),
+                                          bytes.data(), e->size));
+            }
+            if (fieldText(e->group) == records::kSettingsGroup &&
+                fieldText(e->name) == records::kInterfaceName) {
+                InterfaceInfo ui{};
+                ASSERT_EQ(bytes.size(), sizeof ui);
+                std::memcpy(&ui, bytes.data(), sizeof ui);
+                setFieldText(ui.webSiteAddress, address);
+                ui.webSiteButton = 1;
+                bytes = recordBytes(ui);
+            }
+            records.push_back({{fieldText(e->group), fieldText(e->name)}, std::move(bytes)});
+        }
+    }
+    StoreWriter out{std::string(defaultRecordKey()), std::string(defaultKeyPhrase())};
+    for (auto& [name, bytes] : records)
+        ASSERT_TRUE(out.add(name.first, name.second, std::move(bytes)));
+    std::string error;
+    ASSERT_TRUE(out.write(path, &error)) << error;
+}
+
 // Opens the dialog of a screen saver whose web site is `address` and presses
 // Web Site, then OK.
 void pressWebSite(const std::string& title, const std::string& address) {
-    Saver saver(title, R"("about": {"webSite": ")" + address + R"("})");
+    Saver saver(title, R"("about": {"webSite": "http://placeholder.example/"})");
+    setWebSite(saver.dir.path() + title + ".ibx", address);
     Configure c(saver);
     ASSERT_NE(c.dialog, nullptr);
     ASSERT_TRUE(aboutShown(c, kWebSiteId));
@@ -131,7 +173,9 @@ TEST(AboutPage, WebSiteOpensOnlyWebAndMailAddresses) {
 
     // A mail address with a quote in it would end the handler's argument
     // early: it is never handed on.
-    pressWebSite("About Refused Link", "mailto:someone@example.com\\\" --other");
+    pressWebSite("About Refused Link", "mailto:someone@example.com\" --other");
+    // Nor one whose query asks the mail program to attach a file.
+    pressWebSite("About Attaching Link", "mailto:someone@example.com?attach=C:/secret.txt");
     // A plain mail address is opened by its handler.
     pressWebSite("About Mail Link", "mailto:someone@example.com");
 
@@ -142,6 +186,7 @@ TEST(AboutPage, WebSiteOpensOnlyWebAndMailAddresses) {
     EXPECT_NE(lines.find("mailto:someone@example.com"), std::string::npos) << lines;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
     EXPECT_EQ(lines.find("--other"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("attach"), std::string::npos) << lines;
 }
 
 } // namespace

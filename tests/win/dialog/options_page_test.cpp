@@ -30,6 +30,23 @@ int leftIn(HWND rows, HWND w) {
 // General (1): Delay (2), Order (3); Mouse (4): Sensitivity (5); closing (6).
 const char* const kGeneralAndMouse = R"("allow": [0, 1, 21])";
 
+// The caption block with the given face name (location Bottom Middle, 14 points).
+std::vector<uint8_t> captionsWithFace(const std::string& face) {
+    std::vector<uint8_t> block(104, 0);
+    const int32_t location = 5, size = 14;
+    std::memcpy(&block[0], &location, 4);
+    std::memcpy(&block[4], face.c_str(), std::min<size_t>(face.size(), 79));
+    std::memcpy(&block[84], &size, 4);
+    return block;
+}
+
+std::string faceIn(const Saver& s) {
+    std::vector<uint8_t> data;
+    if (!readRegBinary(s.options(), "Captions", data) || data.size() != 104)
+        return "(no captions)";
+    return std::string(reinterpret_cast<const char*>(&data[4]));
+}
+
 TEST(OptionsPage, ChangedChoicesReachTheRegistryOnOk) {
     Saver saver("Options Ok", kGeneralAndMouse);
     Configure c(saver);
@@ -78,7 +95,7 @@ TEST(OptionsPage, CancelDiscardsTheChoices) {
 TEST(OptionsPage, StoredValuesOutsideTheListsAsTheTableSays) {
     Saver saver("Options Odd Values", R"("allow": [0, 3, 21])");
     // Delay 75 selects "7" (the list's prefix search); an image size of 9 and
-    // a sensitivity of -1 select nothing and are kept.
+    // a sensitivity of -1 select nothing. Left untouched, all are kept.
     const int32_t display[4] = {75, 0, 1, 0};
     const int32_t images[8] = {9, 2, 0, 5, 0, 0, 0, 1};
     const int32_t mouse[2] = {-1, 1};
@@ -92,7 +109,7 @@ TEST(OptionsPage, StoredValuesOutsideTheListsAsTheTableSays) {
     ASSERT_NE(c.dialog, nullptr);
     pressButton(c, IDOK);
     EXPECT_EQ(c.finish(), 0);
-    EXPECT_EQ(readInts(saver, "Display"), (std::vector<int32_t>{7, 0, 1, 0}));
+    EXPECT_EQ(readInts(saver, "Display"), (std::vector<int32_t>{75, 0, 1, 0}));
     EXPECT_EQ(readInts(saver, "Images"), (std::vector<int32_t>(images, images + 8)));
     EXPECT_EQ(readInts(saver, "Mouse"), (std::vector<int32_t>{-1, 1}));
     EXPECT_EQ(readInts(saver, "Captions").size(), 26u);
@@ -100,7 +117,7 @@ TEST(OptionsPage, StoredValuesOutsideTheListsAsTheTableSays) {
 
 TEST(OptionsPage, VideoValuesOutsideTheListsAsTheTableSays) {
     // Videos (1): Size (2), Rate (3); closing (4). A size of 3 selects nothing
-    // and is kept; a rate of 0.3 shows "Original" and is stored as 1.0.
+    // and a rate of 0.3 shows "Original"; left untouched, both are kept.
     Saver saver("Options Video Values", R"("allow": [16, 17])",
                 R"([{"video": "a.avi"}, {"video": "b.avi"}])");
     uint8_t videos[16] = {};
@@ -125,7 +142,51 @@ TEST(OptionsPage, VideoValuesOutsideTheListsAsTheTableSays) {
     std::memcpy(&storedSize, &stored[0], 4);
     std::memcpy(&storedRate, &stored[8], 8);
     EXPECT_EQ(storedSize, 3);
-    EXPECT_EQ(storedRate, 1.0);
+    EXPECT_EQ(storedRate, 0.3);
+}
+
+TEST(OptionsPage, OkKeepsUntouchedValuesTheListsDoNotOffer) {
+    // Captions (1): Location (2), Font Name (3), Font Size (4), Font Style
+    // (5); closing (6). Sizes the list does not hold (it selects the first
+    // size that begins with the number, or none), a face that only begins an
+    // installed one, and flags other than 0 and 1 come back byte for byte.
+    for (const int32_t size : {1, 3, 7, 15, 200}) {
+        SCOPED_TRACE(size);
+        Saver saver("Options Kept Size " + std::to_string(size), R"("allow": [10, 11, 12, 13])");
+        std::vector<uint8_t> captions = captionsWithFace("Tahom");
+        const int32_t bold = 5, italic = 0;
+        std::memcpy(&captions[84], &size, 4);
+        std::memcpy(&captions[88], &bold, 4);
+        std::memcpy(&captions[92], &italic, 4);
+        writeBlock(saver, "Captions", captions.data(), static_cast<DWORD>(captions.size()));
+        Configure c(saver);
+        ASSERT_NE(c.dialog, nullptr);
+        pressButton(c, IDOK);
+        EXPECT_EQ(c.finish(), 0);
+        std::vector<uint8_t> stored;
+        ASSERT_TRUE(readRegBinary(saver.options(), "Captions", stored));
+        EXPECT_EQ(stored, captions);
+    }
+}
+
+TEST(OptionsPage, AChangedRowIsWrittenFromItsChoice) {
+    // Captions (1): Location (2), Font Size (3); closing (4). A size of 15
+    // selects nothing; choosing the first size stores 8.
+    Saver saver("Options Changed Size", R"("allow": [10, 12])");
+    std::vector<uint8_t> captions = captionsWithFace("Tahoma");
+    const int32_t size = 15;
+    std::memcpy(&captions[84], &size, 4);
+    writeBlock(saver, "Captions", captions.data(), static_cast<DWORD>(captions.size()));
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    click(rows, 2, kValueX);
+    ASSERT_TRUE(shown(editor(rows, 3)));
+    key(editor(rows, 3), VK_HOME); // "8"
+    pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+    EXPECT_EQ(readInts(saver, "Captions").at(21), 8);
 }
 
 TEST(OptionsPage, EnableRulesGreyTheFontOptionsWhileThereIsNoCaption) {
@@ -150,6 +211,27 @@ TEST(OptionsPage, EnableRulesGreyTheFontOptionsWhileThereIsNoCaption) {
     pressButton(c, IDOK);
     EXPECT_EQ(c.finish(), 0);
     EXPECT_EQ(readInts(saver, "Captions").at(0), 1);
+}
+
+TEST(OptionsPage, AnEditElsewhereKeepsOptionsGreyWhoseControllerIsNotShown) {
+    // Location is not allowed and the stored location is 0 (no caption):
+    // the font rows stay grey after another option changes. General (1):
+    // Order (2); Captions (3): Font Size (4); closing (5).
+    Saver saver("Options Hidden Controller",
+                R"("allow": [1, 12], "defaults": {"captions": {"location": 0}})");
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    click(rows, 3, kValueX);
+    ASSERT_FALSE(shown(editor(rows, 4))) << "Font Size opened without a caption";
+    click(rows, 1, kValueX);
+    ASSERT_TRUE(shown(editor(rows, 2)));
+    key(editor(rows, 2), VK_DOWN); // "Sequential": committed
+    click(rows, 3, kValueX);
+    EXPECT_FALSE(shown(editor(rows, 4))) << "Font Size became editable after Order changed";
+    pressButton(c, IDCANCEL);
+    EXPECT_EQ(c.finish(), 0);
 }
 
 TEST(OptionsPage, ResampleIsGreyWhenImagesKeepTheirSize) {
@@ -247,23 +329,6 @@ TEST(OptionsPage, DoubleClickOnTheSplitterFitsTheLongestLabel) {
     EXPECT_EQ(c.finish(), 0);
 }
 
-// The caption block with the given face name (location Bottom Middle, 14 points).
-std::vector<uint8_t> captionsWithFace(const std::string& face) {
-    std::vector<uint8_t> block(104, 0);
-    const int32_t location = 5, size = 14;
-    std::memcpy(&block[0], &location, 4);
-    std::memcpy(&block[4], face.c_str(), std::min<size_t>(face.size(), 79));
-    std::memcpy(&block[84], &size, 4);
-    return block;
-}
-
-std::string faceIn(const Saver& s) {
-    std::vector<uint8_t> data;
-    if (!readRegBinary(s.options(), "Captions", data) || data.size() != 104)
-        return "(no captions)";
-    return std::string(reinterpret_cast<const char*>(&data[4]));
-}
-
 TEST(OptionsPage, FontNameOffersTheInstalledFaces) {
     // Captions (1): Location (2), Font Name (3); closing (4).
     const char* const allow = R"("allow": [10, 11])";
@@ -324,3 +389,207 @@ TEST(OptionsPage, NothingAllowedLeavesOnlyTheClosingRow) {
 }
 
 } // namespace
+
+namespace {
+
+// A short silent 8-bit mono WAV.
+std::vector<uint8_t> silentWav() {
+    std::vector<uint8_t> w;
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            w.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const uint32_t samples = 800;
+    for (char ch : std::string("RIFF"))
+        w.push_back(static_cast<uint8_t>(ch));
+    put(36 + samples, 4);
+    for (char ch : std::string("WAVEfmt "))
+        w.push_back(static_cast<uint8_t>(ch));
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(8000, 4);
+    put(8000, 4);
+    put(1, 2);
+    put(8, 2);
+    for (char ch : std::string("data"))
+        w.push_back(static_cast<uint8_t>(ch));
+    put(samples, 4);
+    w.insert(w.end(), samples, 0x80);
+    return w;
+}
+
+template <class T> void putAt(std::vector<uint8_t>& block, size_t at, T value) {
+    std::memcpy(&block[at], &value, sizeof value);
+}
+
+// Selects grid row `number - 1` with the keyboard (scrolling it into view)
+// and opens its editor with Enter.
+void openRow(HWND rows, int number) {
+    key(rows, VK_HOME);
+    for (int i = 1; i < number; ++i)
+        key(rows, VK_DOWN);
+    key(rows, VK_RETURN);
+}
+
+HWND waitForColourPopup(const Configure& c) {
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < kWait) {
+        for (HWND w : topLevelWindows(c.process.id()))
+            if (w != c.dialog && ::IsWindowVisible(w) && className(w).rfind("Kestrel:", 0) == 0)
+                return w;
+        ::Sleep(20);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
+    // Every option a 24-bit display shows, each changed once through its
+    // editor; the last one is still open when OK is pressed. Then every byte
+    // of every block is read back: the changed fields hold the choices, all
+    // other bytes (the reserved bytes of Videos, the transition priority)
+    // are as they were.
+    const std::string items = R"([{"image": "a.bmp"}, {"image": "b.bmp"}, {"image": "c.bmp"},
+                    {"video": "v.avi"}, {"animation": "m.swf"}])";
+    Saver saver("Options Every Row", "", items);
+    // Packed again with a music track, now that the folder holds one.
+    ASSERT_TRUE(writeFile(saver.dir.path() + "t.wav", silentWav()));
+    const std::string json = "{\"title\": \"" + saver.title + "\", \"publisher\": \"" + kPublisher +
+                             "\", \"audio\": [\"t.wav\"], \"items\": " + items + "}";
+    ASSERT_TRUE(writeFile(saver.dir.path() + "show.json", bytesOf(json)));
+    {
+        Process tool;
+        ASSERT_TRUE(tool.start(binDir() + "kestrel-pack.exe",
+                               "build show.json -o \"" + saver.title + ".ibx\"", saver.dir.path()));
+        DWORD code = 1;
+        ASSERT_TRUE(tool.waitExit(kWait, code));
+        ASSERT_EQ(code, 0u);
+    }
+    constexpr uint32_t kRed = 0x0000FF;
+    std::vector<uint8_t> display(16, 0), images(32, 0),
+        captions = captionsWithFace("Tahoma"), videos(16, 0xA5), animations(4, 0), audio(12, 0),
+        mouse(8, 0);
+    putAt<int32_t>(display, 0, 10);
+    putAt<int32_t>(images, 0, 1); // Fit to screen: Resample is editable
+    putAt<uint32_t>(images, 20, kRed);
+    putAt<int32_t>(images, 28, 1); // transition priority, not on this page
+    putAt<int32_t>(captions, 0, 1);
+    putAt<int32_t>(captions, 84, 12);
+    putAt<uint32_t>(captions, 96, kRed);
+    putAt<uint32_t>(captions, 100, kRed);
+    putAt<int32_t>(videos, 0, 0);
+    putAt<double>(videos, 8, 1.0);
+    putAt<int32_t>(audio, 0, 5);
+    const std::pair<const char*, std::vector<uint8_t>*> blocks[] = {
+        {"Display", &display}, {"Images", &images},         {"Captions", &captions},
+        {"Videos", &videos},   {"Animations", &animations}, {"BackgroundAudio", &audio},
+        {"Mouse", &mouse}};
+    for (const auto& [name, block] : blocks)
+        writeBlock(saver, name, block->data(), static_cast<DWORD>(block->size()));
+
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND rows = rowsOf(c);
+    ASSERT_NE(rows, nullptr);
+    // The rows by number: General 1, Delay 2, Order 3, Mute 4; Images 5,
+    // Size 6, Resample 7, Alignment 8, Sharpen 9, Background Style 10,
+    // Custom Background Color 11; Captions 12, Location 13, Font Name 14,
+    // Font Size 15, Font Style 16, Font Color 17, Font Shadow Color 18;
+    // Videos 19, Size 20, Rate 21; Animations 22, Size 23; Background Audio
+    // 24, Delay 25, Order 26; Mouse 27, Sensitivity 28, Button Clicks 29.
+    struct Step {
+        int number;
+        std::vector<UINT> keys;   // to the list (or the delay's number list)
+        std::vector<UINT> second; // to the delay's unit list, or the colour popup
+    };
+    const Step steps[] = {
+        {2, {VK_DOWN}, {VK_DOWN}},      // 11 Minutes
+        {3, {VK_DOWN}, {}},             // Sequential
+        {4, {VK_HOME}, {}},             // Yes
+        {6, {VK_END}, {}},              // Tile to screen
+        {7, {VK_END}, {}},              // Interpolation
+        {8, {VK_END}, {}},              // Bottom Right
+        {9, {VK_END}, {}},              // Very Weak
+        {11, {}, {VK_RIGHT, VK_RIGHT}}, // Red, Light Orange
+        {13, {VK_END}, {}},             // Bottom Right
+        {14, {VK_HOME}, {}},            // the first face
+        {15, {VK_END}, {}},             // 72
+        {16, {VK_END}, {}},             // Bold Italic
+        {17, {}, {VK_RIGHT, VK_RIGHT}}, // Red, Light Orange
+        {18, {}, {VK_LEFT, VK_LEFT}},   // Red, Gray-50%
+        {20, {VK_END}, {}},             // 1/2 Screen
+        {21, {VK_END}, {}},             // 1%
+        {23, {VK_DOWN}, {}},            // Full Screen
+        {25, {VK_END}, {VK_DOWN}},      // 60 Minutes
+        {26, {VK_DOWN}, {}},            // Sequential
+        {28, {VK_END}, {}},             // Ignore (allow interactive)
+        {29, {VK_DOWN}, {}},            // Ignore (allow interactive)
+        {10, {VK_DOWN}, {}},            // Random Eyedrop: left open
+    };
+    std::string firstFace;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.number);
+        openRow(rows, s.number);
+        HWND e = editor(rows, s.number);
+        ASSERT_TRUE(shown(e)) << "no editor";
+        const bool delay = s.number == 2 || s.number == 25;
+        const bool colour = s.number == 11 || s.number == 17 || s.number == 18;
+        if (colour) {
+            key(e, VK_RETURN);
+            HWND popup = waitForColourPopup(c);
+            ASSERT_NE(popup, nullptr) << "no colour popup";
+            for (UINT k : s.second)
+                key(popup, k);
+            key(popup, VK_RETURN);
+            continue;
+        }
+        HWND list = delay ? ::GetDlgItem(e, 1) : e;
+        for (UINT k : s.keys)
+            key(list, k);
+        if (delay)
+            for (UINT k : s.second)
+                key(::GetDlgItem(e, 2), k);
+        if (s.number == 14) {
+            char text[LF_FACESIZE + 1] = {};
+            sendWithin(e, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+            firstFace = text;
+        }
+    }
+    ASSERT_FALSE(firstFace.empty());
+    pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+
+    putAt<int32_t>(display, 0, 11);
+    putAt<int32_t>(display, 4, 1);
+    putAt<int32_t>(display, 8, 1);
+    putAt<int32_t>(display, 12, 1);
+    putAt<int32_t>(images, 0, 7);
+    putAt<int32_t>(images, 4, 2);
+    putAt<int32_t>(images, 8, 7);
+    putAt<int32_t>(images, 12, 9);
+    putAt<int32_t>(images, 16, 1);
+    putAt<uint32_t>(images, 20, 0x5BADFF); // 255, 173, 91
+    putAt<int32_t>(captions, 0, 6);
+    std::fill(captions.begin() + 4, captions.begin() + 84, 0);
+    std::memcpy(&captions[4], firstFace.data(), firstFace.size());
+    putAt<int32_t>(captions, 84, 72);
+    putAt<int32_t>(captions, 88, 1);
+    putAt<int32_t>(captions, 92, 1);
+    putAt<uint32_t>(captions, 96, 0x5BADFF);
+    putAt<uint32_t>(captions, 100, 0x666666);
+    putAt<int32_t>(videos, 0, 7);
+    putAt<double>(videos, 8, 0.01);
+    putAt<int32_t>(animations, 0, 1);
+    putAt<int32_t>(audio, 0, 60);
+    putAt<int32_t>(audio, 4, 1);
+    putAt<int32_t>(audio, 8, 1);
+    putAt<int32_t>(mouse, 0, 3);
+    putAt<int32_t>(mouse, 4, 1);
+    for (const auto& [name, block] : blocks) {
+        std::vector<uint8_t> stored;
+        EXPECT_TRUE(readRegBinary(saver.options(), name, stored)) << name;
+        EXPECT_EQ(stored, *block) << name;
+    }
+}

@@ -102,6 +102,30 @@ TEST(ReadMePage, RtfAndPlainTextShowTheirTextInANormalFont) {
     }
 }
 
+TEST(ReadMePage, TheRichEditLibraryComesFromTheSystemFolder) {
+    // A library of the same name beside the engine (a download folder) is
+    // never loaded: the page's control is the system's and shows the text.
+    RawSaver saver("Read Me Planted", readMeOnly(), readMeRecord("{\\rtf1 From the system.}"));
+    char self[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string planted = self;
+    planted = planted.substr(0, planted.find_last_of('\\') + 1) + "planted_library.dll";
+    ASSERT_TRUE(copyFile(planted, saver.dir.path() + "riched32.dll"));
+    // Windows looks beside the program first. (Wine prefers its own library
+    // to one found there, so under Wine this passes either way; on Windows
+    // it fails when the library is loaded by its bare name.)
+    Configure c(saver.engine(), saver.title);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND text = readMeText(c);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(textOf(c, text), "From the system.");
+    pressButton(c, IDCANCEL);
+    EXPECT_EQ(c.finish(), 0);
+    EXPECT_EQ(::GetFileAttributesA((saver.dir.path() + "planted.log").c_str()),
+              INVALID_FILE_ATTRIBUTES)
+        << "the planted library ran";
+}
+
 TEST(ReadMePage, ALongReadMeLoadsInFull) {
     // 1000 lines of 99 characters: more than the control's default limit.
     std::string rtf = "{\\rtf1\\ansi ";

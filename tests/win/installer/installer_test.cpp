@@ -15,7 +15,10 @@ namespace {
 constexpr DWORD kWait = 120000; // guards against hangs only
 
 const std::string kTitle = "Kestrel's $(Test) [Show]";
-const std::string kSettingsKey = "Software\\Kestrel Test Works\\" + kTitle;
+const std::string kPublisherKey = "Software\\Kestrel Test Works";
+const std::string kSettingsKey = kPublisherKey + "\\" + kTitle;
+// Another show of the same publisher, whose settings the removal must keep.
+const std::string kOtherShowKey = kPublisherKey + "\\Other Show";
 const char* kDesktopKey = "Control Panel\\Desktop";
 const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
@@ -82,6 +85,38 @@ void deleteValue(HKEY root, const std::string& key, const char* name) {
     ::RegCloseKey(k);
 }
 
+void writeBinary(const std::string& key, const char* name, size_t size) {
+    HKEY k = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                &k, nullptr),
+              ERROR_SUCCESS);
+    const std::vector<BYTE> bytes(size, 7);
+    ::RegSetValueExA(k, name, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(size));
+    ::RegCloseKey(k);
+}
+
+bool valueExists(const std::string& key, const char* name) {
+    HKEY k = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return false;
+    const bool found =
+        ::RegQueryValueExA(k, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    ::RegCloseKey(k);
+    return found;
+}
+
+// The values the engine writes: its eight settings blocks and two positions.
+const char* const kOptionValues[] = {"Display",    "Images",          "Captions", "Videos",
+                                     "Animations", "BackgroundAudio", "Mouse",    "Effects"};
+
+// Settings as the engine leaves them after the user pressed OK in its dialog.
+void writeEngineSettings(const std::string& key) {
+    for (const char* name : kOptionValues)
+        writeBinary(key + "\\Options", name, 16);
+    writeBinary(key + "\\Runtime", "NextIVA", 4);
+    writeBinary(key + "\\Runtime", "NextAudio", 4);
+}
+
 bool keyExists(HKEY root, const std::string& key) {
     HKEY k = nullptr;
     if (::RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
@@ -107,7 +142,7 @@ std::string quoted(const std::string& text) {
 std::vector<std::string> installedFiles() {
     const std::string sys = systemFolder();
     return {sys + kTitle + ".scr", sys + kTitle + ".ibx", sys + kTitle + ".mbx",
-            sys + "clips\\intro.avi", programFiles() + "Tiller\\tiller.exe"};
+            sys + "kestrel-test-intro.avi", programFiles() + "Tiller\\tiller.exe"};
 }
 
 class InstallerTest : public testing::Test {
@@ -118,14 +153,16 @@ protected:
         // A run that failed half-way may have left the product installed.
         msiexec("/x " + quoted(packagePath()) + " /qn");
         deleteValue(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE");
-        deleteRegTree(kSettingsKey);
+        deleteRegTree(kPublisherKey);
     }
     void TearDown() override {
         msiexec("/x " + quoted(packagePath()) + " /qn");
         msiexec("/x " + quoted(newerPackagePath()) + " /qn");
         deleteValue(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE");
-        deleteRegTree(kSettingsKey);
+        deleteRegTree(kPublisherKey);
+        ::DeleteFileA(planted().c_str());
     }
+    static std::string planted() { return systemFolder() + "kestrel-test-intro.avi"; }
 };
 
 TEST_F(InstallerTest, InstallsRunsAndRemovesEverything) {
@@ -160,15 +197,22 @@ TEST_F(InstallerTest, InstallsRunsAndRemovesEverything) {
     }
     DWORD position = 0;
     EXPECT_TRUE(readRegDword(kSettingsKey + "\\Runtime", "NextIVA", position));
+    // The user's settings, and what others keep under the same publisher.
+    writeEngineSettings(kSettingsKey);
+    writeEngineSettings(kOtherShowKey);
+    writeString(HKEY_CURRENT_USER, kPublisherKey, "Licence", "kept");
 
     ASSERT_EQ(msiexec("/x " + quoted(packagePath()) + " /qn REMOVESETTINGS=1"), 0u);
     for (const std::string& file : installedFiles())
         EXPECT_FALSE(exists(file)) << file;
-    EXPECT_FALSE(exists(systemFolder() + "clips"));
     EXPECT_FALSE(exists(programFiles() + "Tiller"));
     EXPECT_FALSE(readString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", value)) << value;
     EXPECT_FALSE(readString(HKEY_LOCAL_MACHINE, kRunKey, "Tiller", value)) << value;
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kSettingsKey));
+    EXPECT_TRUE(readString(HKEY_CURRENT_USER, kPublisherKey, "Licence", value));
+    for (const char* name : kOptionValues)
+        EXPECT_TRUE(valueExists(kOtherShowKey + "\\Options", name)) << name;
+    EXPECT_TRUE(valueExists(kOtherShowKey + "\\Runtime", "NextIVA"));
     // Switching the screen saver on is the system's setting: it stays.
     EXPECT_TRUE(readString(HKEY_CURRENT_USER, kDesktopKey, "ScreenSaveActive", value));
 }
@@ -213,6 +257,51 @@ std::vector<std::string> installedVersions() {
     }
     ::RegCloseKey(k);
     return versions;
+}
+
+// REMOVESETTINGS takes only what the engine wrote: a value of other origin
+// keeps its key, and the keys above it.
+TEST_F(InstallerTest, RemovingTheSettingsTakesOnlyWhatTheEngineWrote) {
+    ASSERT_EQ(msiexec("/i " + quoted(packagePath()) + " /qn"), 0u);
+    writeEngineSettings(kSettingsKey);
+    writeString(HKEY_CURRENT_USER, kSettingsKey + "\\Options", "Marker", "kept");
+    ASSERT_EQ(msiexec("/x " + quoted(packagePath()) + " /qn REMOVESETTINGS=1"), 0u);
+    for (const char* name : kOptionValues)
+        EXPECT_FALSE(valueExists(kSettingsKey + "\\Options", name)) << name;
+    std::string value;
+    EXPECT_TRUE(readString(HKEY_CURRENT_USER, kSettingsKey + "\\Options", "Marker", value));
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kSettingsKey + "\\Runtime")); // left empty
+    EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, kSettingsKey));
+}
+
+// A file already where the package would put a video (Windows' own, or
+// another program's) is never replaced: the installation stops instead.
+TEST_F(InstallerTest, AFileAlreadyThereIsNotReplaced) {
+    {
+        HANDLE f = ::CreateFileA(planted().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ::WriteFile(f, "mine", 4, &written, nullptr);
+        ::CloseHandle(f);
+    }
+    EXPECT_NE(msiexec("/i " + quoted(packagePath()) + " /qn"), 0u);
+    EXPECT_FALSE(exists(systemFolder() + kTitle + ".scr"));
+    EXPECT_TRUE(installedVersions().empty());
+    char text[16] = {};
+    DWORD read = 0;
+    HANDLE f = ::CreateFileA(planted().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    ::ReadFile(f, text, sizeof text - 1, &read, nullptr);
+    ::CloseHandle(f);
+    EXPECT_STREQ(text, "mine");
+
+    // Gone again, the package installs (and its own file does not stop a
+    // newer version, as the upgrade test shows).
+    ASSERT_TRUE(::DeleteFileA(planted().c_str()));
+    EXPECT_EQ(msiexec("/i " + quoted(packagePath()) + " /qn"), 0u);
+    EXPECT_TRUE(exists(planted()));
 }
 
 TEST_F(InstallerTest, ANewerVersionReplacesTheInstalledOne) {

@@ -5,11 +5,15 @@
 // test wants. It is registered for this process only, and only by the tests
 // that want a player.
 #include "engine/app/notice_wnd_win.h"
+#include "engine/app/saver_app_win.h"
 #include "engine/media/animation_control_win.h"
 #include "engine/media/flash_wnd_win.h"
 #include "engine/show/show_messages.h"
+#include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
+#include "engine/show/worker_threads_win.h"
 #include "tests/win/harness/win_harness.h"
+#include "tests/win/show/show_util.h"
 
 #include <gtest/gtest.h>
 
@@ -414,6 +418,66 @@ TEST_F(Animation, CursorIsRevealedOnceAfterALongMove) {
         for (const Step& step : row.steps)
             EXPECT_EQ(reveal.moved(step.x, step.y), step.show) << step.x << "," << step.y;
     }
+}
+
+// The show worker's view of a movie: it counts as playing from the moment the
+// worker posts it, also while the window is still busy before taking it; the
+// show goes on once the player says it no longer plays.
+TEST_F(Animation, TheWorkerHoldsTheShowWhileTheMoviePlaysAndMovesOnAtItsEnd) {
+    RegisteredPlayer player;
+    ASSERT_TRUE(player.ok());
+    showtest::PackedShow store("Kestrel Animation Tests", "Animation Worker");
+    ASSERT_TRUE(
+        writeFile(store.dir.path() + "p.bmp", showtest::solidImage(32, 24, 0x505050)->encodeBmp()));
+    ASSERT_TRUE(writeFile(store.dir.path() + "movie.swf", std::vector<uint8_t>(64, 0x5A)));
+    ASSERT_TRUE(store.pack(
+        "{\"title\": \"" + store.title + "\", \"publisher\": \"" + store.publisher +
+        "\", \"defaults\": {\"display\": {\"delay\": 0, \"order\": 1}, \"captions\": "
+        "{\"location\": 0}}, \"effects\": [{\"type\": 0, \"name\": \"Cut\"}], \"items\": "
+        "[{\"image\": \"p.bmp\"}, {\"animation\": \"movie.swf\"}]}"));
+    SaverApp app;
+    ASSERT_TRUE(app.openContentFor(store.engine(), true));
+    const LoadedContent& content = app.content();
+    PreviewParent parent;
+    SlideShowWnd show(content.settings, content.content);
+    ASSERT_TRUE(show.createPreview(parent.hwnd()));
+    // The movie first.
+    auto worker = std::make_unique<ShowWorker>(app.contentStore(), content.settings,
+                                               content.content, store.dir.path(), 1);
+    show.setWorkers(std::make_unique<WorkerThreads>(std::move(worker), nullptr, true));
+    FakePlayer::playing = true;
+    show.startShow();
+
+    size_t movies = 0, pictures = 0;
+    const auto pump = [&](DWORD ms) {
+        const DWORD start = ::GetTickCount();
+        while (::GetTickCount() - start < ms) {
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.hwnd == show.hwnd() && msg.message == WM_PLAY_ANIMATION) {
+                    ++movies;
+                    // The window is busy before it takes the request.
+                    ::Sleep(300);
+                }
+                if (msg.hwnd == show.hwnd() && msg.message == WM_SHOW_IMAGE)
+                    ++pictures;
+                ::DispatchMessageA(&msg);
+            }
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    };
+    pump(1500);
+    EXPECT_EQ(movies, 1u);
+    EXPECT_EQ(pictures, 0u); // the movie still plays
+    EXPECT_TRUE(::IsWindowVisible(show.animationView().hwnd()));
+
+    FakePlayer::playing = false;
+    const DWORD start = ::GetTickCount();
+    while (pictures == 0 && ::GetTickCount() - start < kGuard)
+        pump(50);
+    EXPECT_GE(pictures, 1u);
+    show.destroy();
+    pumpPending();
 }
 
 } // namespace

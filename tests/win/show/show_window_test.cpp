@@ -186,7 +186,7 @@ TEST(SlideShowWindow, TransitionPacingFollowsPriorityAndPreview) {
     };
     const Case cases[] = {
         {0, 2, false, 2, 3, 2, 20}, {0, 8, false, 8, 3, 1, 20}, {1, 8, false, 8, 3, 4, 0},
-        {2, 8, false, 8, 3, 16, 0}, {2, 8, true, 2, 6, 16, 0},  {1, 3, true, 1, 6, 4, 0},
+        {2, 8, false, 8, 3, 16, 0}, {2, 8, true, 2, 6, 8, 0},   {1, 3, true, 1, 6, 4, 0},
     };
     HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 160, 120, nullptr,
                                     nullptr, nullptr, nullptr);

@@ -2,7 +2,11 @@
 // holds near its start and at the end: working set, private bytes, kernel
 // handles, GDI and USER objects. A show that holds flat leaks nothing.
 //
-//   endurance_bench.exe ENGINE.scr SECONDS
+//   endurance_bench.exe ENGINE.scr SECONDS [INTERVAL]   (a sample every INTERVAL
+//                                                      seconds, default 60)
+//   endurance_bench.exe ENGINE.scr --stop MS           (the key MS ms after the start;
+//                                                      reports how long the engine
+//                                                      takes to end after it)
 #include "tests/win/harness/win_harness.h"
 
 #include <psapi.h>
@@ -10,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -56,14 +61,35 @@ void print(const char* when, const Sample& s) {
     std::printf("\n");
 }
 
+// Posts a key to every top-level window of the engine, as a user's key
+// reaches the show.
+void postKey(const harness::Process& engine) {
+    for (HWND w : harness::topLevelWindows(engine.id()))
+        ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: endurance_bench ENGINE.scr SECONDS\n");
+        std::fprintf(stderr, "usage: endurance_bench ENGINE.scr SECONDS [INTERVAL]\n");
         return 2;
     }
+    if (std::string(argv[2]) == "--stop" && argc > 3) {
+        harness::Process engine;
+        if (!engine.start(argv[1], "/s"))
+            return 1;
+        ::Sleep(static_cast<DWORD>(std::atoi(argv[3])));
+        const DWORD keyAt = ::GetTickCount();
+        postKey(engine);
+        DWORD code = 99;
+        const bool ended = engine.waitExit(60000, code);
+        std::printf("key to process end %lu ms%s\n", ::GetTickCount() - keyAt,
+                    ended ? "" : " (did not end)");
+        return ended ? 0 : 1;
+    }
     const DWORD seconds = static_cast<DWORD>(std::atoi(argv[2]));
+    const DWORD interval = argc > 3 && std::atoi(argv[3]) > 0 ? std::atoi(argv[3]) : 60;
     harness::Process engine;
     if (!engine.start(argv[1], "/s")) {
         std::fprintf(stderr, "endurance_bench: cannot start %s\n", argv[1]);
@@ -74,15 +100,19 @@ int main(int argc, char** argv) {
     ::Sleep(8000);
     const Sample start = sample(engine.handle());
     print("start", start);
-    for (DWORD t = 8; t < seconds; t += 60) {
-        ::Sleep(60000);
-        print("", sample(engine.handle()));
+    DWORD at = 8;
+    for (; at + interval < seconds; at += interval) {
+        ::Sleep(interval * 1000);
+        char when[16];
+        std::snprintf(when, sizeof when, "%lus", static_cast<unsigned long>(at + interval));
+        print(when, sample(engine.handle()));
     }
+    if (at < seconds)
+        ::Sleep((seconds - at) * 1000);
     const Sample end = sample(engine.handle());
     print("end", end);
 
-    for (HWND w : harness::topLevelWindows(engine.id()))
-        ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+    postKey(engine);
     DWORD code = 99;
     const bool ended = engine.waitExit(30000, code);
     std::printf("engine ended: %s, exit code %lu\n", ended ? "yes" : "no", code);

@@ -5,10 +5,17 @@
 # Reports the engine's working set, private bytes, handles and GDI/USER
 # objects near the start and at the end (and once a minute between).
 #
-#   tests/win/show_worker/run-endurance.sh BUILD_DIR [SECONDS]   (default 600)
+# With "media" a show of pictures, video and music instead: a 1280 x 720
+# screen, ten of the pictures and a 3-second MJPEG clip in random order, no
+# delay, every default effect, and two short tracks (MP3 and Ogg Vorbis, no
+# pause between them) played on ALSA's null device; a sample every 15 s.
+# "video" is the same show without the music (the anchor for "media").
+#
+#   tests/win/show_worker/run-endurance.sh BUILD_DIR [SECONDS [media|video]]   (default 600)
 set -euo pipefail
-build="$(cd "${1:?usage: run-endurance.sh BUILD_DIR [SECONDS]}" && pwd)"
+build="$(cd "${1:?usage: run-endurance.sh BUILD_DIR [SECONDS [media|video]]}" && pwd)"
 seconds="${2:-600}"
+mode="${3:-pictures}"
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/../bench-env.sh" endurance
 
@@ -17,7 +24,9 @@ formats=(jpg png gif bmp j2k)
 colours=(red green blue yellow cyan magenta orange purple white gray navy gold)
 items=""
 n=0
-for i in $(seq 0 39); do
+pictures=40
+[ "$mode" != pictures ] && pictures=10
+for i in $(seq 0 $((pictures - 1))); do
   size="${sizes[$((i % ${#sizes[@]}))]}"
   fmt="${formats[$((i % ${#formats[@]}))]}"
   # Large JPEG 2000 files take long to make; keep those moderate.
@@ -31,19 +40,47 @@ for n in $(seq 0 399); do
   i=$((n % 40))
   items="$items{\"image\": \"p$i.${formats[$((i % ${#formats[@]}))]}\", \"caption\": \"Item $n\"}"
 done
+screen=1920x1080x24
+interval=60
+media=""
+if [ "$mode" != pictures ]; then
+  screen=1280x720x24
+  interval=15
+  items=""
+  for i in $(seq 0 9); do
+    items="$items{\"image\": \"p$i.${formats[$((i % ${#formats[@]}))]}\", \"caption\": \"Item $i\"}, "
+  done
+  items="$items{\"video\": \"clip.avi\"}"
+  gst-launch-1.0 -q videotestsrc num-buffers=45 pattern=ball \
+    ! video/x-raw,width=320,height=240,framerate=15/1 ! jpegenc ! avimux \
+    ! filesink location="$work/clip.avi"
+  # Four seconds of noise.
+  gst-launch-1.0 -q audiotestsrc num-buffers=172 wave=pink-noise \
+    ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! wavenc ! filesink location="$work/t0.wav"
+  cp "$work/t0.wav" "$work/t1.wav"
+  lame --quiet -b 128 "$work/t0.wav" "$work/t0.mp3"
+  oggenc -Q -q 4 -o "$work/t1.ogg" "$work/t1.wav"
+  [ "$mode" = media ] && media=', "audio": ["t0.mp3", "t1.ogg"]'
+  # Wine plays into ALSA's null device.
+  mkdir -p "$work/home"
+  echo 'pcm.!default { type null }' >"$work/home/.asoundrc"
+  export HOME="$work/home"
+fi
 cat >"$work/Endurance.json" <<JSON
 {"title": "Endurance", "publisher": "Kestrel Bench",
  "defaults": {"display": {"delay": 0, "order": 0},
               "images": {"size": 1, "resample": 2, "sharpen": 2},
-              "captions": {"location": 5, "size": 18}},
+              "captions": {"location": 5, "size": 18},
+              "audio": {"delay": 0, "order": 0}},
  "effects": "default",
- "items": [$items]}
+ "items": [$items]$media}
 JSON
 
 pack="$build/bin/kestrel-pack.exe"
 [ -f "$pack" ] || pack="$build/tools/kestrel-pack/kestrel-pack.exe"
-KESTREL_SCREEN=1920x1080x24 "$env_sh" start "$state" >/dev/null
+KESTREL_SCREEN=$screen "$env_sh" start "$state" >/dev/null
 (cd "$work" && "$env_sh" run "$state" "$pack" build Endurance.json -o Endurance.ibx >/dev/null)
 cp "$build/bin/kestrel.scr" "$work/Endurance.scr"
-ls -l "$work/Endurance.ibx" | awk '{printf "store: 400 items, %.0f MB\n", $5 / 1048576}'
-"$env_sh" run "$state" "$build/tests/win/endurance_bench.exe" "Z:${work//\//\\}\\Endurance.scr" "$seconds"
+ls -l "$work/Endurance.ibx" | awk '{printf "store: %.0f MB\n", $5 / 1048576}'
+"$env_sh" run "$state" "$build/tests/win/endurance_bench.exe" "Z:${work//\//\\}\\Endurance.scr" \
+  "$seconds" "$interval" 2>&1 | grep -v '^ALSA lib' || true

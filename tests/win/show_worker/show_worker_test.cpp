@@ -296,6 +296,19 @@ TEST(ShowWorker, VideosAndAnimationsThatCannotPlayArePassedOver) {
     EXPECT_EQ(endWithKey(engine), 0u);
 }
 
+// Without DirectShow and without a notice picture the show runs on without a
+// video control: its video items are passed over, not waited for.
+TEST(ShowWorker, VideoItemsArePassedOverWithoutAVideoControl) {
+    PackedStore store("Worker No Video Control", {.delay = 1, .videoSize = 6});
+    DirectShowDisabled noDirectShow(store.title + ".scr");
+    store.setNextItem(kItems - 1);
+    Process engine;
+    ASSERT_TRUE(engine.start(store.engine(), "/s"));
+    ASSERT_EQ(nextPicture(0), kItemColours[kItems - 1]);
+    EXPECT_EQ(nextPicture(kItemColours[kItems - 1]), kItemColours[0]);
+    EXPECT_EQ(endWithKey(engine), 0u);
+}
+
 TEST(ShowWorker, VideoPlaysInPlaceAndTheShowMovesOnAtItsEnd) {
     PackedStore store("Worker Video", {.delay = 1, .videoSize = 6});
     store.setNextItem(kItems - 1);
