@@ -1,5 +1,7 @@
 #include "control/saver_catalog_win.h"
 
+#include "framework/system.h"
+
 #include <windows.h>
 
 #include <vector>
@@ -73,7 +75,7 @@ FileSystemRedirectionOff::~FileSystemRedirectionOff() {
 }
 
 SystemFamily systemFamily() {
-    return (::GetVersion() & 0x80000000u) ? SystemFamily::Windows9x : SystemFamily::Nt;
+    return runsOnWindows9x() ? SystemFamily::Windows9x : SystemFamily::Nt;
 }
 
 int compareDescriptions(const std::string& a, const std::string& b) {

@@ -156,6 +156,26 @@ LRESULT CALLBACK Window::staticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT Window::windowProc(UINT msg, WPARAM wp, LPARAM lp) { return defaultProc(msg, wp, lp); }
 
+void Window::paintClient(const std::function<void(HDC, const RECT&)>& paint, bool offScreen) {
+    PAINTSTRUCT ps;
+    HDC screen = ::BeginPaint(hwnd_, &ps);
+    RECT client{};
+    ::GetClientRect(hwnd_, &client);
+    if (screen != nullptr && !offScreen) {
+        paint(screen, client);
+    } else if (screen != nullptr && client.right > 0 && client.bottom > 0) {
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+        HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+        paint(dc, client);
+        ::BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+        ::SelectObject(dc, oldBitmap);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+    }
+    ::EndPaint(hwnd_, &ps);
+}
+
 LRESULT Window::defaultProc(UINT msg, WPARAM wp, LPARAM lp) {
     if (previousProc_)
         return ::CallWindowProcA(previousProc_, hwnd_, msg, wp, lp);

@@ -12,6 +12,7 @@
 // detach) or taken over (subclass).
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 class Window {
@@ -84,6 +85,12 @@ public:
 
 protected:
     virtual LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp);
+
+    // Answers WM_PAINT for a window that paints its whole client area:
+    // paint(dc, client) between BeginPaint and EndPaint. Off screen, the
+    // drawing goes to a bitmap of the client's size and reaches the window in
+    // one copy, so nothing flickers; an empty client area then paints nothing.
+    void paintClient(const std::function<void(HDC, const RECT&)>& paint, bool offScreen = false);
     LRESULT defaultProc(UINT msg, WPARAM wp, LPARAM lp);
 
     // Called after the last message (WM_NCDESTROY), once the handle is gone

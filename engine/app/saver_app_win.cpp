@@ -8,6 +8,7 @@
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/show/worker_threads_win.h"
+#include "framework/system.h"
 
 #include <ole2.h>
 
@@ -44,8 +45,7 @@ HWND SaverApp::findParentWindow(intptr_t handle) {
 }
 
 bool SaverApp::initInstance() {
-    // The top bit of the version word marks Windows 95/98/ME.
-    isWin9x_ = (::GetVersion() & 0x80000000u) != 0;
+    isWin9x_ = runsOnWindows9x();
     modulePath_ = longModuleFileName();
 
     CommandLine cl = parseCommandLine(commandLine());

@@ -116,7 +116,7 @@ private:
     friend class OptionItem;
 
     void layoutChildren();
-    // Rows.
+    // The panes' pictures, drawn off screen (see Window::paintClient).
     void paintRows(HDC dc, const RECT& client);
     void paintDescription(HDC dc, const RECT& client);
     void visibleItems(std::vector<OptionItem*>& out) const;

@@ -25,15 +25,9 @@ LRESULT OptionGrid::Rows::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd(), &ps);
-        RECT client;
-        ::GetClientRect(hwnd(), &client);
-        grid_.paintRows(dc, client);
-        ::EndPaint(hwnd(), &ps);
+    case WM_PAINT:
+        paintClient([this](HDC dc, const RECT& client) { grid_.paintRows(dc, client); }, true);
         return 0;
-    }
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN:
@@ -130,13 +124,8 @@ LRESULT OptionGrid::Rows::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ----------------------------------------------------------------- painting
 
-void OptionGrid::paintRows(HDC screen, const RECT& client) {
+void OptionGrid::paintRows(HDC dc, const RECT& client) {
     const int w = client.right, h = client.bottom;
-    if (w <= 0 || h <= 0)
-        return;
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
     HGDIOBJ oldFont = ::SelectObject(dc, normalFont());
     const bool enabled = ::IsWindowEnabled(hwnd()) != FALSE;
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
@@ -245,20 +234,10 @@ void OptionGrid::paintRows(HDC screen, const RECT& client) {
         ::DeleteObject(bits);
     }
 
-    ::BitBlt(screen, 0, 0, w, h, dc, 0, 0, SRCCOPY);
     ::SelectObject(dc, oldFont);
-    ::SelectObject(dc, oldBitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
 }
 
-void OptionGrid::paintDescription(HDC screen, const RECT& client) {
-    const int w = client.right, h = client.bottom;
-    if (w <= 0 || h <= 0)
-        return;
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+void OptionGrid::paintDescription(HDC dc, const RECT& client) {
     fillRect(dc, client, ::GetSysColor(COLOR_BTNFACE));
     RECT r = client;
     ::DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
@@ -282,9 +261,5 @@ void OptionGrid::paintDescription(HDC screen, const RECT& client) {
     RECT text = r;
     text.top += lineHeight;
     ::DrawTextA(dc, body.c_str(), -1, &text, DT_WORDBREAK | DT_NOPREFIX);
-    ::BitBlt(screen, 0, 0, w, h, dc, 0, 0, SRCCOPY);
     ::SelectObject(dc, oldFont);
-    ::SelectObject(dc, oldBitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
 }

@@ -24,15 +24,10 @@ protected:
         switch (msg) {
         case WM_ERASEBKGND:
             return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(hwnd(), &ps);
-            RECT client;
-            ::GetClientRect(hwnd(), &client);
-            grid_.paintDescription(dc, client);
-            ::EndPaint(hwnd(), &ps);
+        case WM_PAINT:
+            paintClient([this](HDC dc, const RECT& client) { grid_.paintDescription(dc, client); },
+                        true);
             return 0;
-        }
         default:
             return defaultProc(msg, wp, lp);
         }

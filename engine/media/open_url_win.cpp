@@ -2,6 +2,7 @@
 
 #include "common/hand_off.h"
 #include "common/hand_off_win.h"
+#include "framework/system.h"
 
 #include <shellapi.h>
 
@@ -65,7 +66,7 @@ int openUrlDirect(const std::string& url, int showCommand) {
 void openUrlFromShow(const std::string& url, int showCommand) {
     if (url.empty() || !isOpenableUrl(url))
         return;
-    if ((::GetVersion() & 0x80000000u) == 0) {
+    if (!runsOnWindows9x()) {
         HDESK desktop = ::OpenDesktopA("default", 0, FALSE, DESKTOP_ENUMERATE);
         if (desktop == nullptr)
             return;

@@ -1,5 +1,6 @@
 #include "engine/show/password_win.h"
 
+#include "framework/system.h"
 #include "framework/system_path.h"
 
 #include <utility>
@@ -15,7 +16,7 @@ using SystemVerifier = BOOL(WINAPI*)(HWND);
 using SystemChangePassword = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, LPVOID);
 
 struct PasswordState {
-    bool win9x = (::GetVersion() & 0x80000000u) != 0;
+    bool win9x = runsOnWindows9x();
     bool verified = false;
     bool dialogActive = false;
     HMODULE library = nullptr;

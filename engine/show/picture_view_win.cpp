@@ -88,14 +88,9 @@ LRESULT PictureView::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_ERASEBKGND:
         return 1; // painting covers the whole client area
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd(), &ps);
-        if (dc != nullptr)
-            paint(dc);
-        ::EndPaint(hwnd(), &ps);
+    case WM_PAINT:
+        paintClient([this](HDC dc, const RECT&) { paint(dc); });
         return 0;
-    }
     case WM_DESTROY:
         picture_.reset();
         break;

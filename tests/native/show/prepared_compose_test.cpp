@@ -69,21 +69,35 @@ ComposeParams paramsOf(const Case& c) {
     return params;
 }
 
+// One case two ways, both random sources seeded with `seed`: `expected` is the
+// pattern composed in one go, `split` a second copy prepared as the worker
+// prepares it, to be finished with `onWindow` as the window does.
+struct TwoWays {
+    ComposeParams params;
+    ComposeParams onWindow;
+    Image whole;
+    Image split;
+    LcgRandom randomWhole;
+    LcgRandom randomSplit;
+    ComposeResult expected;
+    TwoWays(const Case& c, uint32_t seed)
+        : params(paramsOf(c)), onWindow(params), whole(pattern(c.imageW, c.imageH)),
+          split(pattern(c.imageW, c.imageH)), randomWhole(seed), randomSplit(seed) {
+        onWindow.prepared = true;
+    }
+};
+
+void composeTwoWays(TwoWays& t) {
+    ASSERT_TRUE(composeImage(t.whole, t.params, &t.randomWhole, t.expected));
+    prepareImage(t.split, t.params);
+}
+
 TEST(PreparedCompose, SameResultAsComposingInOneGo) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const ComposeParams params = paramsOf(c);
-
-        Image whole = pattern(c.imageW, c.imageH);
-        LcgRandom randomWhole(7);
-        ComposeResult expected;
-        ASSERT_TRUE(composeImage(whole, params, &randomWhole, expected));
-
-        Image split = pattern(c.imageW, c.imageH);
-        prepareImage(split, params);
-        ComposeParams onWindow = params;
-        onWindow.prepared = true;
-        LcgRandom randomSplit(7);
+        TwoWays t(c, 7);
+        ASSERT_NO_FATAL_FAILURE(composeTwoWays(t));
+        auto& [params, onWindow, whole, split, randomWhole, randomSplit, expected] = t;
         ComposeResult actual;
         ASSERT_TRUE(composeImage(split, onWindow, &randomSplit, actual));
 
@@ -100,17 +114,9 @@ TEST(PreparedCompose, SameResultAsComposingInOneGo) {
 TEST(PreparedCompose, PlainCopyGivesTheSamePicture) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const ComposeParams params = paramsOf(c);
-        Image whole = pattern(c.imageW, c.imageH);
-        LcgRandom randomWhole(11);
-        ComposeResult expected;
-        ASSERT_TRUE(composeImage(whole, params, &randomWhole, expected));
-
-        Image split = pattern(c.imageW, c.imageH);
-        prepareImage(split, params);
-        ComposeParams onWindow = params;
-        onWindow.prepared = true;
-        LcgRandom randomSplit(11);
+        TwoWays t(c, 11);
+        ASSERT_NO_FATAL_FAILURE(composeTwoWays(t));
+        auto& [params, onWindow, whole, split, randomWhole, randomSplit, expected] = t;
         PreparedPlacement place;
         ASSERT_EQ(placePreparedImage(split, onWindow, &randomSplit, place), c.plainCopy);
         if (!c.plainCopy) {

@@ -57,6 +57,21 @@ struct Tray {
     std::unique_ptr<ControlWnd> window;
 };
 
+// The window after a timed switch-off of `minutes`: screen saver off, the
+// time marked, the switched-off icon.
+void expectTimedOff(ControlWnd& w, int minutes) {
+    EXPECT_FALSE(screenSaverActive());
+    EXPECT_EQ(w.timedDisable(), minutes);
+    EXPECT_EQ(w.trayIcon().iconId(), 143);
+}
+
+// The window once switched on again: screen saver on, no time, the usual icon.
+void expectOnAgain(ControlWnd& w) {
+    EXPECT_TRUE(screenSaverActive());
+    EXPECT_EQ(w.timedDisable(), 0);
+    EXPECT_EQ(w.trayIcon().iconId(), 1);
+}
+
 TEST(ControlWindow, IsAHiddenToolWindowWithTheHandOffTitleAndTheTrayIcon) {
     Tray t;
     ControlWnd& w = t.open();
@@ -191,9 +206,7 @@ TEST(TrayCommands, TimedDisablesSwitchOffMarkTheItemAndRestartTheTimer) {
     ControlWnd& w = t.open();
 
     t.command(ID_DISABLE_1_HOUR);
-    EXPECT_FALSE(screenSaverActive());
-    EXPECT_EQ(w.timedDisable(), 1);
-    EXPECT_EQ(w.trayIcon().iconId(), 143);
+    expectTimedOff(w, 1);
     HMENU popup = w.prepareMenu();
     EXPECT_TRUE(isChecked(popup, ID_DISABLE_1_HOUR));
 
@@ -204,9 +217,7 @@ TEST(TrayCommands, TimedDisablesSwitchOffMarkTheItemAndRestartTheTimer) {
     EXPECT_TRUE(isChecked(popup, ID_DISABLE_2_HOURS));
 
     t.command(ID_ENABLE);
-    EXPECT_TRUE(screenSaverActive());
-    EXPECT_EQ(w.timedDisable(), 0);
-    EXPECT_EQ(w.trayIcon().iconId(), 1);
+    expectOnAgain(w);
     EXPECT_FALSE(isChecked(w.prepareMenu(), ID_DISABLE_2_HOURS));
     // Enable leaves the timer alone: it still runs.
     EXPECT_TRUE(::KillTimer(w.hwnd(), ControlWnd::kTimedDisableTimer));
@@ -218,15 +229,11 @@ TEST(TrayCommands, DisableAfterATimedDisableLeavesTheTimerToSwitchBackOn) {
     ControlWnd& w = t.open();
     t.command(ID_DISABLE_30_MINUTES);
     t.command(ID_DISABLE);
-    EXPECT_FALSE(screenSaverActive());
-    EXPECT_EQ(w.timedDisable(), 30);
-    EXPECT_EQ(w.trayIcon().iconId(), 143);
+    expectTimedOff(w, 30);
 
     // The timer firing: switched on, mark cleared, icon back, timer gone.
     ::SendMessageA(w.hwnd(), WM_TIMER, ControlWnd::kTimedDisableTimer, 0);
-    EXPECT_TRUE(screenSaverActive());
-    EXPECT_EQ(w.timedDisable(), 0);
-    EXPECT_EQ(w.trayIcon().iconId(), 1);
+    expectOnAgain(w);
     EXPECT_FALSE(::KillTimer(w.hwnd(), ControlWnd::kTimedDisableTimer));
 }
 
