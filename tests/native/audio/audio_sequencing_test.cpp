@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -13,18 +15,24 @@ AudioConfig config(ShowOrder order, int32_t delay = 0, int32_t unit = 0) {
     return {.order = order, .delay = delay, .delayUnit = unit};
 }
 
-// Runs the machine as the worker would, with every wait answered at once,
-// and returns the first `count` tracks sent.
-std::vector<int32_t> tracksSent(AudioSequencer& s, size_t count) {
+// Runs the machine as the worker would, with every wait answered at once:
+// `playable` says which tracks the window can play (empty: all of them).
+// Returns the tracks sent, at most `count`, within `steps` steps or until the
+// music stops.
+std::vector<int32_t> drive(AudioSequencer& s, const std::vector<bool>& playable, int steps,
+                           size_t count = SIZE_MAX) {
     std::vector<int32_t> sent;
-    for (int guard = 0; sent.size() < count && guard < 100000; ++guard) {
+    int32_t last = -1;
+    for (int i = 0; i < steps && sent.size() < count && s.state() != AudioState::Stopped; ++i) {
         const AudioAction a = s.next();
         switch (a.kind) {
         case AudioActionKind::WaitGoAhead:
-            s.reportWait(WaitResult::Signalled);
+            s.reportWait(WaitResult::Signalled,
+                         last >= 0 && !playable.empty() && !playable[static_cast<size_t>(last)]);
             break;
         case AudioActionKind::SendTrack:
             sent.push_back(a.index);
+            last = a.index;
             s.reportTrack(true);
             break;
         case AudioActionKind::Pause:
@@ -35,6 +43,11 @@ std::vector<int32_t> tracksSent(AudioSequencer& s, size_t count) {
         }
     }
     return sent;
+}
+
+// The first `count` tracks sent when every track plays.
+std::vector<int32_t> tracksSent(AudioSequencer& s, size_t count) {
+    return drive(s, {}, 100000, count);
 }
 
 } // namespace
@@ -147,4 +160,58 @@ TEST(AudioSequencer, ATrackThatCannotBeReadEndsTheMusic) {
     }
     EXPECT_EQ(s.state(), AudioState::Stopped);
     EXPECT_EQ(s.nextAudioIndex(), 1);
+}
+
+// A store whose tracks no decoder reads is sent round once, then the music
+// stops; one track that plays keeps it going.
+TEST(AudioSequencer, MusicStopsOnceEveryTrackHasFailed) {
+    const struct {
+        const char* what;
+        ShowOrder order;
+        std::vector<bool> playable;
+        size_t sentAtMost; // within 200 steps
+        bool stopped;
+    } cases[] = {
+        {"sequential, none plays", ShowOrder::Sequential, {false, false, false}, 3, true},
+        {"random, none plays", ShowOrder::Random, {false, false, false}, 12, true},
+        {"one track, it fails", ShowOrder::Sequential, {false}, 1, true},
+        {"sequential, one plays", ShowOrder::Sequential, {false, true, false}, 200, false},
+        {"random, one plays", ShowOrder::Random, {false, false, true}, 200, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LcgRandom random(7);
+        AudioSequencer seq(config(c.order), static_cast<int32_t>(c.playable.size()), 0, random);
+        const std::vector<int32_t> sent = drive(seq, c.playable, 200);
+        EXPECT_EQ(seq.state() == AudioState::Stopped, c.stopped);
+        EXPECT_LE(sent.size(), c.sentAtMost);
+        if (c.stopped) {
+            // Every track was tried before the music stopped.
+            for (int32_t t = 0; t < static_cast<int32_t>(c.playable.size()); ++t)
+                EXPECT_NE(std::find(sent.begin(), sent.end(), t), sent.end()) << "track " << t;
+            EXPECT_EQ(seq.next().kind, AudioActionKind::Nothing);
+        } else {
+            EXPECT_GT(sent.size(), 20u);
+        }
+    }
+}
+
+// Failures count only until a track plays: a later round of failures starts
+// afresh.
+TEST(AudioSequencer, APlayedTrackStartsTheCountAgain) {
+    LcgRandom random(1);
+    AudioSequencer seq(config(ShowOrder::Sequential), 2, 0, random);
+    const auto track = [&](bool playable) {
+        for (AudioAction a = seq.next(); a.kind != AudioActionKind::SendTrack; a = seq.next())
+            seq.reportWait(a.kind == AudioActionKind::Pause ? WaitResult::TimedOut : WaitResult::Signalled);
+        seq.reportTrack(true);
+        ASSERT_EQ(seq.next().kind, AudioActionKind::WaitGoAhead);
+        seq.reportWait(WaitResult::Signalled, !playable);
+    };
+    track(false); // track 0 fails
+    track(true);  // track 1 plays
+    track(false); // track 0 fails again
+    EXPECT_NE(seq.state(), AudioState::Stopped);
+    track(false); // and track 1 too: all have failed since the last one played
+    EXPECT_EQ(seq.state(), AudioState::Stopped);
 }
