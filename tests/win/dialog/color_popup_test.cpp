@@ -331,8 +331,7 @@ TEST(ColorPopup, MoreColorsOpensTheSystemDialogOnTheColour) {
 TEST(ColorPopup, StaysOnTheScreenNearItsEdges) {
     Saver saver("Colour Edges", kCaptionColours);
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
     // The dialog moved to the bottom right corner, so that the colour row
     // lies near the bottom and its value near the right edge.
@@ -467,8 +466,7 @@ TEST(ColorPopupAtDpi, Measure) {
 
     Saver saver("Colour Dpi " + std::to_string(dpi), kCaptionColours);
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
     // Captions, then down to Font Color and open its button: the button
     // covers the row's value cell.
@@ -543,8 +541,7 @@ TEST(ColorPopupAtDpi, Measure) {
 TEST(ColorPopup, Screenshot) {
     Saver saver("Colour Shot", kCaptionColours);
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
     moveMouse(POINT{0, 0});
     sendWithin(rows, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 5));

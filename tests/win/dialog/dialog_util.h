@@ -219,6 +219,13 @@ inline HWND rowsOf(const Configure& c) {
     return grid ? ::GetDlgItem(grid, kRowsId) : nullptr;
 }
 
+// The rows window of a dialog the test has just started; a failure of the test
+// when the dialog did not open (the caller stops on a null window).
+inline HWND optionRows(const Configure& c) {
+    EXPECT_NE(c.dialog, nullptr);
+    return c.dialog ? rowsOf(c) : nullptr;
+}
+
 // An item's editor: the child of the rows window whose ID is the item's number
 // (items are numbered 1, 2, 3, ... in the order the rows were added).
 inline HWND editor(HWND rows, int number) {

@@ -50,8 +50,7 @@ std::string faceIn(const Saver& s) {
 TEST(OptionsPage, ChangedChoicesReachTheRegistryOnOk) {
     Saver saver("Options Ok", kGeneralAndMouse);
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr) << "no option grid";
 
     // Order: a click in its value opens its list over the cell.
@@ -80,8 +79,7 @@ TEST(OptionsPage, ChangedChoicesReachTheRegistryOnOk) {
 TEST(OptionsPage, CancelDiscardsTheChoices) {
     Saver saver("Options Cancel", kGeneralAndMouse);
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
     click(rows, 2, kValueX);
     key(editor(rows, 3), VK_DOWN);
@@ -127,8 +125,7 @@ TEST(OptionsPage, VideoValuesOutsideTheListsAsTheTableSays) {
     std::memcpy(&videos[8], &rate, 8);
     writeBlock(saver, "Videos", videos, sizeof videos);
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(sendWithin(editor(rows, 2), CB_GETCURSEL, 0, 0), CB_ERR);
     EXPECT_EQ(sendWithin(editor(rows, 3), CB_GETCURSEL, 0, 0), 0);
@@ -178,8 +175,7 @@ TEST(OptionsPage, AChangedRowIsWrittenFromItsChoice) {
     std::memcpy(&captions[84], &size, 4);
     writeBlock(saver, "Captions", captions.data(), static_cast<DWORD>(captions.size()));
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
     click(rows, 2, kValueX);
     ASSERT_TRUE(shown(editor(rows, 3)));
@@ -193,8 +189,7 @@ TEST(OptionsPage, EnableRulesGreyTheFontOptionsWhileThereIsNoCaption) {
     // Captions (1): Location (2), Font Size (3); closing (4).
     Saver saver("Options Rules", R"("allow": [10, 12])");
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
     click(rows, 2, kValueX);
     ASSERT_TRUE(shown(editor(rows, 3))) << "Font Size is editable with a caption";
@@ -220,8 +215,7 @@ TEST(OptionsPage, AnEditElsewhereKeepsOptionsGreyWhoseControllerIsNotShown) {
     Saver saver("Options Hidden Controller",
                 R"("allow": [1, 12], "defaults": {"captions": {"location": 0}})");
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
     click(rows, 3, kValueX);
     ASSERT_FALSE(shown(editor(rows, 4))) << "Font Size opened without a caption";
@@ -238,8 +232,7 @@ TEST(OptionsPage, ResampleIsGreyWhenImagesKeepTheirSize) {
     // Images (1): Size (2), Resample (3); closing (4).
     Saver saver("Options Resample", R"("allow": [3, 4], "defaults": {"images": {"size": 0}})");
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
     click(rows, 2, kValueX);
     EXPECT_FALSE(shown(editor(rows, 3))) << "Resample opened for original-size images";
@@ -254,8 +247,7 @@ TEST(OptionsPage, ResampleIsGreyWhenImagesKeepTheirSize) {
 TEST(OptionsPage, KeyboardCollapsesAndMovesTheSelection) {
     Saver saver("Options Keys", kGeneralAndMouse);
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
     click(rows, 0, 40); // select General
     key(rows, VK_LEFT); // collapse it: Mouse moves up to row 1
@@ -280,8 +272,7 @@ TEST(OptionsPage, KeyboardCollapsesAndMovesTheSelection) {
 TEST(OptionsPage, SplitterDragIsClamped) {
     Saver saver("Options Splitter", kGeneralAndMouse);
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
     RECT client{};
     ::GetClientRect(rows, &client);
@@ -308,8 +299,7 @@ TEST(OptionsPage, SplitterDragIsClamped) {
 TEST(OptionsPage, DoubleClickOnTheSplitterFitsTheLongestLabel) {
     Saver saver("Options Fit Labels", kGeneralAndMouse);
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
     HFONT normal = gridFont(false), bold = gridFont(true);
     int widest = 0;
@@ -338,8 +328,7 @@ TEST(OptionsPage, FontNameOffersTheInstalledFaces) {
         const std::vector<uint8_t> captions = captionsWithFace("Kestrel No Such Face");
         writeBlock(saver, "Captions", captions.data(), static_cast<DWORD>(captions.size()));
         Configure c(saver);
-        ASSERT_NE(c.dialog, nullptr);
-        HWND rows = rowsOf(c);
+        HWND rows = optionRows(c);
         ASSERT_NE(rows, nullptr);
         HWND fonts = editor(rows, 3);
         ASSERT_NE(fonts, nullptr) << "no font list";
@@ -356,8 +345,7 @@ TEST(OptionsPage, FontNameOffersTheInstalledFaces) {
         SCOPED_TRACE("choosing the last face");
         Saver saver("Options Chosen Face", allow);
         Configure c(saver);
-        ASSERT_NE(c.dialog, nullptr);
-        HWND rows = rowsOf(c);
+        HWND rows = optionRows(c);
         ASSERT_NE(rows, nullptr);
         click(rows, 2, kValueX);
         HWND fonts = editor(rows, 3);
@@ -379,8 +367,7 @@ TEST(OptionsPage, FontNameOffersTheInstalledFaces) {
 TEST(OptionsPage, NothingAllowedLeavesOnlyTheClosingRow) {
     Saver saver("Options None", R"("allow": "none")");
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(::GetWindow(rows, GW_CHILD), nullptr) << "an option editor exists";
     pressButton(c, IDOK);
@@ -490,8 +477,7 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
         writeBlock(saver, name, block->data(), static_cast<DWORD>(block->size()));
 
     Configure c(saver);
-    ASSERT_NE(c.dialog, nullptr);
-    HWND rows = rowsOf(c);
+    HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
     // The rows by number: General 1, Delay 2, Order 3, Mute 4; Images 5,
     // Size 6, Resample 7, Alignment 8, Sharpen 9, Background Style 10,

@@ -12,12 +12,11 @@
 //   audio_bench.exe ENGINE.scr SECONDS
 //   audio_bench.exe make-wav OUT.wav SECONDS     a noisy chord to encode as tracks
 #include "audio/wave_file.h"
-#include "engine/app/saver_app_win.h"
 #include "engine/show/audio_worker_win.h"
-#include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/show/worker_threads_win.h"
 #include "tests/win/harness/win_harness.h"
+#include "tests/win/show_worker/bench_show.h"
 
 #include <windows.h>
 
@@ -80,24 +79,19 @@ int main(int argc, char** argv) {
     }
     const double runMs = std::atof(argv[2]) * 1000.0;
 
-    SaverApp app;
-    if (!app.openContentFor(argv[1], true)) {
-        std::fprintf(stderr, "audio_bench: cannot open the store of %s\n", argv[1]);
+    showbench::BenchStore store;
+    if (!store.open("audio_bench", argv[1]))
         return 1;
-    }
-    LoadedContent& content = app.content();
+    LoadedContent& content = store.content();
     const SaverSettings& settings = content.settings;
     const double pauseMs =
         settings.audio.delay * (settings.audio.delayUnit == 0 ? 1000.0 : 60000.0) + 100.0;
-    std::string folder = argv[1];
-    folder.erase(folder.find_last_of("\\/") + 1);
 
     SlideShowWnd show(settings, content.content);
     if (!show.createFullScreen())
         return 1;
     std::atomic<int32_t> position{0}, audioPosition{0};
-    auto worker = std::make_unique<ShowWorker>(app.contentStore(), settings, content.content,
-                                               folder, 0, &position);
+    auto worker = store.pictureWorker(&position);
     auto audio = std::make_unique<AudioWorker>(argv[1], settings.audio, 0, &audioPosition);
     show.setWorkers(std::make_unique<WorkerThreads>(std::move(worker), std::move(audio), false));
     show.startShow();

@@ -38,19 +38,8 @@ struct PackedStore : PackedShow {
     PackedStore(std::string t, const StoreOptions& o) : PackedShow(kPublisher, std::move(t)) {
         EXPECT_TRUE(
             writeFile(dir.path() + "p.bmp", showtest::solidImage(32, 24, 0x505050)->encodeBmp()));
-        std::string tracks;
-        for (int i = 0; i < kTracks; ++i) {
-            const std::string name = "track" + std::to_string(i) + ".wav";
-            EXPECT_TRUE(writeFile(dir.path() + name, trackFile(i)));
-            tracks += (i > 0 ? ", \"" : "\"") + name + "\"";
-        }
-        std::string extra;
-        if (o.opening) {
-            EXPECT_TRUE(writeFile(dir.path() + "opening.bmp",
-                                  showtest::solidImage(32, 24, 0x8C8C8C)->encodeBmp()));
-            extra = "\"opening\": {\"image\": \"opening.bmp\", \"delay\": " +
-                    std::to_string(o.openingDelay) + "}, ";
-        }
+        const std::string tracks = writeTracks(kTracks);
+        const std::string extra = o.opening ? writeOpening(0x8C8C8C, o.openingDelay) : "";
         const std::string json =
             "{\"title\": \"" + title + "\", \"publisher\": \"" + kPublisher + "\", " + extra +
             "\"defaults\": {\"display\": {\"delay\": 60, \"mute\": " + std::to_string(o.mute) +

@@ -128,6 +128,22 @@ bool PackedShow::pack(const std::string& manifest) const {
     return harness::copyFile(harness::binDir() + "kestrel.scr", engine());
 }
 
+std::string PackedShow::writeTracks(int count) const {
+    std::string tracks;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "track" + std::to_string(i) + ".wav";
+        EXPECT_TRUE(harness::writeFile(dir.path() + name, trackFile(i)));
+        tracks += (i > 0 ? ", \"" : "\"") + name + "\"";
+    }
+    return tracks;
+}
+
+std::string PackedShow::writeOpening(uint32_t rgb, int delay) const {
+    EXPECT_TRUE(
+        harness::writeFile(dir.path() + "opening.bmp", solidImage(32, 24, rgb)->encodeBmp()));
+    return "\"opening\": {\"image\": \"opening.bmp\", \"delay\": " + std::to_string(delay) + "}, ";
+}
+
 void PackedShow::setRuntime(const char* name, int32_t value) const {
     RegistryProfile(publisher, title).writeInt("Runtime", name, value);
 }

@@ -72,6 +72,13 @@ public:
     // Writes the manifest as show.json beside the files the test put into the
     // folder, packs it and copies the engine there; false when a step failed.
     bool pack(const std::string& manifest) const;
+    // Writes track0.wav, track1.wav, ... (trackFile's tones) into the folder;
+    // the manifest's list of their names.
+    std::string writeTracks(int count) const;
+    // Writes opening.bmp, a picture of one colour, into the folder; the
+    // manifest's opening entry that holds it for delay seconds, with the comma
+    // that follows it.
+    std::string writeOpening(uint32_t rgb, int delay) const;
     std::string engine() const { return dir.path() + title + ".scr"; }
     std::string key() const { return "Software\\" + publisher + "\\" + title; }
     std::string runtimeKey() const { return key() + "\\Runtime"; }

@@ -41,18 +41,8 @@ struct MediaShow : PackedShow {
         picture("first.bmp", kFirstColour);
         picture("last.bmp", kLastColour);
         EXPECT_TRUE(copyFile(clipPath("green.avi"), dir.path() + "clip.avi"));
-        std::string tracks;
-        for (int i = 0; i < kTrackLevels; ++i) {
-            const std::string name = "track" + std::to_string(i) + ".wav";
-            EXPECT_TRUE(writeFile(dir.path() + name, trackFile(i)));
-            tracks += (i > 0 ? ", \"" : "\"") + name + "\"";
-        }
-        std::string extra;
-        if (opening) {
-            picture("opening.bmp", kOpeningColour);
-            extra = "\"opening\": {\"image\": \"opening.bmp\", \"delay\": " +
-                    std::to_string(kOpeningDelay) + "}, ";
-        }
+        const std::string tracks = writeTracks(kTrackLevels);
+        const std::string extra = opening ? writeOpening(kOpeningColour, kOpeningDelay) : "";
         const std::string json =
             "{\"title\": \"" + title + "\", \"publisher\": \"" + publisher + "\", " + extra +
             "\"defaults\": {\"display\": {\"delay\": 1, \"order\": 1}, \"captions\": "

@@ -15,11 +15,10 @@
 //
 // After ITEMS pictures (the store should use Cut only) the key is posted
 // KEY_AFTER_MS after the last picture finished arriving.
-#include "engine/app/saver_app_win.h"
-#include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/show/worker_threads_win.h"
 #include "tests/win/harness/win_harness.h"
+#include "tests/win/show_worker/bench_show.h"
 
 #include <psapi.h>
 #include <windows.h>
@@ -96,24 +95,19 @@ int main(int argc, char** argv) {
     const int items = std::atoi(argv[2]);
     const double keyAfterMs = std::atof(argv[3]);
 
-    SaverApp app;
-    if (!app.openContentFor(argv[1], true)) {
-        std::fprintf(stderr, "show_pace_bench: cannot open the store of %s\n", argv[1]);
+    showbench::BenchStore store;
+    if (!store.open("show_pace_bench", argv[1]))
         return 1;
-    }
-    LoadedContent& content = app.content();
+    LoadedContent& content = store.content();
     const SaverSettings& settings = content.settings;
     const double holdMs =
         settings.display.delay * (settings.display.delayUnit == 0 ? 1000 : 60000) + 100.0;
-    std::string folder = argv[1];
-    folder.erase(folder.find_last_of("\\/") + 1);
 
     SlideShowWnd show(settings, content.content);
     if (!show.createFullScreen())
         return 1;
     std::atomic<int32_t> position{0};
-    auto worker = std::make_unique<ShowWorker>(app.contentStore(), settings, content.content,
-                                               folder, 0, &position);
+    auto worker = store.pictureWorker(&position);
     auto timed = std::make_unique<TimedWorkers>(
         std::make_unique<WorkerThreads>(std::move(worker), nullptr, true));
     TimedWorkers* workers = timed.get();
