@@ -389,9 +389,20 @@ std::unique_ptr<Image> ShowWorker::decode(const std::vector<uint8_t>& data,
     // A large JPEG is decoded no larger than the view will show it.
     DecodeHint hint =
         params.viewWidth > 0 && params.viewHeight > 0 ? composeDecodeHint(params) : DecodeHint{};
-    // A decode can take seconds; leaving the show does not wait for it.
-    hint.cancelled = [](void* event) { return stopRequested(static_cast<HANDLE>(event)); };
-    hint.context = stop;
+    // A decode can take seconds; leaving the show does not wait for it. The
+    // decoder asks at every row group, and under Wine each look at the event
+    // is a round trip to the server (a 24-megapixel photo would pay ~2,000 of
+    // them), so the event is looked at every 32nd question only: a few
+    // milliseconds of decoding apart.
+    struct StopQuestion {
+        HANDLE stop;
+        unsigned asked;
+    } question{stop, 0};
+    hint.cancelled = [](void* context) {
+        auto* q = static_cast<StopQuestion*>(context);
+        return q->asked++ % 32 == 0 && stopRequested(q->stop);
+    };
+    hint.context = &question;
     auto image = std::make_unique<Image>();
     if (!image->decode(data.data(), data.size(), detectImageFormat(data.data(), data.size()), hint))
         return nullptr;
