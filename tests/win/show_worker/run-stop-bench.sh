@@ -109,6 +109,10 @@ cat >"$work/Stop.json" <<JSON
 JSON
 pack="$build/bin/kestrel-pack.exe"
 "$env_sh" start "$state" >/dev/null
+# With no window manager here, Wine's X11 driver waits 2 s for one to withdraw
+# a managed (full-screen) window as it is destroyed; with its windows
+# unmanaged the figure is the engine's own way out.
+"$env_sh" run "$state" reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
 (cd "$work" && "$env_sh" run "$state" "$pack" build Stop.json -o Plain.ibx >/dev/null)
 "$work/swap" "$work/Plain.ibx" 100 0 "$work/scans.jpg" "$work/Stop.ibx"
 cp "$engine" "$work/Stop.scr"
