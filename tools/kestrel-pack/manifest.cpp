@@ -597,6 +597,12 @@ bool readManifest(Reader& r, const json& j, Manifest& m) {
     return true;
 }
 
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
 // Names that photo folders carry but that hold no pictures of the show:
 // thumbnails and settings of file managers and photo programs, recycle bins.
 bool isHiddenOrSystemName(const std::string& name) {
@@ -605,26 +611,8 @@ bool isHiddenOrSystemName(const std::string& name) {
         "@eadir",    "__macosx",    "lost+found",  "icon\r"};
     if (name.empty() || name[0] == '.')
         return true;
-    std::string lower = name;
-    for (char& c : lower)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return std::find(std::begin(kSystemNames), std::end(kSystemNames), lower) !=
+    return std::find(std::begin(kSystemNames), std::end(kSystemNames), lowerCase(name)) !=
            std::end(kSystemNames);
-}
-
-// Whether path lies inside root (both canonical).
-bool isInside(const fs::path& path, const fs::path& root) {
-    auto p = path.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++p)
-        if (p == path.end() || *p != *r)
-            return false;
-    return true;
-}
-
-std::string lowerCase(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return text;
 }
 
 // A picture the scan found: its file, its name in the folder and what its
@@ -701,7 +689,7 @@ private:
                 passOver(name, PassOverKind::Link, "a link to a folder (links are not followed)");
                 return true;
             }
-            if (!isInside(target, canonicalRoot_)) {
+            if (!staysInsideFolder(canonicalRoot_, target)) {
                 passOver(name, PassOverKind::Link, "a link to a file outside the folder");
                 return true;
             }
