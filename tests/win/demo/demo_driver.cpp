@@ -89,38 +89,6 @@ void key(HWND w, UINT vk) {
     sendWithin(w, WM_KEYUP, vk, 0xC0000001);
 }
 
-// Memory inside another process, for control requests that carry pointers.
-class RemoteBlock {
-public:
-    RemoteBlock(DWORD pid, size_t size) : size_(size) {
-        process_ =
-            ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (process_)
-            address_ = static_cast<uint8_t*>(
-                ::VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
-    }
-    ~RemoteBlock() {
-        if (address_)
-            ::VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
-        if (process_)
-            ::CloseHandle(process_);
-    }
-    RemoteBlock(const RemoteBlock&) = delete;
-    RemoteBlock& operator=(const RemoteBlock&) = delete;
-    uint8_t* address() const { return address_; }
-    bool write(const void* data, size_t n) {
-        return address_ && n <= size_ && ::WriteProcessMemory(process_, address_, data, n, nullptr);
-    }
-    bool read(void* data, size_t n) {
-        return address_ && n <= size_ && ::ReadProcessMemory(process_, address_, data, n, nullptr);
-    }
-
-private:
-    HANDLE process_ = nullptr;
-    uint8_t* address_ = nullptr;
-    size_t size_;
-};
-
 // ------------------------------------------------------------------ show
 
 // Whether a screen area is all but black (every 61st pixel looked at).

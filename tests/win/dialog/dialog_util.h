@@ -105,37 +105,6 @@ struct Configure {
     }
 };
 
-// Memory inside the engine's process, for the tab control's requests that
-// carry pointers.
-class RemoteBlock {
-public:
-    RemoteBlock(DWORD pid, size_t size) : size_(size) {
-        process_ =
-            ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (process_)
-            address_ = static_cast<uint8_t*>(
-                ::VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
-    }
-    ~RemoteBlock() {
-        if (address_)
-            ::VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
-        if (process_)
-            ::CloseHandle(process_);
-    }
-    uint8_t* address() const { return address_; }
-    bool write(const void* data, size_t n, size_t at = 0) {
-        return at + n <= size_ && ::WriteProcessMemory(process_, address_ + at, data, n, nullptr);
-    }
-    bool read(void* data, size_t n, size_t at = 0) {
-        return at + n <= size_ && ::ReadProcessMemory(process_, address_ + at, data, n, nullptr);
-    }
-
-private:
-    HANDLE process_ = nullptr;
-    uint8_t* address_ = nullptr;
-    size_t size_;
-};
-
 inline LRESULT sendWithin(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     DWORD_PTR result = 0;
     ::SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, kWait, &result);

@@ -122,4 +122,39 @@ private:
     HWND hwnd_ = nullptr;
 };
 
+// Memory inside another process, for control requests that carry pointers
+// (tab, tooltip and rich-edit requests sent to a window of the engine).
+class RemoteBlock {
+public:
+    RemoteBlock(DWORD pid, size_t size) : size_(size) {
+        process_ =
+            ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_)
+            address_ = static_cast<uint8_t*>(
+                ::VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    }
+    ~RemoteBlock() {
+        if (address_)
+            ::VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+        if (process_)
+            ::CloseHandle(process_);
+    }
+    RemoteBlock(const RemoteBlock&) = delete;
+    RemoteBlock& operator=(const RemoteBlock&) = delete;
+    uint8_t* address() const { return address_; }
+    bool write(const void* data, size_t n, size_t at = 0) {
+        return address_ && at + n <= size_ &&
+               ::WriteProcessMemory(process_, address_ + at, data, n, nullptr);
+    }
+    bool read(void* data, size_t n, size_t at = 0) {
+        return address_ && at + n <= size_ &&
+               ::ReadProcessMemory(process_, address_ + at, data, n, nullptr);
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    uint8_t* address_ = nullptr;
+    size_t size_;
+};
+
 } // namespace harness
