@@ -53,6 +53,13 @@ start)
     "$WINESERVER" -w
     touch "$WINEPREFIX/.booted"
   fi
+  if [ ! -f "$WINEPREFIX/.no-crash-dialog" ]; then
+    # A program that faults ends at once with a backtrace on its output:
+    # Wine's crash dialog would hold it (and its windows on the screen) until
+    # the test's time-out, and the tests after it would see those windows.
+    "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+      >>"$state/wineboot.log" 2>&1 && touch "$WINEPREFIX/.no-crash-dialog"
+  fi
   # Keep one wineserver alive for the whole run: programs then start fast.
   "$WINESERVER" -p </dev/null >/dev/null 2>&1
   echo "wine-env: display $DISPLAY, prefix $WINEPREFIX"
