@@ -66,6 +66,7 @@ start)
   ;;
 stop)
   "$WINESERVER" -k 2>/dev/null
+  rm -f "$state/run-unfinished"
   if [ -f "$state/xvfb.pid" ]; then
     kill "$(cat "$state/xvfb.pid")" 2>/dev/null
     rm -f "$state/xvfb.pid"
@@ -79,9 +80,20 @@ run)
   # Wine may start helper processes (services, explorer) that live on after
   # the program; giving the program a file instead of our output pipe keeps
   # them from holding the caller's pipe open.
+  # A run that was ended from outside (a test's time-out kills this script)
+  # leaves its mark: its Windows processes may live on in the prefix with
+  # their windows on the screen, so the next run ends them first.
+  if [ -f "$state/run-unfinished" ]; then
+    echo "wine-env: the last run was ended from outside; ending what it left in the prefix" >&2
+    "$WINESERVER" -k 2>/dev/null
+    "$WINESERVER" -w 2>/dev/null
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  fi
+  touch "$state/run-unfinished"
   out="$(mktemp "$state/run.XXXXXX")"
   "$WINE" "$@" </dev/null >"$out" 2>&1
   rc=$?
+  rm -f "$state/run-unfinished"
   cat "$out"
   rm -f "$out"
   exit $rc
