@@ -478,6 +478,18 @@ void SlideShowWnd::teardown() {
 
 LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+    case WM_DISPLAYCHANGE:
+        if (hasViewRect_) {
+            // A monitor came, went or changed: first cover whatever the
+            // screen is now, so that no monitor shows the desktop, then end
+            // the show the way input does.
+            ::SetWindowPos(hwnd(), HWND_TOPMOST, ::GetSystemMetrics(SM_XVIRTUALSCREEN),
+                           ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                           ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                           ::GetSystemMetrics(SM_CYVIRTUALSCREEN), SWP_NOACTIVATE);
+            ::PostMessageA(hwnd(), WM_CLOSE, 0, 0);
+        }
+        break;
     case WM_SHOW_IMAGE:
         showImage(std::unique_ptr<ShowImageRequest>(reinterpret_cast<ShowImageRequest*>(lp)));
         return 0;
