@@ -210,6 +210,8 @@ void SaverApp::startShowWindow() {
     auto worker =
         std::make_unique<ShowWorker>(contentStore_, content_.settings, content_.content,
                                      engineFolder(), runtime_.nextItemIndex, &showPosition_);
+    if (content_.hasFolderSource)
+        worker->useFolders(content_.folderSource);
     // The audio worker ends at once when there is no audio store beside the
     // engine; preview and Mute leave it out altogether.
     audioPosition_.store(runtime_.nextAudioIndex);
