@@ -32,6 +32,9 @@ struct LoadedContent {
     // (then the store shows only its own items): hasFolderSource is false.
     bool hasFolderSource;
     FolderSource folderSource;
+    // How folder pictures are captioned (a FolderCaption; 0 none). The user's
+    // choice, kept with the user's folders beside the Options values.
+    int32_t folderCaption;
 };
 
 // Reads a fixed-size record into image. The record must be exactly `size` bytes;
