@@ -220,7 +220,7 @@ void SaverApp::startShowWindow() {
         std::make_unique<ShowWorker>(contentStore_, content_.settings, content_.content,
                                      engineFolder(), runtime_.nextItemIndex, &showPosition_);
     if (content_.hasFolderSource)
-        worker->useFolders(content_.folderSource);
+        worker->useFolders(content_.folderSource, content_.folderCaption);
     // The audio worker ends at once when there is no audio store beside the
     // engine; preview and Mute leave it out altogether.
     audioPosition_.store(runtime_.nextAudioIndex);

@@ -64,7 +64,7 @@ int64_t FolderSequence::nextRandom(size_t count) {
             bag_.push_back(static_cast<uint32_t>(i));
     }
     size_t r = draw(bag_.size());
-    if (bag_.size() > 1 && bag_[r] == last_) {
+    if (bag_.size() > 1 && bag_[r] == avoid_) {
         // A round's first picture is not the one that ended the last round:
         // take any other.
         r = (r + 1 + draw(bag_.size() - 1)) % bag_.size();
@@ -72,6 +72,8 @@ int64_t FolderSequence::nextRandom(size_t count) {
     const uint32_t picked = bag_[r];
     bag_[r] = bag_.back();
     bag_.pop_back();
+    shownBefore_ = avoid_;
+    avoid_ = picked;
     return last_ = picked;
 }
 

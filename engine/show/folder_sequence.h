@@ -39,6 +39,11 @@ public:
     // not yet reached the next picture).
     int64_t next(const FoundPictures& found);
 
+    // The picture last returned by next could not be shown (unreadable,
+    // damaged): a new round may then begin with anything but the picture
+    // shown before it.
+    void passedOver() { avoid_ = shownBefore_; }
+
     // The position of the picture last returned by next (to be saved).
     FolderPosition position(const FoundPictures& found) const;
 
@@ -53,6 +58,8 @@ private:
     Order order_;
     RandomSource& random_;
     int64_t last_ = kNone;
+    int64_t avoid_ = kNone;       // the picture on screen: a round does not begin with it
+    int64_t shownBefore_ = kNone; // avoid_ before the last draw
     // Random order.
     std::vector<uint32_t> bag_; // not yet shown in this round
     size_t known_ = 0;          // found pictures already put in the bag

@@ -3,6 +3,7 @@
 #include "engine/media/animation_control_win.h"
 #include "engine/media/clock_win.h"
 #include "engine/media/video_player_win.h"
+#include "engine/settings/folder_settings.h"
 #include "engine/show/folder_scan_win.h"
 #include "engine/show/folder_sequence.h"
 #include "engine/show/image_compose.h"
@@ -89,9 +90,64 @@ struct FolderShow {
     FolderScanOptions options;
     FolderScanThread scan;
     FolderSequence sequence;
+    int32_t caption = 0; // a FolderCaption
+    bool authorTextRead = false;
+    std::u16string authorText; // the caption of the store's first item
 };
 
-void ShowWorker::useFolders(const FolderSource& source) {
+namespace {
+
+// Store captions are Windows-1252 text.
+std::u16string wideFromWindows1252(const std::string& text) {
+    if (text.empty())
+        return {};
+    const int n =
+        ::MultiByteToWideChar(1252, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0)
+        return {};
+    std::u16string out(static_cast<size_t>(n), u'\0');
+    ::MultiByteToWideChar(1252, 0, text.data(), static_cast<int>(text.size()),
+                          reinterpret_cast<wchar_t*>(out.data()), n);
+    return out;
+}
+
+// The caption of a folder picture, with a space each side; empty for none.
+std::u16string folderCaptionText(int32_t choice, const FoundPictures& found, size_t index,
+                                 const std::vector<uint8_t>& data, const std::u16string& author) {
+    std::u16string text;
+    switch (static_cast<FolderCaption>(choice)) {
+    case FolderCaption::FileName: {
+        text = found.name(index);
+        const size_t dot = text.find_last_of(u'.');
+        if (dot != std::u16string::npos && dot > 0)
+            text.erase(dot);
+        break;
+    }
+    case FolderCaption::FolderName:
+        text = found.folderName(index);
+        break;
+    case FolderCaption::DateTaken:
+        if (detectImageFormat(data.data(), data.size()) == kFormatJpeg) {
+            const std::string date = jpegExifDateTaken(data.data(), data.size());
+            text.assign(date.begin(), date.end());
+        }
+        break;
+    case FolderCaption::AuthorText:
+        text = author;
+        break;
+    case FolderCaption::None:
+        break;
+    }
+    if (text.empty())
+        return {};
+    if (text.size() > kCaptionMax)
+        text.resize(kCaptionMax);
+    return u" " + text + u" ";
+}
+
+} // namespace
+
+void ShowWorker::useFolders(const FolderSource& source, int32_t caption) {
     folders_ = std::make_unique<FolderShow>(settings_.display.order == 1
                                                 ? FolderSequence::Order::Sequential
                                                 : FolderSequence::Order::Random,
@@ -102,6 +158,7 @@ void ShowWorker::useFolders(const FolderSource& source) {
             folders_->roots.push_back(std::move(root));
     }
     folders_->options.includeSubfolders = source.includeSubfolders;
+    folders_->caption = caption;
 }
 
 ShowWorker::ShowWorker(ContentStore& store, const SaverSettings& settings,
@@ -388,11 +445,22 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
     if (index == FolderSequence::kNone)
         return ItemOutcome::Skipped; // nothing found yet: asked again next step
     std::vector<uint8_t> data;
-    if (!readFileWide(found.path(static_cast<size_t>(index)), data, kLargestPictureFile))
+    if (!readFileWide(found.path(static_cast<size_t>(index)), data, kLargestPictureFile)) {
+        folders_->sequence.passedOver();
         return ItemOutcome::Skipped;
+    }
     notify(action.index, PrepareStage::Read, stop);
     if (stopRequested(stop))
         return std::nullopt;
+    if (folders_->caption == static_cast<int32_t>(FolderCaption::AuthorText) &&
+        !folders_->authorTextRead) {
+        folders_->authorTextRead = true;
+        ItemInfo info{};
+        if (readItemInfo(store_, 0, info))
+            folders_->authorText = wideFromWindows1252(fieldText(info.caption));
+    }
+    const std::u16string caption = folderCaptionText(
+        folders_->caption, found, static_cast<size_t>(index), data, folders_->authorText);
     // A photo is stored as the camera was held; EXIF says how to turn it.
     const int orientation = detectImageFormat(data.data(), data.size()) == kFormatJpeg
                                 ? jpegExifOrientation(data.data(), data.size())
@@ -403,10 +471,12 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
         std::swap(decodeParams.viewWidth, decodeParams.viewHeight);
     std::unique_ptr<Image> image = decode(data, decodeParams, stop);
     std::vector<uint8_t>().swap(data);
-    if (!image)
-        return stopRequested(stop) ? std::nullopt : std::optional(ItemOutcome::Skipped);
-    if (!orientImage(*image, orientation))
+    if (!image || !orientImage(*image, orientation)) {
+        if (stopRequested(stop))
+            return std::nullopt;
+        folders_->sequence.passedOver();
         return ItemOutcome::Skipped;
+    }
     notify(action.index, PrepareStage::Decoded, stop);
     if (stopRequested(stop))
         return std::nullopt;
@@ -422,6 +492,7 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
         request->hasEffect = 1;
     }
     copyField(request->caption, captionText(""));
+    request->wideCaption = caption;
     if (!postImage(stop, window, std::move(request)))
         return std::nullopt;
     notify(static_cast<int32_t>(index), PrepareStage::Posted, stop);

@@ -66,7 +66,8 @@ public:
     // The store names folders on the user's machine: the show's pictures are
     // theirs, found by a walk that starts with the worker. Set before the show
     // starts.
-    void useFolders(const FolderSource& source);
+    // caption is a FolderCaption: what each picture's caption says.
+    void useFolders(const FolderSource& source, int32_t caption = 0);
 
     const ShowSequencer& sequencer() const { return sequencer_; }
     // Set before the show starts; null for none.

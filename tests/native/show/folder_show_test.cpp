@@ -262,6 +262,25 @@ TEST(FolderSequence, RandomShowsEveryPictureOnceARoundAndNeverTwiceInARow) {
     }
 }
 
+// A picture that cannot be shown does not count as the one on screen: the
+// next round still does not begin with the picture that is.
+TEST(FolderSequence, RandomNeverRepeatsThePictureOnScreenAcrossPassedOverOnes) {
+    FoundPictures found;
+    numbered(found, 3);
+    LcgRandom random(11);
+    FolderSequence sequence(FolderSequence::Order::Random, random);
+    int64_t onScreen = FolderSequence::kNone;
+    for (int i = 0; i < 300; ++i) {
+        const int64_t next = sequence.next(found);
+        if (next == 2) { // damaged
+            sequence.passedOver();
+            continue;
+        }
+        EXPECT_NE(next, onScreen) << i;
+        onScreen = next;
+    }
+}
+
 TEST(FolderSequence, RandomTakesNewFindsIntoTheRunningRound) {
     FoundPictures found;
     const uint32_t root = found.addFolder(FoundPictures::kNoFolder, u"R");

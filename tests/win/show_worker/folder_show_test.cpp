@@ -202,6 +202,8 @@ struct FolderRun {
     WorkerThreads* workers = nullptr;
     std::atomic<int32_t> position{0};
     std::vector<std::string> pictures;
+    std::vector<std::u16string> captions;
+    int32_t caption = 0; // FolderCaption for the run
 
     bool start(const PackedShow& store) {
         if (!app.openContentFor(store.engine(), true) || !app.content().hasFolderSource)
@@ -212,7 +214,7 @@ struct FolderRun {
             return false;
         auto worker = std::make_unique<ShowWorker>(app.contentStore(), content.settings,
                                                    content.content, store.dir.path(), 0, &position);
-        worker->useFolders(content.folderSource);
+        worker->useFolders(content.folderSource, caption);
         auto threads = std::make_unique<WorkerThreads>(std::move(worker), nullptr, true);
         workers = threads.get();
         show->setWorkers(std::move(threads));
@@ -226,9 +228,11 @@ struct FolderRun {
                 return false;
             MSG msg;
             while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == WM_SHOW_IMAGE && msg.hwnd == show->hwnd())
-                    pictures.push_back(
-                        whichPicture(*reinterpret_cast<ShowImageRequest*>(msg.lParam)->image));
+                if (msg.message == WM_SHOW_IMAGE && msg.hwnd == show->hwnd()) {
+                    const auto* request = reinterpret_cast<ShowImageRequest*>(msg.lParam);
+                    pictures.push_back(whichPicture(*request->image));
+                    captions.push_back(request->wideCaption);
+                }
                 ::DispatchMessageA(&msg);
             }
             ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
@@ -267,6 +271,29 @@ TEST(FolderShow, SequentialGoesByFolderAndName) {
     const std::vector<std::string> expected = {"a.bmp",  "b.jpg",   "greek",
                                                "turned", "chinese", "a.bmp"};
     EXPECT_EQ(run.pictures, expected);
+}
+
+// Captions from the names, in any script, and nothing where the choice finds
+// nothing (no EXIF date in these pictures).
+TEST(FolderShow, CaptionsFromFileAndFolderNames) {
+    FolderStore store("Folder Captions", 1);
+    const struct {
+        int32_t choice;
+        std::vector<std::u16string> expected;
+    } cases[] = {
+        {1, {u" a ", u" b ", u" \u03a6\u03c9\u03c4\u03cc ", u" turned ", u" \u732b "}},
+        {2, {u" pics ", u" pics ", u" pics ", u" sub ", u" \u7167\u7247 "}},
+        {3, {u"", u"", u"", u"", u""}},
+        {0, {u"", u"", u"", u"", u""}},
+    };
+    for (const auto& c : cases) {
+        FolderRun run;
+        run.caption = c.choice;
+        ASSERT_TRUE(run.start(store));
+        ASSERT_TRUE(run.pumpUntil(5));
+        run.captions.resize(5);
+        EXPECT_EQ(run.captions, c.expected) << c.choice;
+    }
 }
 
 // A large tree still being walked when the show ends: stopping the workers
