@@ -53,12 +53,20 @@ start)
     "$WINESERVER" -w
     touch "$WINEPREFIX/.booted"
   fi
+  if [ ! -f "$WINEPREFIX/.no-crash-dialog" ]; then
+    # A program that faults ends at once with a backtrace on its output:
+    # Wine's crash dialog would hold it (and its windows on the screen) until
+    # the test's time-out, and the tests after it would see those windows.
+    "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+      >>"$state/wineboot.log" 2>&1 && touch "$WINEPREFIX/.no-crash-dialog"
+  fi
   # Keep one wineserver alive for the whole run: programs then start fast.
   "$WINESERVER" -p </dev/null >/dev/null 2>&1
   echo "wine-env: display $DISPLAY, prefix $WINEPREFIX"
   ;;
 stop)
   "$WINESERVER" -k 2>/dev/null
+  rm -f "$state/run-unfinished"
   if [ -f "$state/xvfb.pid" ]; then
     kill "$(cat "$state/xvfb.pid")" 2>/dev/null
     rm -f "$state/xvfb.pid"
@@ -72,9 +80,20 @@ run)
   # Wine may start helper processes (services, explorer) that live on after
   # the program; giving the program a file instead of our output pipe keeps
   # them from holding the caller's pipe open.
+  # A run that was ended from outside (a test's time-out kills this script)
+  # leaves its mark: its Windows processes may live on in the prefix with
+  # their windows on the screen, so the next run ends them first.
+  if [ -f "$state/run-unfinished" ]; then
+    echo "wine-env: the last run was ended from outside; ending what it left in the prefix" >&2
+    "$WINESERVER" -k 2>/dev/null
+    "$WINESERVER" -w 2>/dev/null
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  fi
+  touch "$state/run-unfinished"
   out="$(mktemp "$state/run.XXXXXX")"
   "$WINE" "$@" </dev/null >"$out" 2>&1
   rc=$?
+  rm -f "$state/run-unfinished"
   cat "$out"
   rm -f "$out"
   exit $rc

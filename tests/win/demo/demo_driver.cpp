@@ -35,16 +35,6 @@ constexpr int kTabsId = 1001;
 constexpr int kOptionsPage = 136;
 constexpr int kGridId = 100, kRowsId = 30000;
 
-bool waitUntil(const std::function<bool()>& done, DWORD timeoutMs = kWait) {
-    const DWORD start = ::GetTickCount();
-    while (!done()) {
-        if (::GetTickCount() - start > timeoutMs)
-            return false;
-        ::Sleep(20);
-    }
-    return true;
-}
-
 int failWith(const std::string& why) {
     std::printf("demo_driver: %s\n", why.c_str());
     std::fflush(stdout);

@@ -52,16 +52,6 @@ void press(WORD vk) {
     ::SendInput(2, in, sizeof in[0]);
 }
 
-template <class Done> bool waitUntil(Done done) {
-    const DWORD start = ::GetTickCount();
-    while (!done()) {
-        if (::GetTickCount() - start > kWait)
-            return false;
-        ::Sleep(20);
-    }
-    return true;
-}
-
 POINT onScreen(HWND w, int x, int y) {
     POINT p{x, y};
     ::ClientToScreen(w, &p);

@@ -380,6 +380,16 @@ bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     return true;
 }
 
+bool waitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = ::GetTickCount();
+    while (!done()) {
+        if (::GetTickCount() - start > timeoutMs)
+            return false;
+        ::Sleep(20);
+    }
+    return true;
+}
+
 double nowMs() {
     LARGE_INTEGER f, c;
     ::QueryPerformanceFrequency(&f);

@@ -85,6 +85,9 @@ void deleteRegTree(const std::string& key);
 void pumpPending();
 // Dispatches messages until done() or the timeout; returns done().
 bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
+// Polls done() every 20 ms, dispatching nothing (the windows watched belong to
+// another thread or process), until it holds or the timeout; returns done().
+bool waitUntil(const std::function<bool()>& done, DWORD timeoutMs = 30000);
 // Milliseconds of the performance counter, and the processor time (kernel and
 // user) this process has used, for the benchmark programs.
 double nowMs();

@@ -7,15 +7,35 @@
 # For the Media Foundation tests: Wine's Media Foundation takes the process
 # down after main has returned (a segmentation fault in one of its own threads
 # during teardown; a 40-line program that only plays one file through it ends
-# the same way), so the exit code says nothing about the tests. The run
-# passes when the report exists, lists at least one test, and has no failure,
-# error or skipped test; a crash before the report was written fails it.
+# the same way), and now and then hangs there instead, so the exit code says
+# nothing about the tests. The run passes when the report exists, lists at
+# least one test, and has no failure, error or skipped test; a crash before the
+# report was written fails it, and a program still running 30 s after its
+# report is ended.
 set -uo pipefail
 env_sh="${1:?usage}"; state="${2:?usage}"; program="${3:?usage}"; shift 3
 report="$(mktemp /tmp/kestrel-report.XXXXXX)"
 rm -f "$report"; report="$report.xml"
 trap 'rm -f "$report"' EXIT
-"$env_sh" run "$state" "$program" "--gtest_output=xml:Z:${report//\//\\}" "$@"
+# The program runs in a process group of its own, so that a teardown that
+# hangs instead of crashing can be ended (ours only) once the report is whole.
+set -m
+"$env_sh" run "$state" "$program" "--gtest_output=xml:Z:${report//\//\\}" "$@" &
+pid=$!
+set +m
+waited=0
+while kill -0 "$pid" 2>/dev/null; do
+  if grep -q '</testsuites>' "$report" 2>/dev/null; then
+    waited=$((waited + 1))
+    if [ "$waited" -gt 300 ]; then
+      echo "run-by-report: the program did not end 30 s after its report; ending it" >&2
+      kill -KILL -- "-$pid" 2>/dev/null
+      break
+    fi
+  fi
+  sleep 0.1
+done
+wait "$pid"
 rc=$?
 [ "$rc" -eq 0 ] && exit 0
 if [ ! -s "$report" ]; then

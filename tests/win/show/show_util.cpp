@@ -167,10 +167,19 @@ uint32_t centrePixel() {
     return harness::captureScreen(c)[0];
 }
 
-bool pumpWhileWaiting(const std::function<bool()>& done, DWORD guardMs) {
+bool pumpWhileWaiting(const std::function<bool()>& done, DWORD guardMs,
+                      const std::function<void(const MSG&)>& beforeDispatch) {
     const DWORD start = ::GetTickCount();
     for (;;) {
-        pumpPending();
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                continue;
+            if (beforeDispatch)
+                beforeDispatch(msg);
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
         if (done())
             return true;
         if (::GetTickCount() - start > guardMs)

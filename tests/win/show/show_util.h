@@ -97,8 +97,10 @@ std::string clipPath(const char* name);
 RECT screenRect();
 uint32_t centrePixel();
 // Dispatches this thread's messages while waiting until done() (polled every
-// 20 ms) or the guard runs out.
-bool pumpWhileWaiting(const std::function<bool()>& done, DWORD guardMs = kShowGuardMs);
+// 20 ms) or the guard runs out; `beforeDispatch`, when given, sees each
+// message first.
+bool pumpWhileWaiting(const std::function<bool()>& done, DWORD guardMs = kShowGuardMs,
+                      const std::function<void(const MSG&)>& beforeDispatch = {});
 // The next picture on screen: the first centre colour that is neither
 // `previous` nor black; 0 when none came within the guard.
 uint32_t nextPicture(uint32_t previous);

@@ -9,11 +9,12 @@
 # screen, ten of the pictures and a 3-second MJPEG clip in random order, no
 # delay, every default effect, and two short tracks (MP3 and Ogg Vorbis, no
 # pause between them) played on ALSA's null device; a sample every 15 s.
-# "video" is the same show without the music (the anchor for "media").
+# "video" is the same show without the music (the anchor for "media"),
+# "music" the same show without the video.
 #
-#   tests/win/show_worker/run-endurance.sh BUILD_DIR [SECONDS [media|video]]   (default 600)
+#   tests/win/show_worker/run-endurance.sh BUILD_DIR [SECONDS [media|video|music]]   (default 600)
 set -euo pipefail
-build="$(cd "${1:?usage: run-endurance.sh BUILD_DIR [SECONDS [media|video]]}" && pwd)"
+build="$(cd "${1:?usage: run-endurance.sh BUILD_DIR [SECONDS [media|video|music]]}" && pwd)"
 seconds="${2:-600}"
 mode="${3:-pictures}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -50,7 +51,7 @@ if [ "$mode" != pictures ]; then
   for i in $(seq 0 9); do
     items="$items{\"image\": \"p$i.${formats[$((i % ${#formats[@]}))]}\", \"caption\": \"Item $i\"}, "
   done
-  items="$items{\"video\": \"clip.avi\"}"
+  if [ "$mode" = music ]; then items="${items%, }"; else items="$items{\"video\": \"clip.avi\"}"; fi
   gst-launch-1.0 -q videotestsrc num-buffers=45 pattern=ball \
     ! video/x-raw,width=320,height=240,framerate=15/1 ! jpegenc ! avimux \
     ! filesink location="$work/clip.avi"
@@ -60,7 +61,7 @@ if [ "$mode" != pictures ]; then
   cp "$work/t0.wav" "$work/t1.wav"
   lame --quiet -b 128 "$work/t0.wav" "$work/t0.mp3"
   oggenc -Q -q 4 -o "$work/t1.ogg" "$work/t1.wav"
-  [ "$mode" = media ] && media=', "audio": ["t0.mp3", "t1.ogg"]'
+  [ "$mode" != video ] && media=', "audio": ["t0.mp3", "t1.ogg"]'
   # Wine plays into ALSA's null device.
   mkdir -p "$work/home"
   echo 'pcm.!default { type null }' >"$work/home/.asoundrc"

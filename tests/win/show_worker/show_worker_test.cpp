@@ -482,20 +482,11 @@ struct InProcessShow {
     }
     // Dispatches messages until done() or the guard.
     bool pumpUntil(const std::function<bool()>& done) {
-        const DWORD start = ::GetTickCount();
-        while (!done()) {
-            if (::GetTickCount() - start > kGuard)
-                return false;
-            MSG msg;
-            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == WM_SHOW_IMAGE && msg.hwnd == show->hwnd())
-                    pictures.push_back(
-                        fieldText(reinterpret_cast<ShowImageRequest*>(msg.lParam)->caption));
-                ::DispatchMessageA(&msg);
-            }
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-        return true;
+        return pumpWhileWaiting(done, kGuard, [&](const MSG& msg) {
+            if (msg.message == WM_SHOW_IMAGE && msg.hwnd == show->hwnd())
+                pictures.push_back(
+                    fieldText(reinterpret_cast<ShowImageRequest*>(msg.lParam)->caption));
+        });
     }
     ~InProcessShow() {
         if (show)

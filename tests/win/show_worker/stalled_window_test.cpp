@@ -141,22 +141,13 @@ struct StalledShow {
     }
     // Dispatches messages until done() or the guard.
     bool pumpUntil(const std::function<bool()>& done) {
-        const DWORD start = ::GetTickCount();
-        while (!done()) {
-            if (::GetTickCount() - start > kGuard)
-                return false;
-            MSG msg;
-            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.hwnd == show->hwnd() && msg.message >= kShowMessageBase) {
-                    if (stallBefore.count(msg.message) != 0)
-                        ::Sleep(kStallMs);
-                    taken.push_back({msg.message, ::GetTickCount()});
-                }
-                ::DispatchMessageA(&msg);
+        return pumpWhileWaiting(done, kGuard, [&](const MSG& msg) {
+            if (msg.hwnd == show->hwnd() && msg.message >= kShowMessageBase) {
+                if (stallBefore.count(msg.message) != 0)
+                    ::Sleep(kStallMs);
+                taken.push_back({msg.message, ::GetTickCount()});
             }
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
-        return true;
+        });
     }
     ~StalledShow() {
         if (show)
