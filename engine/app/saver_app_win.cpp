@@ -1,5 +1,7 @@
 #include "engine/app/saver_app_win.h"
 
+#include "engine/settings/folder_settings.h"
+
 #include "engine/app/notice_wnd_win.h"
 #include "engine/app/preview_win.h"
 #include "engine/dialog/settings_dialog.h"
@@ -108,6 +110,9 @@ bool SaverApp::openContentFor(const std::string& enginePath, bool withRuntimeSta
     setRegistryKey(content_.location.usable ? content_.location.publisher : std::string());
     setProfileName(content_.location.usable ? content_.location.title : std::string());
     loadUserSettings(content_.interfaceInfo, content_.location, profile(), content_.settings);
+    if (content_.hasFolderSource)
+        loadFolderSettings(content_.location, profile(), content_.folderSource,
+                           content_.folderCaption);
     if (withRuntimeState)
         runtime_ = loadRuntimeState(content_.location, profile());
     return true;
@@ -152,8 +157,12 @@ bool SaverApp::runConfigure(HWND parent) {
         owner.attach(parent);
     SettingsDialog::initControls();
     SettingsDialog dialog(SettingsDialog::templateFor(content_), content_, contentStore_);
-    if (dialog.doModal(owner.hwnd()) == IDOK)
+    if (dialog.doModal(owner.hwnd()) == IDOK) {
         saveUserSettings(content_.interfaceInfo, content_.location, profile(), content_.settings);
+        if (content_.hasFolderSource)
+            saveFolderSettings(content_.location, profile(), content_.folderSource,
+                               content_.folderCaption);
+    }
     owner.detach();
     return false;
 }
@@ -210,6 +219,8 @@ void SaverApp::startShowWindow() {
     auto worker =
         std::make_unique<ShowWorker>(contentStore_, content_.settings, content_.content,
                                      engineFolder(), runtime_.nextItemIndex, &showPosition_);
+    if (content_.hasFolderSource)
+        worker->useFolders(content_.folderSource, content_.folderCaption);
     // The audio worker ends at once when there is no audio store beside the
     // engine; preview and Mute leave it out altogether.
     audioPosition_.store(runtime_.nextAudioIndex);

@@ -20,6 +20,7 @@
 #define IDD_PAGE_READ_ME 115
 #define IDD_PAGE_WALLPAPER 135
 #define IDD_PAGE_OPTIONS 136
+#define IDD_PAGE_PICTURES 137
 
 #define IDC_SETTINGS_TABS 1001
 #define IDC_BANNER_AREA 1093
@@ -47,6 +48,14 @@
 
 // The Read Me page.
 #define IDC_READ_ME_TEXT 1094
+
+// Pictures page (folder stores)
+#define IDC_PICTURES_LIST_AREA 1100
+#define IDC_PICTURES_ADD 1101
+#define IDC_PICTURES_REMOVE 1102
+#define IDC_PICTURES_SUBFOLDERS 1103
+#define IDC_PICTURES_CAPTIONS 1104
+#define IDC_PICTURES_LIST 1105
 
 // The options grid's column-resize cursor (over the splitter).
 #define IDC_COLUMN_RESIZE 100

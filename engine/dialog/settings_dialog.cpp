@@ -13,7 +13,7 @@ constexpr UINT kBannerViewId = 100;
 
 SettingsDialog::SettingsDialog(int templateId, LoadedContent& content, ContentStore& store)
     : Dialog(templateId), content_(content), store_(store), optionsPage_(content),
-      transitionsPage_(content.settings), wallpaperPage_(content, store),
+      picturesPage_(content), transitionsPage_(content.settings), wallpaperPage_(content, store),
       readMePage_(content.readMeText), aboutPage_(content) {}
 
 int SettingsDialog::templateFor(const LoadedContent& content) {
@@ -37,6 +37,9 @@ bool SettingsDialog::onInitDialog() {
     const InterfaceInfo& ui = content_.interfaceInfo;
     if (ui.optionsPage != 0)
         addPage(optionsPage_, "Options", area);
+    // A folder store's pictures are the user's to choose.
+    if (content_.hasFolderSource)
+        addPage(picturesPage_, "Pictures", area);
     // Transitions apply to still images only, and are kept with the options.
     if (ui.optionsPage != 0 && content_.content.hasImages != 0 && ui.transitionsPage != 0)
         addPage(transitionsPage_, "Transitions", area);
@@ -111,6 +114,7 @@ void SettingsDialog::showSelectedPage() {
 void SettingsDialog::onOK() {
     if (content_.interfaceInfo.optionsPage != 0)
         optionsPage_.apply();
+    picturesPage_.apply();
     if (transitionsPage_.hwnd() != nullptr)
         transitionsPage_.save();
     endDialog(IDOK);

@@ -7,6 +7,7 @@
 // saves them), Cancel and closing the window write nothing.
 #include "engine/dialog/about_page.h"
 #include "engine/dialog/options_page.h"
+#include "engine/dialog/pictures_page.h"
 #include "engine/dialog/read_me_page.h"
 #include "engine/dialog/settings_page.h"
 #include "engine/dialog/transitions_page.h"
@@ -53,6 +54,7 @@ private:
     HWND tabs_ = nullptr;
 
     OptionsPage optionsPage_;
+    PicturesPage picturesPage_; // folder stores only
     TransitionsPage transitionsPage_;
     WallpaperPage wallpaperPage_;
     ReadMePage readMePage_;

@@ -18,3 +18,6 @@ HFONT createCaptionFont(const CaptionSettings& captions, bool preview);
 // selected for the drawing and deselected afterwards.
 void drawCaptionText(HDC dc, int32_t viewWidth, int32_t viewHeight, const std::string& text,
                      HFONT font, int32_t location, COLORREF colour, COLORREF shadow);
+// The same with wide-character text output, for captions in any script.
+void drawCaptionText(HDC dc, int32_t viewWidth, int32_t viewHeight, const std::u16string& text,
+                     HFONT font, int32_t location, COLORREF colour, COLORREF shadow);

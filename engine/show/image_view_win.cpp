@@ -279,6 +279,22 @@ void ImageView::drawCaption(const std::string& text, HFONT font, int32_t locatio
                     font, location, colour, shadow);
 }
 
+void ImageView::drawCaption(const std::u16string& text, HFONT font, int32_t location,
+                            COLORREF colour, COLORREF shadow) {
+    if (location == 0)
+        return;
+    ViewDc view(hwnd(), nullptr);
+    if (!view)
+        return;
+    BufferDc compose(view.get(), composeBuffer_, currentPalette());
+    if (!compose)
+        return;
+    RECT client{};
+    ::GetClientRect(hwnd(), &client);
+    drawCaptionText(compose.get(), client.right - client.left, client.bottom - client.top, text,
+                    font, location, colour, shadow);
+}
+
 void ImageView::beginTransition(int32_t type, int32_t blockSize) {
     transition_.begin(type, static_cast<int32_t>(width_), static_cast<int32_t>(height_), blockSize);
 }

@@ -57,6 +57,8 @@ public:
     // up and left). Location 0 draws nothing.
     void drawCaption(const std::string& text, HFONT font, int32_t location, COLORREF colour,
                      COLORREF shadow);
+    void drawCaption(const std::u16string& text, HFONT font, int32_t location, COLORREF colour,
+                     COLORREF shadow);
 
     // Builds the frames of a transition at the view's size.
     void beginTransition(int32_t type, int32_t blockSize);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/media/message_block.h"
@@ -57,6 +58,9 @@ struct ShowImageRequest {
     TransitionEffect effect{}; // zero without an effect
     std::unique_ptr<Image> image;
     char caption[kRequestCaptionSize] = {}; // " %s ": the caption with a space each side
+    // A caption in any script (a folder picture's name), drawn instead of
+    // caption when not empty; " %s " as well.
+    std::u16string wideCaption;
     char link[kRequestLinkSize] = {};
     // Non-zero when the worker has already resampled and sharpened the image
     // for the view (prepareImage); the window then only places it.

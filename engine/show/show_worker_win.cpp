@@ -3,6 +3,9 @@
 #include "engine/media/animation_control_win.h"
 #include "engine/media/clock_win.h"
 #include "engine/media/video_player_win.h"
+#include "engine/settings/folder_settings.h"
+#include "engine/show/folder_scan_win.h"
+#include "engine/show/folder_sequence.h"
 #include "engine/show/image_compose.h"
 #include "engine/show/image_layout.h"
 #include "engine/show/show_messages.h"
@@ -10,6 +13,8 @@
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
+#include "imaging/exif.h"
+#include "imaging/orient.h"
 
 namespace {
 
@@ -76,7 +81,88 @@ ComposeParams viewParams(HWND window, const ImageSettings& images) {
     return params;
 }
 
+// Larger picture files are passed over: nothing this size is a photo.
+constexpr uint64_t kLargestPictureFile = 512ull << 20;
+
 } // namespace
+
+// The show of the user's folders: the walk, what it found, and its order.
+struct FolderShow {
+    FolderShow(FolderSequence::Order order, RandomSource& random) : sequence(order, random) {}
+    std::vector<std::u16string> roots;
+    FolderScanOptions options;
+    FolderScanThread scan;
+    FolderSequence sequence;
+    int32_t caption = 0; // a FolderCaption
+    bool authorTextRead = false;
+    std::u16string authorText; // the caption of the store's first item
+};
+
+namespace {
+
+// Store captions are Windows-1252 text.
+std::u16string wideFromWindows1252(const std::string& text) {
+    if (text.empty())
+        return {};
+    const int n =
+        ::MultiByteToWideChar(1252, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0)
+        return {};
+    std::u16string out(static_cast<size_t>(n), u'\0');
+    ::MultiByteToWideChar(1252, 0, text.data(), static_cast<int>(text.size()),
+                          reinterpret_cast<wchar_t*>(out.data()), n);
+    return out;
+}
+
+// The caption of a folder picture, with a space each side; empty for none.
+std::u16string folderCaptionText(int32_t choice, const FoundPictures& found, size_t index,
+                                 const std::vector<uint8_t>& data, const std::u16string& author) {
+    std::u16string text;
+    switch (static_cast<FolderCaption>(choice)) {
+    case FolderCaption::FileName: {
+        text = found.name(index);
+        const size_t dot = text.find_last_of(u'.');
+        if (dot != std::u16string::npos && dot > 0)
+            text.erase(dot);
+        break;
+    }
+    case FolderCaption::FolderName:
+        text = found.folderName(index);
+        break;
+    case FolderCaption::DateTaken:
+        if (detectImageFormat(data.data(), data.size()) == kFormatJpeg) {
+            const std::string date = jpegExifDateTaken(data.data(), data.size());
+            text.assign(date.begin(), date.end());
+        }
+        break;
+    case FolderCaption::AuthorText:
+        text = author;
+        break;
+    case FolderCaption::None:
+        break;
+    }
+    if (text.empty())
+        return {};
+    if (text.size() > kCaptionMax)
+        text.resize(kCaptionMax);
+    return u" " + text + u" ";
+}
+
+} // namespace
+
+void ShowWorker::useFolders(const FolderSource& source, int32_t caption) {
+    folders_ = std::make_unique<FolderShow>(settings_.display.order == 1
+                                                ? FolderSequence::Order::Sequential
+                                                : FolderSequence::Order::Random,
+                                            random_);
+    for (const std::string& folder : source.folders) {
+        std::u16string root = expandFolder(folder);
+        if (!root.empty())
+            folders_->roots.push_back(std::move(root));
+    }
+    folders_->options.includeSubfolders = source.includeSubfolders;
+    folders_->caption = caption;
+}
 
 ShowWorker::ShowWorker(ContentStore& store, const SaverSettings& settings,
                        const ContentInfo& content, std::string engineFolder, int32_t nextItemIndex,
@@ -98,10 +184,14 @@ bool ShowWorker::init() {
     videoEvent_ = openShowEvent(kVideoPlayNextEventName);
     animationEvent_ = openShowEvent(kFlashPlayNextEventName);
     effectEvent_ = openShowEvent(kEffectDoneEventName);
+    if (folders_)
+        folders_->scan.start(folders_->roots, folders_->options);
     return true;
 }
 
 void ShowWorker::cleanup() {
+    if (folders_)
+        folders_->scan.stop();
     closeHandle(videoEvent_);
     closeHandle(animationEvent_);
     closeHandle(effectEvent_);
@@ -146,7 +236,9 @@ bool ShowWorker::step(HANDLE stop, HWND window, const ShowAction& action) {
         break;
     case ShowActionKind::ReadItemCount: {
         uint32_t count = 0;
-        const bool ok = store_.countGroup(records::kItemDataGroup, count);
+        // A folder show has one item for the sequencer: "the next picture".
+        const bool ok =
+            folders_ ? (count = 1, true) : store_.countGroup(records::kItemDataGroup, count);
         sequencer_.reportItemCount(ok, static_cast<int32_t>(count));
         break;
     }
@@ -282,6 +374,8 @@ OpeningOutcome ShowWorker::playOpening(HANDLE stop, HWND window, uint32_t& holdM
 
 std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
                                                 const ShowAction& action) {
+    if (folders_)
+        return showFolderPicture(stop, window, action);
     const auto index = static_cast<uint32_t>(action.index);
     ItemInfo info{};
     std::vector<uint8_t> data;
@@ -345,6 +439,67 @@ std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
     onScreen_ = action.index;
     notify(action.index, PrepareStage::Posted, stop);
     return outcome;
+}
+
+std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND window,
+                                                         const ShowAction& action) {
+    const FoundPictures& found = folders_->scan.found();
+    const int64_t index = folders_->sequence.next(found);
+    if (index == FolderSequence::kNone)
+        return ItemOutcome::Skipped; // nothing found yet: asked again next step
+    std::vector<uint8_t> data;
+    if (!readFileWide(found.path(static_cast<size_t>(index)), data, kLargestPictureFile)) {
+        folders_->sequence.passedOver();
+        return ItemOutcome::Skipped;
+    }
+    notify(action.index, PrepareStage::Read, stop);
+    if (stopRequested(stop))
+        return std::nullopt;
+    if (folders_->caption == static_cast<int32_t>(FolderCaption::AuthorText) &&
+        !folders_->authorTextRead) {
+        folders_->authorTextRead = true;
+        ItemInfo info{};
+        if (readItemInfo(store_, 0, info))
+            folders_->authorText = wideFromWindows1252(fieldText(info.caption));
+    }
+    const std::u16string caption = folderCaptionText(
+        folders_->caption, found, static_cast<size_t>(index), data, folders_->authorText);
+    // A photo is stored as the camera was held; EXIF says how to turn it.
+    const int orientation = detectImageFormat(data.data(), data.size()) == kFormatJpeg
+                                ? jpegExifOrientation(data.data(), data.size())
+                                : 1;
+    const ComposeParams params = viewParams(window, settings_.images);
+    ComposeParams decodeParams = params;
+    if (orientation >= 5)
+        std::swap(decodeParams.viewWidth, decodeParams.viewHeight);
+    std::unique_ptr<Image> image = decode(data, decodeParams, stop);
+    std::vector<uint8_t>().swap(data);
+    if (!image || !orientImage(*image, orientation)) {
+        if (stopRequested(stop))
+            return std::nullopt;
+        folders_->sequence.passedOver();
+        return ItemOutcome::Skipped;
+    }
+    notify(action.index, PrepareStage::Decoded, stop);
+    if (stopRequested(stop))
+        return std::nullopt;
+    prepareImage(*image, params);
+    notify(action.index, PrepareStage::Prepared, stop);
+    if (stopRequested(stop))
+        return std::nullopt;
+    auto request = newRequest(settings_.images);
+    request->image = std::move(image);
+    request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
+    if (const TransitionEffect* effect = sequencer_.drawEffect()) {
+        request->effect = *effect;
+        request->hasEffect = 1;
+    }
+    copyField(request->caption, captionText(""));
+    request->wideCaption = caption;
+    if (!postImage(stop, window, std::move(request)))
+        return std::nullopt;
+    notify(static_cast<int32_t>(index), PrepareStage::Posted, stop);
+    return ItemOutcome::Image;
 }
 
 bool ShowWorker::postReference(HANDLE stop, HWND window, UINT message, WPARAM flag,

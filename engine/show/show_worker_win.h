@@ -26,6 +26,8 @@
 
 class ContentStore;
 struct ComposeParams;
+struct FolderShow;
+struct FolderSource;
 struct ShowImageRequest;
 
 // How far the worker has got with one item of the main sequence.
@@ -61,6 +63,12 @@ public:
     void cleanup() override;
     void run(HANDLE stop, HWND window) override;
 
+    // The store names folders on the user's machine: the show's pictures are
+    // theirs, found by a walk that starts with the worker. Set before the show
+    // starts.
+    // caption is a FolderCaption: what each picture's caption says.
+    void useFolders(const FolderSource& source, int32_t caption = 0);
+
     const ShowSequencer& sequencer() const { return sequencer_; }
     // Set before the show starts; null for none.
     void setObserver(ShowWorkerObserver* observer) { observer_ = observer; }
@@ -95,6 +103,9 @@ private:
     // WM_START_AUDIO when it is due and no hold is running.
     void postStartAudioWhenDue(HWND window);
     void notify(int32_t index, PrepareStage stage, HANDLE stop) const;
+    // The next picture of the folders (the sequencer's index stands for it).
+    std::optional<ItemOutcome> showFolderPicture(HANDLE stop, HWND window,
+                                                 const ShowAction& action);
 
     ContentStore& store_;
     SaverSettings settings_;
@@ -114,4 +125,5 @@ private:
     uint64_t arrived_ = 0;      // when the item on screen finished arriving (clock, ms)
     bool arrivedKnown_ = false; // arrived_ is for the item on screen
     bool startAudioDue_ = false;
+    std::unique_ptr<FolderShow> folders_; // null: the store's own items
 };

@@ -238,7 +238,10 @@ void SlideShowWnd::showImage(std::unique_ptr<ShowImageRequest> request) {
     imageView_.setImage(std::move(request->image), request->alignment, request->prepared != 0);
 
     const CaptionSettings& captions = settings_.captions;
-    if (captions.location != 0)
+    if (captions.location != 0 && !request->wideCaption.empty())
+        imageView_.drawCaption(request->wideCaption, captionFont_, captions.location,
+                               captions.colour, captions.shadowColour);
+    else if (captions.location != 0)
         imageView_.drawCaption(fieldText(request->caption), captionFont_, captions.location,
                                captions.colour, captions.shadowColour);
 

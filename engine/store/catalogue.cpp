@@ -79,6 +79,8 @@ bool loadStoreDescriptors(ContentStore& store, LoadedContent& loaded) {
     if (!store.countGroup(kItemDataGroup, loaded.itemCount))
         loaded.itemCount = 0;
 
+    loaded.hasFolderSource = readFolderSource(store, loaded.folderSource);
+
     loaded.readMeText.clear();
     if (loaded.interfaceInfo.readMePage != 0) {
         std::vector<uint8_t> text;
@@ -93,6 +95,18 @@ bool loadStoreDescriptors(ContentStore& store, LoadedContent& loaded) {
 
     setRegistryLocation(loaded);
     return intact;
+}
+
+bool readFolderSource(ContentStore& store, FolderSource& source) {
+    // No valid record is larger than its folders at their longest.
+    constexpr uint32_t kLargest =
+        kFolderSourceHeaderSize + kFolderSourceMaxFolders * (kFolderSourceMaxPath + 1);
+    std::vector<uint8_t> data;
+    const uint32_t size = recordSize(store, records::kSettingsGroup, records::kFolderSourceName);
+    if (size > kLargest ||
+        !readWholeRecord(store, records::kSettingsGroup, records::kFolderSourceName, data))
+        return decodeFolderSource(nullptr, 0, source);
+    return decodeFolderSource(data.data(), data.size(), source);
 }
 
 uint32_t recordSize(ContentStore& store, const char* group, const char* name) {

@@ -4,6 +4,7 @@
 // items, thumbnails, audio tracks). Every read goes through ContentStore, which
 // deciphers the record head. Portable: no <windows.h>.
 #include "engine/records/catalogue_records.h"
+#include "engine/records/folder_source.h"
 #include "engine/records/saver_settings.h"
 #include "engine/settings/settings_persistence.h"
 
@@ -26,6 +27,14 @@ struct LoadedContent {
     uint32_t itemCount;     // entries of group "100"
     std::string readMeText; // record 000/019 up to its first zero, when the page is on
     RegistryLocation location;
+    // The optional folder source (settings/folders): the show's pictures come
+    // from folders on the user's machine. Absent, or present but unreadable
+    // (then the store shows only its own items): hasFolderSource is false.
+    bool hasFolderSource;
+    FolderSource folderSource;
+    // How folder pictures are captioned (a FolderCaption; 0 none). The user's
+    // choice, kept with the user's folders beside the Options values.
+    int32_t folderCaption;
 };
 
 // Reads a fixed-size record into image. The record must be exactly `size` bytes;
@@ -46,6 +55,10 @@ bool readFixedRecord(ContentStore& store, const char* group, const char* name, R
 // another record): the engine cannot trust such a store. Missing records and
 // records of another size are not damage; an unreadable Read Me is absent.
 bool loadStoreDescriptors(ContentStore& store, LoadedContent& loaded);
+
+// Reads the optional folder source; false (source cleared) when the record is
+// missing or does not decode.
+bool readFolderSource(ContentStore& store, FolderSource& source);
 
 // Names the profile location from the loaded title and publisher.
 void setRegistryLocation(LoadedContent& loaded);

@@ -315,6 +315,13 @@ void printDescriptorSummary(ContentStore& store, std::ostream& out) {
         << "\n";
     out << "options allowed: " << allowed << " of " << kOptionCount << "\n"
         << "effects: " << named << " named, " << enabled << " enabled\n";
+    if (c.hasFolderSource) {
+        out << "user folders: " << c.folderSource.folders.size()
+            << (c.folderSource.includeSubfolders ? ", with sub-folders" : ", without sub-folders")
+            << "\n";
+        for (const std::string& folder : c.folderSource.folders)
+            out << "  " << printable(folder) << "\n";
+    }
 }
 
 const CommandRegistration kBuild{

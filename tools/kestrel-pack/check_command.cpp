@@ -222,6 +222,23 @@ size_t checkPictures(const PackOptions& options, const std::string& path) {
     return problems;
 }
 
+// A folder source record that the engine would not read. Returns 1 or 0.
+size_t checkFolderSource(const PackOptions& options, const std::string& path) {
+    ContentStore store(options.recordKey, options.keyPhrase);
+    if (!store.openPath(path, true))
+        return 0; // the structure check has said why
+    uint32_t size = 0;
+    if (!store.sizeOf(records::kSettingsGroup, records::kFolderSourceName, size))
+        return 0;
+    FolderSource source;
+    if (readFolderSource(store, source))
+        return 0;
+    std::cout << printable(path + ": user folders (settings/" + records::kFolderSourceName +
+                           "): not a folder list the engine reads")
+              << "\n";
+    return 1;
+}
+
 // The tracks of an audio store that no decoder reads (or that decode only in
 // part). Returns how many.
 size_t checkTracks(const PackOptions& options, const std::string& path) {
@@ -253,6 +270,7 @@ int runCheck(const PackOptions& options, const std::vector<std::string>& args) {
         size_t problems = checker.run();
         problems += checkPictures(options, path);
         problems += checkTracks(options, path);
+        problems += checkFolderSource(options, path);
         if (problems == 0) {
             std::cout << printable(path) << ": OK, " << checker.entryCount() << " entries\n";
         } else {

@@ -494,6 +494,9 @@ void deriveContentFlags(const Manifest& m, ContentInfo& content) {
         content.hasAnimations |= item.media.kind == Kind::Animation ? 1 : 0;
     }
     content.hasAudio = m.audio.empty() ? 0 : 1;
+    // Pictures from the user's folders are still images.
+    if (m.userFolders)
+        content.hasImages = 1;
     if (m.opening) {
         content.openingIsImage = m.opening->media.kind == Kind::Image ? 1 : 0;
         content.openingIsVideo = m.opening->media.kind == Kind::Video ? 1 : 0;
@@ -507,11 +510,44 @@ bool allItemsHaveThumbnails(const Manifest& m) {
     });
 }
 
+// "userFolders": {"folders": ["%USERPROFILE%\\Pictures"], "subfolders": true}
+bool readUserFolders(Reader& r, const json& o, std::optional<FolderSource>& out) {
+    const std::string w = "userFolders";
+    if (!r.object(o, w, {"folders", "subfolders"}))
+        return false;
+    FolderSource source;
+    if (o.contains("subfolders")) {
+        if (!o["subfolders"].is_boolean())
+            return r.fail(w + ".subfolders", "must be true or false");
+        source.includeSubfolders = o["subfolders"].get<bool>();
+    }
+    if (o.contains("folders")) {
+        const json& list = o["folders"];
+        if (!list.is_array())
+            return r.fail(w + ".folders", "must be a list of folders");
+        if (list.size() > kFolderSourceMaxFolders)
+            return r.fail(w + ".folders", "must not name more than " +
+                                              std::to_string(kFolderSourceMaxFolders) + " folders");
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string at = w + ".folders[" + std::to_string(i) + "]";
+            if (!list[i].is_string() || list[i].get<std::string>().empty())
+                return r.fail(at, "must name a folder");
+            const std::string folder = list[i].get<std::string>();
+            if (folder.size() > kFolderSourceMaxPath || folder.find('\0') != std::string::npos)
+                return r.fail(at, "must be 1 to " + std::to_string(kFolderSourceMaxPath) +
+                                      " bytes without a zero byte");
+            source.folders.push_back(folder);
+        }
+    }
+    out = std::move(source);
+    return true;
+}
+
 bool readManifest(Reader& r, const json& j, Manifest& m) {
     if (!r.object(j, "",
                   {"title", "publisher", "certificate", "pages", "about", "banner", "readMe",
                    "preview", "notices", "opening", "defaults", "allow", "effects", "items",
-                   "audio", "fit"}))
+                   "audio", "fit", "userFolders"}))
         return false;
     for (const char* key : {"title", "publisher"}) {
         if (!j.contains(key))
@@ -567,6 +603,9 @@ bool readManifest(Reader& r, const json& j, Manifest& m) {
             m.audio.push_back(track);
         }
     }
+
+    if (j.contains("userFolders") && !readUserFolders(r, j["userFolders"], m.userFolders))
+        return false;
 
     // Pages: Read Me when there is a Read Me, Wallpaper when every item has a
     // thumbnail to pick it by; Options and Transitions on.

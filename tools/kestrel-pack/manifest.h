@@ -3,6 +3,7 @@
 // docs/kestrel-pack.md) or a folder of pictures. The manifest is read into a
 // Manifest with every record's content decided; files are named, not yet read.
 #include "engine/records/catalogue_records.h"
+#include "engine/records/folder_source.h"
 #include "tools/kestrel-pack/picture_convert.h"
 
 #include <cstdint>
@@ -91,6 +92,9 @@ struct Manifest {
     std::optional<ManifestOpening> opening;
     std::vector<ManifestItem> items;
     std::vector<std::filesystem::path> audio; // tracks of the audio store
+    // The pictures come from the user's folders (record settings/folders);
+    // the manifest's folders are the defaults, expanded on the user's machine.
+    std::optional<FolderSource> userFolders;
     // Item pictures (and an opening picture) larger than this are reduced.
     FitBox fit;
     // Quick mode: the files of the folder it did not take, with the reason.

@@ -284,6 +284,16 @@ bool runInOrder(size_t count, unsigned jobs, const std::function<void(size_t)>& 
     return ok;
 }
 
+// The optional folder source; a store without one stays as it was.
+bool addUserFolders(RecordBuilder& b, const Manifest& m) {
+    if (!m.userFolders)
+        return true;
+    std::vector<uint8_t> bytes;
+    if (!encodeFolderSource(*m.userFolders, bytes))
+        return b.fail(m.source.string(), "userFolders: cannot be stored");
+    return b.add(records::kSettingsGroup, records::kFolderSourceName, std::move(bytes));
+}
+
 bool addResources(RecordBuilder& b, const Manifest& m) {
     using namespace records;
     if (!m.banner.empty() && !b.addPicture(kResourceGroup, kBannerPictureName, m.banner))
@@ -334,7 +344,7 @@ bool addManifestRecords(const Manifest& m, StoreWriter& content, StoreWriter& au
                     m.settings.effects) &&
          (!m.monitorsDefault ||
           b.addFixed(kSettingsGroup, kMonitorsRecordName, m.settings.monitors)) &&
-         addResources(b, m);
+         addUserFolders(b, m) && addResources(b, m);
     if (!ok)
         return false;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The pixels a picture is converted through: 8-bit RGBA, top row first, not
 // premultiplied. Shared by the converter and the library decoders.
+#include "imaging/exif.h"
 #include "tools/kestrel-pack/picture_convert.h"
 
 #include <cstddef>
@@ -19,22 +20,6 @@ struct RgbaPicture {
     uint8_t* row(uint32_t y) { return pixels.data() + size_t{y} * width * 4; }
     const uint8_t* row(uint32_t y) const { return pixels.data() + size_t{y} * width * 4; }
 };
-
-// The EXIF orientation (1..8; 1 when absent or not understood) of an EXIF
-// block: a TIFF header and its first directory, with or without the
-// "Exif\0\0" prefix that JPEG's APP1 segment gives it.
-int exifOrientation(const uint8_t* data, size_t size);
-
-// The EXIF orientation of a JPEG file (from its first APP1 "Exif" segment).
-int jpegExifOrientation(const uint8_t* data, size_t size);
-
-// Whether the first directory of a TIFF file holds the tag.
-bool tiffFirstDirectoryHas(const uint8_t* data, size_t size, uint16_t tag);
-
-// The date a photo was taken, "YYYY-MM-DD", from an EXIF block (or a TIFF
-// file) or from a JPEG file's EXIF segment; empty when it gives none.
-std::string exifDateTaken(const uint8_t* data, size_t size);
-std::string jpegExifDateTaken(const uint8_t* data, size_t size);
 
 // Camera RAW files through LibRaw. Unless developOnly, the largest embedded
 // JPEG preview is taken when it is at least the size the picture is fitted to

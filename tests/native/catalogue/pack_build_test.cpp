@@ -539,6 +539,67 @@ TEST_F(PackBuildTest, CommandLineBuildsAndRefuses) {
     EXPECT_FALSE(fs::exists(dir / "show.ibx"));
 }
 
+TEST_F(PackBuildTest, UserFoldersMakeAFolderStoreThatListAndCheckDescribe) {
+    json m = json::parse(R"({"title": "Photos", "publisher": "Me",
+        "userFolders": {"folders": ["%USERPROFILE%\\Pictures", "D:\\\u03a6\u03c9\u03c4\u03b1"],
+                        "subfolders": false}})");
+    std::string error;
+    ASSERT_TRUE(build(m, error)) << error;
+    {
+        ContentStore store;
+        ASSERT_TRUE(store.openPath((dir / "show.ibx").string(), true));
+        LoadedContent c{};
+        EXPECT_TRUE(loadStoreDescriptors(store, c));
+        ASSERT_TRUE(c.hasFolderSource);
+        // Kept as written: the variables are the user's machine's to expand.
+        EXPECT_EQ(c.folderSource.folders,
+                  (std::vector<std::string>{"%USERPROFILE%\\Pictures",
+                                            "D:\\\xCE\xA6\xCF\x89\xCF\x84\xCE\xB1"}));
+        EXPECT_FALSE(c.folderSource.includeSubfolders);
+        EXPECT_EQ(c.itemCount, 0u);
+        EXPECT_EQ(c.content.hasImages, 1); // the image view and the Images options
+    }
+    const fs::path log = dir / "log.txt";
+    ASSERT_EQ(runPack("list \"" + (dir / "show.ibx").string() + "\"", log), 0);
+    EXPECT_NE(readText(log).find("settings     folders"), std::string::npos) << readText(log);
+    EXPECT_NE(
+        readText(log).find("user folders: 2, without sub-folders\n  %USERPROFILE%\\Pictures\n"),
+        std::string::npos)
+        << readText(log);
+    ASSERT_EQ(runPack("check \"" + (dir / "show.ibx").string() + "\"", log), 0) << readText(log);
+
+    // A record the engine would not read is a problem for check.
+    writeFile(dir / "bad.bin", std::string("\1\0\0\0\1\0\0\0\1\0\0\0no zero"));
+    writeBitmap(dir / "pic.bmp", 2, 2, 1);
+    const fs::path bad = dir / "bad.ibx";
+    ASSERT_EQ(runPack("pack \"" + bad.string() + "\" settings/folders=\"" +
+                          (dir / "bad.bin").string() + "\"",
+                      log),
+              0)
+        << readText(log);
+    EXPECT_EQ(runPack("check \"" + bad.string() + "\"", log), 1);
+    EXPECT_NE(readText(log).find("user folders (settings/folders): not a folder list"),
+              std::string::npos)
+        << readText(log);
+
+    const ErrorCase cases[] = {
+        {"folders not a list", [](json& j) { j["userFolders"]["folders"] = "C:\\P"; },
+         "userFolders.folders: must be a list of folders"},
+        {"empty folder", [](json& j) { j["userFolders"]["folders"][1] = ""; },
+         "userFolders.folders[1]: must name a folder"},
+        {"flag not boolean", [](json& j) { j["userFolders"]["subfolders"] = 1; },
+         "userFolders.subfolders: must be true or false"},
+        {"unknown field", [](json& j) { j["userFolders"]["depth"] = 2; },
+         "userFolders.depth: unknown field"},
+    };
+    for (const ErrorCase& c : cases) {
+        json changed = m;
+        c.change(changed);
+        EXPECT_FALSE(build(changed, error)) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    }
+}
+
 TEST(DefaultEffects, FiftyOneNamedEffectsUseEveryTransitionKind) {
     EffectList list = defaultEffectList();
     std::set<int32_t> types;

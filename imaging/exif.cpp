@@ -1,7 +1,4 @@
-// The few EXIF values kestrel-pack needs: the orientation and the date taken,
-// and whether a TIFF file is a digital negative. Every offset is checked
-// against the block before it is read.
-#include "tools/kestrel-pack/picture_pixels.h"
+#include "imaging/exif.h"
 
 #include <cstring>
 

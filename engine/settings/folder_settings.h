@@ -1,0 +1,35 @@
+#pragma once
+// The user's choices for a folder store, kept beside the Options values:
+// "Folders" (REG_BINARY, the same layout as the store's folder source record:
+// version, include sub-folders flag, count, zero-ended UTF-8 folders) and
+// "FolderCaptions" (REG_DWORD, a FolderCaption). Read and written only when
+// the store has a folder source and the profile location is usable; the
+// store's folders are the defaults. Portable: no <windows.h>.
+#include "engine/records/folder_source.h"
+#include "engine/settings/settings_persistence.h"
+
+#include <cstdint>
+
+inline constexpr const char* kFoldersEntry = "Folders";
+inline constexpr const char* kFolderCaptionsEntry = "FolderCaptions";
+
+// What a folder picture's caption is made of.
+enum class FolderCaption : int32_t {
+    None = 0,
+    FileName = 1,   // the file's name without its extension
+    FolderName = 2, // the name of the folder it lies in
+    DateTaken = 3,  // the date in its EXIF data, "YYYY-MM-DD"; none without
+    AuthorText = 4, // the caption of the store's first item
+};
+inline constexpr int32_t kFolderCaptionCount = 5;
+
+// Lays the user's values over source and caption: a stored "Folders" that
+// decodes replaces source, a stored "FolderCaptions" of 0 to 4 replaces
+// caption. Anything else leaves them as they were.
+void loadFolderSettings(const RegistryLocation& where, Profile& profile, FolderSource& source,
+                        int32_t& caption);
+
+// Writes both values; false when the location is unusable, the folders break
+// the record's limits, or a write failed.
+bool saveFolderSettings(const RegistryLocation& where, Profile& profile, const FolderSource& source,
+                        int32_t caption);

@@ -1,0 +1,155 @@
+#include "engine/show/folder_scan_win.h"
+
+namespace {
+
+const wchar_t* wide(const std::u16string& text) {
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+} // namespace
+
+std::u16string wideFromUtf8(const std::string& text) {
+    if (text.empty())
+        return {};
+    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                        static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0)
+        return {};
+    std::u16string out(static_cast<size_t>(n), u'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                          reinterpret_cast<wchar_t*>(out.data()), n);
+    return out;
+}
+
+std::string utf8FromWide(const std::u16string& text) {
+    if (text.empty())
+        return {};
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide(text), static_cast<int>(text.size()),
+                                        nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return {};
+    std::string out(static_cast<size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide(text), static_cast<int>(text.size()), out.data(), n,
+                          nullptr, nullptr);
+    return out;
+}
+
+std::u16string expandFolder(const std::string& utf8Folder) {
+    const std::string expanded =
+        expandEnvironment(utf8Folder, [](const std::string& name, std::string& value) {
+            const std::u16string wideName = wideFromUtf8(name);
+            if (wideName.empty())
+                return false;
+            const DWORD n = ::GetEnvironmentVariableW(wide(wideName), nullptr, 0);
+            if (n == 0)
+                return false;
+            std::u16string text(n, u'\0');
+            const DWORD got = ::GetEnvironmentVariableW(wide(wideName),
+                                                        reinterpret_cast<wchar_t*>(text.data()), n);
+            if (got == 0 || got >= n)
+                return false;
+            text.resize(got);
+            value = utf8FromWide(text);
+            return true;
+        });
+    return wideFromUtf8(expanded);
+}
+
+bool Win32FolderLister::list(const std::u16string& folder,
+                             const std::function<bool(const FolderEntry&)>& entry) {
+    std::u16string pattern = folder;
+    if (!pattern.empty() && pattern.back() != u'\\')
+        pattern.push_back(u'\\');
+    pattern.push_back(u'*');
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = ::FindFirstFileExW(wide(pattern), FindExInfoBasic, &data,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    FolderEntry e;
+    do {
+        const DWORD a = data.dwFileAttributes;
+        e.name.assign(reinterpret_cast<const char16_t*>(data.cFileName));
+        e.isFolder = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        e.hidden = (a & FILE_ATTRIBUTE_HIDDEN) != 0;
+        e.system = (a & FILE_ATTRIBUTE_SYSTEM) != 0;
+        e.reparsePoint = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (!entry(e))
+            break;
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return true;
+}
+
+bool readFileWide(const std::u16string& path, std::vector<uint8_t>& data, uint64_t limit) {
+    data.clear();
+    const HANDLE file = ::CreateFileW(wide(path), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size{};
+    bool ok = ::GetFileSizeEx(file, &size) != 0 && size.QuadPart > 0 &&
+              static_cast<uint64_t>(size.QuadPart) <= limit;
+    if (ok) {
+        try {
+            data.resize(static_cast<size_t>(size.QuadPart));
+        } catch (...) {
+            ok = false;
+        }
+    }
+    size_t done = 0;
+    while (ok && done < data.size()) {
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 24));
+        DWORD got = 0;
+        if (!::ReadFile(file, data.data() + done, want, &got, nullptr) || got == 0)
+            ok = false;
+        done += got;
+    }
+    ::CloseHandle(file);
+    if (!ok)
+        std::vector<uint8_t>().swap(data);
+    return ok;
+}
+
+FolderScanThread::FolderScanThread() : shared_(std::make_shared<Shared>()) {}
+
+FolderScanThread::~FolderScanThread() {
+    stop(0);
+}
+
+DWORD WINAPI FolderScanThread::threadMain(void* parameter) {
+    // The thread owns its share of the state: it may outlive the show.
+    std::unique_ptr<std::shared_ptr<Shared>> held(static_cast<std::shared_ptr<Shared>*>(parameter));
+    Shared& shared = **held;
+    Win32FolderLister lister;
+    scanFolders(lister, shared.roots, shared.options, shared.found, shared.stop);
+    return 0;
+}
+
+bool FolderScanThread::start(const std::vector<std::u16string>& roots,
+                             const FolderScanOptions& options) {
+    shared_->roots = roots;
+    shared_->options = options;
+    auto* parameter = new (std::nothrow) std::shared_ptr<Shared>(shared_);
+    if (parameter != nullptr)
+        thread_ = ::CreateThread(nullptr, 0, threadMain, parameter, 0, nullptr);
+    if (thread_ == nullptr) {
+        delete parameter;
+        shared_->found.finish();
+        return false;
+    }
+    // The walk waits on the disk, not the processor: it yields to the show.
+    ::SetThreadPriority(thread_, THREAD_PRIORITY_BELOW_NORMAL);
+    return true;
+}
+
+void FolderScanThread::stop(uint32_t waitMs) {
+    shared_->stop = true;
+    if (thread_ == nullptr)
+        return;
+    ::WaitForSingleObject(thread_, waitMs);
+    ::CloseHandle(thread_);
+    thread_ = nullptr;
+}

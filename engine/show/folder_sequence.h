@@ -1,0 +1,71 @@
+#pragma once
+// The order of a folder show over a list of pictures that grows while the
+// scanner finds more. Random order never shows a picture twice before every
+// picture found so far has shown (new finds join the round that is running),
+// and a new round does not begin with the picture that ended the last one.
+// Sequential order goes in the walk's order (folder by folder, by name) and
+// resumes at a saved position: the first picture at or after it in that
+// order. Portable: no <windows.h>.
+#include "engine/show/found_pictures.h"
+#include "engine/show/random_source.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where a picture lies in the walk: which root, and its path below it.
+struct FolderPosition {
+    uint32_t root = 0;
+    std::u16string relative; // components joined by '\'; empty: no position
+    bool operator==(const FolderPosition&) const = default;
+};
+
+// True when a comes before b in the walk: roots in order; inside a folder its
+// pictures (by name) before its sub-folders (by name).
+bool walkOrderLess(const FolderPosition& a, const FolderPosition& b);
+
+class FolderSequence {
+public:
+    enum class Order { Random, Sequential };
+    static constexpr int64_t kNone = -1;
+
+    FolderSequence(Order order, RandomSource& random) : order_(order), random_(random) {}
+
+    // Sequential order: start with the first picture at or after position.
+    void resumeAt(const FolderPosition& position);
+
+    // The next picture to show given what the scan has found, or kNone when
+    // there is none yet (nothing found, or, in sequential order, the scan has
+    // not yet reached the next picture).
+    int64_t next(const FoundPictures& found);
+
+    // The picture last returned by next could not be shown (unreadable,
+    // damaged): a new round may then begin with anything but the picture
+    // shown before it.
+    void passedOver() { avoid_ = shownBefore_; }
+
+    // The position of the picture last returned by next (to be saved).
+    FolderPosition position(const FoundPictures& found) const;
+
+    // Random order: pictures still to show in this round (for tests).
+    size_t leftInRound() const { return bag_.size(); }
+
+private:
+    int64_t nextRandom(size_t count);
+    int64_t nextSequential(const FoundPictures& found, size_t count, bool finished);
+    size_t draw(size_t n);
+
+    Order order_;
+    RandomSource& random_;
+    int64_t last_ = kNone;
+    int64_t avoid_ = kNone;       // the picture on screen: a round does not begin with it
+    int64_t shownBefore_ = kNone; // avoid_ before the last draw
+    // Random order.
+    std::vector<uint32_t> bag_; // not yet shown in this round
+    size_t known_ = 0;          // found pictures already put in the bag
+    // Sequential order.
+    bool resuming_ = false;
+    FolderPosition resume_;
+    size_t looked_ = 0; // resuming: pictures already compared with the position
+    size_t next_ = 0;
+};

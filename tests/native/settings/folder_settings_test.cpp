@@ -1,0 +1,79 @@
+#include "engine/settings/folder_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+RegistryLocation usable() {
+    RegistryLocation where;
+    where.publisher = "Me";
+    where.title = "Photos";
+    where.usable = true;
+    return where;
+}
+
+FolderSource storeDefaults() {
+    FolderSource source;
+    source.folders = {"%USERPROFILE%\\Pictures"};
+    return source;
+}
+
+TEST(FolderSettings, TheUsersFoldersAndCaptionReplaceTheStoresAndComeBack) {
+    MemoryProfile profile;
+    FolderSource users;
+    users.includeSubfolders = false;
+    users.folders = {"D:\\\xCE\xA6\xCF\x89\xCF\x84\xCE\xB1", "\\\\nas\\photos"};
+    ASSERT_TRUE(saveFolderSettings(usable(), profile, users, 3));
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(profile.getBinary("Options", "Folders", stored));
+    std::vector<uint8_t> record;
+    ASSERT_TRUE(encodeFolderSource(users, record));
+    EXPECT_EQ(stored, record); // the record's own layout
+    EXPECT_EQ(profile.getInt("Options", "FolderCaptions", -1), 3);
+
+    FolderSource source = storeDefaults();
+    int32_t caption = 0;
+    loadFolderSettings(usable(), profile, source, caption);
+    EXPECT_EQ(source, users);
+    EXPECT_EQ(caption, 3);
+}
+
+TEST(FolderSettings, MissingOrUnreadableValuesLeaveTheStoresDefaults) {
+    const struct {
+        const char* what;
+        void (*store)(MemoryProfile&);
+    } cases[] = {
+        {"nothing stored", [](MemoryProfile&) {}},
+        {"damaged folders and a caption out of range",
+         [](MemoryProfile& p) {
+             const uint8_t bad[] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 'x'};
+             p.writeBinary("Options", "Folders", bad, sizeof bad);
+             p.writeInt("Options", "FolderCaptions", 5);
+         }},
+        {"a caption stored as text",
+         [](MemoryProfile& p) { p.writeString("Options", "FolderCaptions", "1"); }},
+    };
+    for (const auto& c : cases) {
+        MemoryProfile profile;
+        c.store(profile);
+        FolderSource source = storeDefaults();
+        int32_t caption = 2;
+        loadFolderSettings(usable(), profile, source, caption);
+        EXPECT_EQ(source, storeDefaults()) << c.what;
+        EXPECT_EQ(caption, 2) << c.what;
+    }
+}
+
+TEST(FolderSettings, AnUnusableLocationReadsAndWritesNothing) {
+    MemoryProfile profile;
+    RegistryLocation nowhere;
+    EXPECT_FALSE(saveFolderSettings(nowhere, profile, storeDefaults(), 1));
+    EXPECT_EQ(profile.writes, 0);
+    profile.writeInt("Options", "FolderCaptions", 1);
+    FolderSource source = storeDefaults();
+    int32_t caption = 0;
+    loadFolderSettings(nowhere, profile, source, caption);
+    EXPECT_EQ(caption, 0);
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+#include "engine/show/folder_scan.h"
+#include "engine/show/folder_sequence.h"
+#include "engine/show/found_pictures.h"
+#include "test_random.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A file system in memory: folders by full path, each with its entries.
+// A folder entry whose path has no listing cannot be listed (gone, denied).
+class FakeFileSystem : public FolderLister {
+public:
+    void folder(const std::u16string& path, std::vector<FolderEntry> entries) {
+        folders_[path] = std::move(entries);
+    }
+    bool list(const std::u16string& folder,
+              const std::function<bool(const FolderEntry&)>& entry) override {
+        listed.push_back(folder);
+        const auto it = folders_.find(folder);
+        if (it == folders_.end())
+            return false;
+        for (const FolderEntry& e : it->second) {
+            ++entriesGiven;
+            if (!entry(e))
+                break;
+        }
+        return true;
+    }
+    std::vector<std::u16string> listed;
+    size_t entriesGiven = 0;
+
+private:
+    std::map<std::u16string, std::vector<FolderEntry>> folders_;
+};
+
+FolderEntry file(const std::u16string& name) {
+    return {name, false, false, false, false};
+}
+FolderEntry dir(const std::u16string& name) {
+    return {name, true, false, false, false};
+}
+
+std::vector<std::u16string> relativePaths(const FoundPictures& found) {
+    std::vector<std::u16string> out;
+    for (size_t i = 0; i < found.count(); ++i)
+        out.push_back(found.relativePath(i));
+    return out;
+}
+
+// Root: pictures in natural name order, other files, hidden and system ones,
+// a junction back to the root, a folder that is gone, Greek and Chinese names.
+FakeFileSystem pictureTree() {
+    FakeFileSystem fs;
+    FolderEntry hidden = file(u"secret.jpg");
+    hidden.hidden = true;
+    FolderEntry system = file(u"thumb.bmp");
+    system.system = true;
+    FolderEntry loop = dir(u"loop");
+    loop.reparsePoint = true;
+    FolderEntry hiddenDir = dir(u"cache");
+    hiddenDir.hidden = true;
+    fs.folder(u"C:\\Pics",
+              {file(u"IMG_10.jpg"), file(u"b.PNG"), file(u"IMG_9.jpg"), file(u"notes.txt"), hidden,
+               system, loop, hiddenDir, dir(u"10 Autumn"), dir(u"9 Summer"), dir(u"gone"),
+               file(u"A.gif"), file(u"\u03a6\u03c9\u03c4\u03cc.jpg"), dir(u"\u7167\u7247")});
+    fs.folder(u"C:\\Pics\\9 Summer", {file(u"sea.jpeg"), file(u"scan.tif"), file(u"clip.mp4")});
+    fs.folder(u"C:\\Pics\\10 Autumn", {file(u"leaf.webp"), dir(u"deep")});
+    fs.folder(u"C:\\Pics\\10 Autumn\\deep", {file(u"x.heic")});
+    fs.folder(u"C:\\Pics\\\u7167\u7247", {file(u"\u732b.jpg")});
+    fs.folder(u"C:\\Pics\\loop", {dir(u"loop")}); // never to be listed
+    return fs;
+}
+
+TEST(FolderScan, WalksByFolderAndNameSkippingWhatTheShowMustNotTake) {
+    FakeFileSystem fs = pictureTree();
+    FoundPictures found;
+    std::atomic<bool> stop{false};
+    const FolderScanCounts counts = scanFolders(fs, {u"C:\\Pics\\"}, {}, found, stop);
+    EXPECT_TRUE(found.finished());
+    const std::vector<std::u16string> expected = {u"A.gif",
+                                                  u"b.PNG",
+                                                  u"IMG_9.jpg",
+                                                  u"IMG_10.jpg",
+                                                  u"\u03a6\u03c9\u03c4\u03cc.jpg",
+                                                  u"9 Summer\\scan.tif",
+                                                  u"9 Summer\\sea.jpeg",
+                                                  u"10 Autumn\\leaf.webp",
+                                                  u"10 Autumn\\deep\\x.heic",
+                                                  u"\u7167\u7247\\\u732b.jpg"};
+    EXPECT_EQ(relativePaths(found), expected);
+    EXPECT_EQ(found.path(9), u"C:\\Pics\\\u7167\u7247\\\u732b.jpg");
+    EXPECT_EQ(found.name(5), u"scan.tif");
+    EXPECT_EQ(found.folderName(5), u"9 Summer");
+    EXPECT_EQ(found.folderName(0), u"Pics");
+    EXPECT_EQ(counts.linksSkipped, 1u);
+    EXPECT_EQ(counts.hiddenSkipped, 3u);
+    EXPECT_EQ(counts.foldersPassedOver, 1u); // "gone"
+    EXPECT_EQ(counts.otherFiles, 2u);
+    for (const std::u16string& listed : fs.listed)
+        EXPECT_EQ(listed.find(u"loop"), std::u16string::npos);
+}
+
+TEST(FolderScan, WithoutSubFoldersOnlyTheRootsOwnPictures) {
+    FakeFileSystem fs = pictureTree();
+    FoundPictures found;
+    std::atomic<bool> stop{false};
+    FolderScanOptions options;
+    options.includeSubfolders = false;
+    scanFolders(fs, {u"C:\\Pics"}, options, found, stop);
+    EXPECT_EQ(found.count(), 5u);
+    EXPECT_EQ(fs.listed, std::vector<std::u16string>{u"C:\\Pics"});
+}
+
+TEST(FolderScan, RootsThatAreGoneOrRepeatedArePassedOver) {
+    FakeFileSystem fs = pictureTree();
+    FoundPictures found;
+    std::atomic<bool> stop{false};
+    const FolderScanCounts counts = scanFolders(
+        fs, {u"\\\\server\\gone", u"C:\\Pics\\9 Summer", u"c:\\pics\\9 summer\\", u"C:\\Pics"}, {},
+        found, stop);
+    // The sub-folder root comes first; the whole tree after it would repeat it.
+    EXPECT_EQ(found.count(), 2u + 10u);
+    EXPECT_EQ(found.rootOf(0), 0u);
+    EXPECT_EQ(found.relativePath(0), u"scan.tif");
+    EXPECT_EQ(found.rootOf(2), 1u);
+    EXPECT_EQ(counts.foldersPassedOver, 2u); // the share and "gone"
+}
+
+TEST(FolderScan, DistinctRoots) {
+    const struct {
+        std::vector<std::u16string> roots;
+        bool subfolders;
+        std::vector<std::u16string> expected;
+    } cases[] = {
+        {{u"C:\\A\\", u"c:\\a", u""}, true, {u"C:\\A"}},
+        {{u"C:\\A", u"C:\\A\\B", u"C:\\AB"}, true, {u"C:\\A", u"C:\\AB"}},
+        {{u"C:\\A", u"C:\\A\\B"}, false, {u"C:\\A", u"C:\\A\\B"}},
+        {{u"C:\\", u"C:\\Photos"}, true, {u"C:\\"}},
+        {{u"C:\\A\\B", u"C:\\A"}, true, {u"C:\\A\\B", u"C:\\A"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(distinctRoots(c.roots, c.subfolders), c.expected);
+}
+
+// Every entry of a large folder passes the stop flag: once it is set, the
+// walk ends within the entry it is on.
+TEST(FolderScan, StopsWithinOneEntry) {
+    FakeFileSystem fs;
+    std::vector<FolderEntry> many;
+    for (int i = 0; i < 10000; ++i)
+        many.push_back(
+            file(u"p" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u".jpg"));
+    many.push_back(dir(u"sub"));
+    fs.folder(u"R", many);
+    fs.folder(u"R\\sub", many);
+    std::atomic<bool> stop{false};
+    class Stopping : public FolderLister {
+    public:
+        Stopping(FakeFileSystem& inner, std::atomic<bool>& stop) : inner_(inner), stop_(stop) {}
+        bool list(const std::u16string& folder,
+                  const std::function<bool(const FolderEntry&)>& entry) override {
+            size_t seen = 0;
+            return inner_.list(folder, [&](const FolderEntry& e) {
+                if (++seen == 100)
+                    stop_ = true;
+                return entry(e);
+            });
+        }
+        FakeFileSystem& inner_;
+        std::atomic<bool>& stop_;
+    } lister(fs, stop);
+    FoundPictures found;
+    scanFolders(lister, {u"R"}, {}, found, stop);
+    EXPECT_TRUE(found.finished());
+    EXPECT_EQ(fs.entriesGiven, 100u);
+    EXPECT_EQ(fs.listed.size(), 1u);
+}
+
+TEST(FolderScan, PictureFilesByExtension) {
+    const struct {
+        const char16_t* name;
+        PictureFileKind kind;
+    } cases[] = {
+        {u"a.JPG", PictureFileKind::Engine},   {u"a.jpeg", PictureFileKind::Engine},
+        {u"a.png", PictureFileKind::Engine},   {u"a.Gif", PictureFileKind::Engine},
+        {u"a.bmp", PictureFileKind::Engine},   {u"a.jp2", PictureFileKind::Engine},
+        {u"a.tiff", PictureFileKind::System},  {u"a.HEIC", PictureFileKind::System},
+        {u"a.webp", PictureFileKind::System},  {u"a.avif", PictureFileKind::System},
+        {u"a.cr2", PictureFileKind::System},   {u"a.txt", PictureFileKind::None},
+        {u".jpg", PictureFileKind::None},      {u"jpg", PictureFileKind::None},
+        {u"a.jpg.lnk", PictureFileKind::None}, {u"a.", PictureFileKind::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pictureFileKind(c.name), c.kind);
+}
+
+TEST(FolderScan, NaturalNameOrder) {
+    EXPECT_TRUE(naturalNameLess(u"IMG_9", u"IMG_10"));
+    EXPECT_TRUE(naturalNameLess(u"a.jpg", u"B.jpg"));
+    EXPECT_TRUE(naturalNameLess(u"x2", u"x02") || naturalNameLess(u"x02", u"x2"));
+    EXPECT_FALSE(naturalNameLess(u"abc", u"abc"));
+    EXPECT_TRUE(naturalNameLess(u"ab", u"abc"));
+}
+
+// 100,000 pictures in 1,000 folders: what the list costs beyond the names.
+TEST(FoundPictures, CostsFewBytesPerPictureBeyondItsName) {
+    FoundPictures found;
+    const uint32_t root = found.addFolder(FoundPictures::kNoFolder, u"C:\\Users\\Ana\\Pictures");
+    for (int f = 0; f < 1000; ++f) {
+        const uint32_t folder =
+            found.addFolder(root, u"Folder " + std::u16string(1, u'A' + f % 26));
+        for (int p = 0; p < 100; ++p)
+            ASSERT_TRUE(found.addPicture(folder, u"IMG_0000.JPG"));
+    }
+    EXPECT_EQ(found.count(), 100000u);
+    const double beyond = static_cast<double>(found.bytesHeld() - found.nameBytes()) / 100000.0;
+    EXPECT_LT(beyond, 40.0);
+    EXPECT_EQ(found.path(99999), u"C:\\Users\\Ana\\Pictures\\Folder L\\IMG_0000.JPG");
+}
+
+void numbered(FoundPictures& found, size_t n, bool finished = true) {
+    const uint32_t root = found.addFolder(FoundPictures::kNoFolder, u"R");
+    for (size_t i = 0; i < n; ++i)
+        found.addPicture(root, u"p" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)));
+    if (finished)
+        found.finish();
+}
+
+TEST(FolderSequence, RandomShowsEveryPictureOnceARoundAndNeverTwiceInARow) {
+    FoundPictures found;
+    numbered(found, 50);
+    LcgRandom random(7);
+    FolderSequence sequence(FolderSequence::Order::Random, random);
+    int64_t last = FolderSequence::kNone;
+    for (int round = 0; round < 20; ++round) {
+        std::set<int64_t> seen;
+        for (int i = 0; i < 50; ++i) {
+            const int64_t next = sequence.next(found);
+            ASSERT_GE(next, 0);
+            ASSERT_LT(next, 50);
+            EXPECT_TRUE(seen.insert(next).second) << "round " << round;
+            EXPECT_NE(next, last);
+            last = next;
+        }
+    }
+    // With three pictures a round's first would often be the last one's end.
+    FoundPictures three;
+    numbered(three, 3);
+    FolderSequence small(FolderSequence::Order::Random, random);
+    last = FolderSequence::kNone;
+    for (int i = 0; i < 300; ++i) {
+        const int64_t next = small.next(three);
+        EXPECT_NE(next, last);
+        last = next;
+    }
+}
+
+// A picture that cannot be shown does not count as the one on screen: the
+// next round still does not begin with the picture that is.
+TEST(FolderSequence, RandomNeverRepeatsThePictureOnScreenAcrossPassedOverOnes) {
+    FoundPictures found;
+    numbered(found, 3);
+    LcgRandom random(11);
+    FolderSequence sequence(FolderSequence::Order::Random, random);
+    int64_t onScreen = FolderSequence::kNone;
+    for (int i = 0; i < 300; ++i) {
+        const int64_t next = sequence.next(found);
+        if (next == 2) { // damaged
+            sequence.passedOver();
+            continue;
+        }
+        EXPECT_NE(next, onScreen) << i;
+        onScreen = next;
+    }
+}
+
+TEST(FolderSequence, RandomTakesNewFindsIntoTheRunningRound) {
+    FoundPictures found;
+    const uint32_t root = found.addFolder(FoundPictures::kNoFolder, u"R");
+    LcgRandom random(3);
+    FolderSequence sequence(FolderSequence::Order::Random, random);
+    EXPECT_EQ(sequence.next(found), FolderSequence::kNone); // nothing found yet
+    std::set<int64_t> seen;
+    for (int i = 0; i < 10; ++i)
+        found.addPicture(root, u"a");
+    for (int i = 0; i < 5; ++i)
+        seen.insert(sequence.next(found));
+    for (int i = 0; i < 40000; ++i) // beyond one 15-bit draw
+        found.addPicture(root, u"b");
+    for (int i = 0; i < 40005; ++i)
+        EXPECT_TRUE(seen.insert(sequence.next(found)).second);
+    EXPECT_EQ(seen.size(), 40010u);
+    EXPECT_EQ(*seen.rbegin(), 40009);
+}
+
+TEST(FolderSequence, SequentialFollowsTheWalkAndWrapsOnlyWhenTheScanIsOver) {
+    FoundPictures found;
+    numbered(found, 3, false);
+    LcgRandom random;
+    FolderSequence sequence(FolderSequence::Order::Sequential, random);
+    EXPECT_EQ(sequence.next(found), 0);
+    EXPECT_EQ(sequence.next(found), 1);
+    EXPECT_EQ(sequence.next(found), 2);
+    EXPECT_EQ(sequence.next(found), FolderSequence::kNone); // the scan may find more
+    found.finish();
+    EXPECT_EQ(sequence.next(found), 0);
+    EXPECT_EQ(sequence.position(found), (FolderPosition{0, u"p0"}));
+}
+
+TEST(FolderSequence, SequentialResumesAtTheSavedPosition) {
+    FakeFileSystem fs = pictureTree();
+    FoundPictures found;
+    std::atomic<bool> stop{false};
+    scanFolders(fs, {u"C:\\Pics"}, {}, found, stop);
+    LcgRandom random;
+    const struct {
+        FolderPosition at;
+        int64_t first;
+    } cases[] = {
+        {{0, u"9 Summer\\sea.jpeg"}, 6},
+        {{0, u"9 Summer\\sea-old.jpg"}, 6}, // gone since: the next one after it
+        {{0, u"9 Summer\\a.jpg"}, 5},
+        {{0, u"IMG_10.jpg"}, 3},
+        {{0, u"\u03a9.jpg"}, 5}, // after the root's files: its first sub-folder
+        {{1, u"a.jpg"}, 0},      // a root that is no longer there: from the start
+        {{0, u""}, 0},
+    };
+    for (const auto& c : cases) {
+        FolderSequence sequence(FolderSequence::Order::Sequential, random);
+        sequence.resumeAt(c.at);
+        EXPECT_EQ(sequence.next(found), c.first)
+            << std::string(c.at.relative.begin(), c.at.relative.end());
+    }
+}
+
+TEST(FolderSequence, WalkOrder) {
+    const struct {
+        FolderPosition a, b;
+        bool less;
+    } cases[] = {
+        {{0, u"z.jpg"}, {0, u"a\\b.jpg"}, true}, // files before sub-folders
+        {{0, u"a\\b.jpg"}, {0, u"z.jpg"}, false},      {{0, u"a\\z.jpg"}, {0, u"b\\a.jpg"}, true},
+        {{0, u"IMG_9.jpg"}, {0, u"IMG_10.jpg"}, true}, {{0, u"z.jpg"}, {1, u"a.jpg"}, true},
+        {{0, u"a.jpg"}, {0, u"a.jpg"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(walkOrderLess(c.a, c.b), c.less);
+}
+
+} // namespace

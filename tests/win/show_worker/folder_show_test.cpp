@@ -1,0 +1,322 @@
+// A folder store's show inside this process: kestrel-pack.exe makes a store
+// that names a folder tree, the real worker walks it with the wide-character
+// calls and posts its pictures to a show window in a preview parent. Every
+// picture has a colour of its own, so a posted image tells which file it was.
+#include "engine/app/saver_app_win.h"
+#include "engine/show/folder_scan_win.h"
+#include "engine/show/show_worker_win.h"
+#include "engine/show/slide_show_wnd_win.h"
+#include "engine/show/worker_threads_win.h"
+#include "tests/win/harness/win_harness.h"
+#include "tests/win/show/show_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace harness;
+using namespace showtest;
+
+namespace {
+
+constexpr DWORD kGuard = 30000; // against hangs only
+
+bool writeWide(const std::u16string& path, const std::vector<uint8_t>& data) {
+    const HANDLE f = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_WRITE, 0,
+                                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = data.empty() || (::WriteFile(f, data.data(), static_cast<DWORD>(data.size()),
+                                                 &written, nullptr) &&
+                                     written == data.size());
+    ::CloseHandle(f);
+    return ok;
+}
+
+bool makeFolder(const std::u16string& path) {
+    return ::CreateDirectoryW(reinterpret_cast<const wchar_t*>(path.c_str()), nullptr) != 0;
+}
+
+// Removes a tree whose names the ANSI calls cannot spell.
+void removeWide(const std::u16string& dir) {
+    WIN32_FIND_DATAW fd;
+    const std::u16string pattern = dir + u"\\*";
+    HANDLE h = ::FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern.c_str()), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::u16string name(reinterpret_cast<const char16_t*>(fd.cFileName));
+            if (name == u"." || name == u"..")
+                continue;
+            const std::u16string full = dir + u"\\" + name;
+            const auto* w = reinterpret_cast<const wchar_t*>(full.c_str());
+            if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+                removeWide(full);
+            } else {
+                ::SetFileAttributesW(w, FILE_ATTRIBUTE_NORMAL);
+                if (!::DeleteFileW(w))
+                    ::RemoveDirectoryW(w);
+            }
+        } while (::FindNextFileW(h, &fd));
+        ::FindClose(h);
+    }
+    ::RemoveDirectoryW(reinterpret_cast<const wchar_t*>(dir.c_str()));
+}
+
+std::vector<uint8_t> bmpOf(uint32_t rgb) {
+    return solidImage(32, 24, rgb)->encodeBmp();
+}
+
+std::vector<uint8_t> jpegOf(const Image& image) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(encodeJpeg(image, 95, out));
+    return out;
+}
+
+// The JPEG with an EXIF segment that gives the orientation, right after SOI.
+std::vector<uint8_t> withOrientation(std::vector<uint8_t> jpeg, uint16_t orientation) {
+    const std::vector<uint8_t> tiff = {'I',
+                                       'I',
+                                       42,
+                                       0,
+                                       8,
+                                       0,
+                                       0,
+                                       0, // header, first directory at 8
+                                       1,
+                                       0, // one entry
+                                       0x12,
+                                       0x01,
+                                       3,
+                                       0,
+                                       1,
+                                       0,
+                                       0,
+                                       0, // orientation, SHORT, 1
+                                       static_cast<uint8_t>(orientation),
+                                       0,
+                                       0,
+                                       0, // value
+                                       0,
+                                       0,
+                                       0,
+                                       0}; // no next directory
+    std::vector<uint8_t> segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    const size_t length = segment.size() - 2;
+    segment[2] = static_cast<uint8_t>(length >> 8);
+    segment[3] = static_cast<uint8_t>(length);
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
+bool closeTo(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+        const int x = static_cast<int>((a >> shift) & 0xFF),
+                  y = static_cast<int>((b >> shift) & 0xFF);
+        if (std::abs(x - y) > 24)
+            return false;
+    }
+    return true;
+}
+
+uint32_t rgbAt(const Image& image, uint32_t x, uint32_t y) {
+    const RgbQuad q = image.pixelColor(x, y);
+    return (uint32_t{q.red} << 16) | (uint32_t{q.green} << 8) | q.blue;
+}
+
+constexpr uint32_t kRed = 0xC81E1E, kGreen = 0x1EC81E, kBlue = 0x1E1EC8, kYellow = 0xC8C81E,
+                   kHidden = 0xF0F0F0, kTurnTop = 0xE01010, kTurnBottom = 0x1010E0;
+
+// What a posted image was: the file's name, "turned" for the photo taken on
+// its side when it shows upright, "?" for anything else.
+std::string whichPicture(const Image& image) {
+    const uint32_t w = image.width(), h = image.height();
+    const uint32_t centre = rgbAt(image, w / 2, h / 2);
+    const std::pair<uint32_t, const char*> solid[] = {{kRed, "a.bmp"},
+                                                      {kGreen, "b.jpg"},
+                                                      {kBlue, "greek"},
+                                                      {kYellow, "chinese"},
+                                                      {kHidden, "hidden"}};
+    if (closeTo(rgbAt(image, w / 2, h / 4), kTurnTop) &&
+        closeTo(rgbAt(image, w / 2, 3 * h / 4), kTurnBottom))
+        return "turned";
+    for (const auto& [rgb, name] : solid)
+        if (closeTo(centre, rgb))
+            return name;
+    return "?";
+}
+
+// A store whose pictures come from the folder named by %KESTREL_TEST_PICS%,
+// with the tree:
+//   a.bmp, b.jpg, Φωτό.bmp, damaged.jpg, empty.png, hidden.bmp (hidden),
+//   notes.txt, sub\turned.jpg (EXIF orientation 6), 照片\猫.jpg
+struct FolderStore : PackedShow {
+    explicit FolderStore(const std::string& t, int order) : PackedShow("Kestrel Folder Tests", t) {
+        pics = std::u16string(dir.path().begin(), dir.path().end()) + u"pics";
+        EXPECT_TRUE(makeFolder(pics));
+        EXPECT_TRUE(makeFolder(pics + u"\\sub"));
+        EXPECT_TRUE(makeFolder(pics + u"\\\u7167\u7247"));
+        EXPECT_TRUE(writeWide(pics + u"\\a.bmp", bmpOf(kRed)));
+        EXPECT_TRUE(writeWide(pics + u"\\b.jpg", jpegOf(*solidImage(32, 24, kGreen))));
+        EXPECT_TRUE(writeWide(pics + u"\\\u03a6\u03c9\u03c4\u03cc.bmp", bmpOf(kBlue)));
+        EXPECT_TRUE(
+            writeWide(pics + u"\\\u7167\u7247\\\u732b.jpg", jpegOf(*solidImage(32, 24, kYellow))));
+        std::vector<uint8_t> damaged = {0xFF, 0xD8, 0xFF, 0xDB};
+        damaged.resize(400, 0x5A);
+        EXPECT_TRUE(writeWide(pics + u"\\damaged.jpg", damaged));
+        EXPECT_TRUE(writeWide(pics + u"\\empty.png", {}));
+        EXPECT_TRUE(writeWide(pics + u"\\hidden.bmp", bmpOf(kHidden)));
+        ::SetFileAttributesW(reinterpret_cast<const wchar_t*>((pics + u"\\hidden.bmp").c_str()),
+                             FILE_ATTRIBUTE_HIDDEN);
+        EXPECT_TRUE(writeWide(pics + u"\\notes.txt", {'h', 'i'}));
+        // Taken on its side: stored 40 x 20 with its top at the left, which
+        // orientation 6 turns a quarter clockwise.
+        auto side =
+            makeImage(40, 20, [](uint32_t x, uint32_t) { return x < 20 ? kTurnTop : kTurnBottom; });
+        EXPECT_TRUE(writeWide(pics + u"\\sub\\turned.jpg", withOrientation(jpegOf(*side), 6)));
+        ::SetEnvironmentVariableW(L"KESTREL_TEST_PICS",
+                                  reinterpret_cast<const wchar_t*>(pics.c_str()));
+        EXPECT_TRUE(pack("{\"title\": \"" + title + "\", \"publisher\": \"" + publisher +
+                         "\", \"userFolders\": {\"folders\": [\"%KESTREL_TEST_PICS%\"]}, "
+                         "\"defaults\": {\"display\": {\"delay\": 0, \"order\": " +
+                         std::to_string(order) +
+                         "}, \"captions\": {\"location\": 0}}, "
+                         "\"effects\": [{\"type\": 0, \"name\": \"Cut\"}]}"));
+    }
+    ~FolderStore() { removeWide(pics); }
+    std::u16string pics;
+};
+
+// The show of a store in a preview window inside this process; records what
+// each posted image was.
+struct FolderRun {
+    SaverApp app;
+    PreviewParent parent;
+    std::unique_ptr<SlideShowWnd> show;
+    WorkerThreads* workers = nullptr;
+    std::atomic<int32_t> position{0};
+    std::vector<std::string> pictures;
+    std::vector<std::u16string> captions;
+    int32_t caption = 0; // FolderCaption for the run
+
+    bool start(const PackedShow& store) {
+        if (!app.openContentFor(store.engine(), true) || !app.content().hasFolderSource)
+            return false;
+        const LoadedContent& content = app.content();
+        show = std::make_unique<SlideShowWnd>(content.settings, content.content);
+        if (!show->createPreview(parent.hwnd()))
+            return false;
+        auto worker = std::make_unique<ShowWorker>(app.contentStore(), content.settings,
+                                                   content.content, store.dir.path(), 0, &position);
+        worker->useFolders(content.folderSource, caption);
+        auto threads = std::make_unique<WorkerThreads>(std::move(worker), nullptr, true);
+        workers = threads.get();
+        show->setWorkers(std::move(threads));
+        show->startShow();
+        return true;
+    }
+    bool pumpUntil(size_t count) {
+        const DWORD start = ::GetTickCount();
+        while (pictures.size() < count) {
+            if (::GetTickCount() - start > kGuard)
+                return false;
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_SHOW_IMAGE && msg.hwnd == show->hwnd()) {
+                    const auto* request = reinterpret_cast<ShowImageRequest*>(msg.lParam);
+                    pictures.push_back(whichPicture(*request->image));
+                    captions.push_back(request->wideCaption);
+                }
+                ::DispatchMessageA(&msg);
+            }
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        return true;
+    }
+    ~FolderRun() {
+        if (workers != nullptr)
+            workers->stop();
+        if (show)
+            show->destroy();
+    }
+};
+
+const std::set<std::string> kShown = {"a.bmp", "b.jpg", "greek", "chinese", "turned"};
+
+TEST(FolderShow, RandomRoundsShowEveryReadablePictureOnceAndTurnPhotosUpright) {
+    FolderStore store("Folder Random", 0);
+    FolderRun run;
+    ASSERT_TRUE(run.start(store));
+    ASSERT_TRUE(run.pumpUntil(15)) << run.pictures.size();
+    for (size_t round = 0; round < 3; ++round) {
+        const std::set<std::string> seen(run.pictures.begin() + round * 5,
+                                         run.pictures.begin() + round * 5 + 5);
+        EXPECT_EQ(seen, kShown) << "round " << round;
+    }
+    for (size_t i = 1; i < run.pictures.size(); ++i)
+        EXPECT_NE(run.pictures[i], run.pictures[i - 1]) << i;
+}
+
+TEST(FolderShow, SequentialGoesByFolderAndName) {
+    FolderStore store("Folder Sequential", 1);
+    FolderRun run;
+    ASSERT_TRUE(run.start(store));
+    ASSERT_TRUE(run.pumpUntil(6));
+    const std::vector<std::string> expected = {"a.bmp",  "b.jpg",   "greek",
+                                               "turned", "chinese", "a.bmp"};
+    EXPECT_EQ(run.pictures, expected);
+}
+
+// Captions from the names, in any script, and nothing where the choice finds
+// nothing (no EXIF date in these pictures).
+TEST(FolderShow, CaptionsFromFileAndFolderNames) {
+    FolderStore store("Folder Captions", 1);
+    const struct {
+        int32_t choice;
+        std::vector<std::u16string> expected;
+    } cases[] = {
+        {1, {u" a ", u" b ", u" \u03a6\u03c9\u03c4\u03cc ", u" turned ", u" \u732b "}},
+        {2, {u" pics ", u" pics ", u" pics ", u" sub ", u" \u7167\u7247 "}},
+        {3, {u"", u"", u"", u"", u""}},
+        {0, {u"", u"", u"", u"", u""}},
+    };
+    for (const auto& c : cases) {
+        FolderRun run;
+        run.caption = c.choice;
+        ASSERT_TRUE(run.start(store));
+        ASSERT_TRUE(run.pumpUntil(5));
+        run.captions.resize(5);
+        EXPECT_EQ(run.captions, c.expected) << c.choice;
+    }
+}
+
+// A large tree still being walked when the show ends: stopping the workers
+// does not wait for the walk.
+TEST(FolderShow, StoppingDuringTheWalkOfALargeTreeIsPrompt) {
+    FolderStore store("Folder Large", 0);
+    const std::vector<uint8_t> picture = bmpOf(kRed);
+    for (int f = 0; f < 40; ++f) {
+        const std::u16string folder = store.pics + u"\\many" + std::u16string(1, u'A' + f % 26) +
+                                      std::u16string(1, u'a' + f / 26);
+        ASSERT_TRUE(makeFolder(folder));
+        for (int p = 0; p < 40; ++p)
+            ASSERT_TRUE(writeWide(folder + u"\\p" + std::u16string(1, u'a' + p % 26) +
+                                      std::u16string(1, u'a' + p / 26) + u".bmp",
+                                  picture));
+    }
+    FolderRun run;
+    ASSERT_TRUE(run.start(store));
+    ASSERT_TRUE(run.pumpUntil(1));
+    const DWORD before = ::GetTickCount();
+    run.workers->stop();
+    EXPECT_LT(::GetTickCount() - before, 1000u);
+    EXPECT_FALSE(run.workers->running());
+}
+
+} // namespace
