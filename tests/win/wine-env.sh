@@ -124,14 +124,18 @@ run)
   # A run that was ended from outside (a test's time-out kills this script)
   # leaves its mark: its Windows processes may live on in the prefix with
   # their windows on the screen, so the next run ends them first.
+  # The mark holds the name of the run's output file (a runner that ends a
+  # run shows what it printed).
   if [ -f "$state/run-unfinished" ]; then
     echo "wine-env: the last run was ended from outside; ending what it left in the prefix" >&2
+    left="$(cat "$state/run-unfinished")"
+    [ -n "$left" ] && rm -f "$left"
     "$WINESERVER" -k 2>/dev/null
     "$WINESERVER" -w 2>/dev/null
     "$WINESERVER" -p </dev/null >/dev/null 2>&1
   fi
-  touch "$state/run-unfinished"
   out="$(mktemp "$state/run.XXXXXX")"
+  echo "$out" >"$state/run-unfinished"
   "$WINE" "$@" </dev/null >"$out" 2>&1
   rc=$?
   rm -f "$state/run-unfinished"
