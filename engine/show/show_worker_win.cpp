@@ -12,6 +12,7 @@
 #include "engine/show/show_timing.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
+#include "imaging/decode_wic_win.h"
 #include "imaging/exif.h"
 #include "imaging/orient.h"
 
@@ -469,7 +470,7 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
     ComposeParams decodeParams = params;
     if (orientation >= 5)
         std::swap(decodeParams.viewWidth, decodeParams.viewHeight);
-    std::unique_ptr<Image> image = decode(data, decodeParams, stop);
+    std::unique_ptr<Image> image = decode(data, decodeParams, stop, true);
     std::vector<uint8_t>().swap(data);
     if (!image || !orientImage(*image, orientation)) {
         if (stopRequested(stop))
@@ -538,7 +539,8 @@ bool ShowWorker::postReference(HANDLE stop, HWND window, UINT message, WPARAM fl
 }
 
 std::unique_ptr<Image> ShowWorker::decode(const std::vector<uint8_t>& data,
-                                          const ComposeParams& params, HANDLE stop) {
+                                          const ComposeParams& params, HANDLE stop,
+                                          bool systemCodecs) {
     if (data.empty())
         return nullptr;
     // A large JPEG is decoded no larger than the view will show it.
@@ -559,9 +561,15 @@ std::unique_ptr<Image> ShowWorker::decode(const std::vector<uint8_t>& data,
     };
     hint.context = &question;
     auto image = std::make_unique<Image>();
-    if (!image->decode(data.data(), data.size(), detectImageFormat(data.data(), data.size()), hint))
-        return nullptr;
-    return image;
+    const int format = detectImageFormat(data.data(), data.size());
+    if (image->decode(data.data(), data.size(), format, hint))
+        return image;
+    // A TIFF, WebP, HEIF or camera RAW from the user's folders: the system may
+    // have a codec for it. Damaged files of the engine's formats stay refused.
+    if (systemCodecs && format == kFormatAny && !stopRequested(stop) &&
+        decodeWithSystemCodecs(data.data(), data.size(), *image, hint))
+        return image;
+    return nullptr;
 }
 
 bool ShowWorker::postImage(HANDLE stop, HWND window, std::unique_ptr<ShowImageRequest> request) {

@@ -85,9 +85,11 @@ private:
     bool postReference(HANDLE stop, HWND window, UINT message, WPARAM flag, const std::string& path,
                        bool& stopped);
     // Decodes still-image data for the view described by params; null when
-    // it cannot be or the stop came during the decode.
+    // it cannot be or the stop came during the decode. With systemCodecs, data
+    // in a format the engine's decoders do not know goes to the system's codecs.
     static std::unique_ptr<Image> decode(const std::vector<uint8_t>& data,
-                                         const ComposeParams& params, HANDLE stop);
+                                         const ComposeParams& params, HANDLE stop,
+                                         bool systemCodecs = false);
     // Posts once the hold is over; false when the stop came first.
     bool postImage(HANDLE stop, HWND window, std::unique_ptr<ShowImageRequest> request);
     static WaitResult waitFor(HANDLE stop, HANDLE event);

@@ -188,14 +188,16 @@ TEST(FolderScan, PictureFilesByExtension) {
         const char16_t* name;
         PictureFileKind kind;
     } cases[] = {
-        {u"a.JPG", PictureFileKind::Engine},   {u"a.jpeg", PictureFileKind::Engine},
-        {u"a.png", PictureFileKind::Engine},   {u"a.Gif", PictureFileKind::Engine},
-        {u"a.bmp", PictureFileKind::Engine},   {u"a.jp2", PictureFileKind::Engine},
-        {u"a.tiff", PictureFileKind::System},  {u"a.HEIC", PictureFileKind::System},
-        {u"a.webp", PictureFileKind::System},  {u"a.avif", PictureFileKind::System},
-        {u"a.cr2", PictureFileKind::System},   {u"a.txt", PictureFileKind::None},
-        {u".jpg", PictureFileKind::None},      {u"jpg", PictureFileKind::None},
-        {u"a.jpg.lnk", PictureFileKind::None}, {u"a.", PictureFileKind::None},
+        {u"a.JPG", PictureFileKind::Engine},  {u"a.jpeg", PictureFileKind::Engine},
+        {u"a.png", PictureFileKind::Engine},  {u"a.Gif", PictureFileKind::Engine},
+        {u"a.bmp", PictureFileKind::Engine},  {u"a.jp2", PictureFileKind::Engine},
+        {u"a.tiff", PictureFileKind::System}, {u"a.HEIC", PictureFileKind::System},
+        {u"a.webp", PictureFileKind::System}, {u"a.avif", PictureFileKind::System},
+        {u"a.cr2", PictureFileKind::System},  {u"a.tif", PictureFileKind::System},
+        {u"a.jxl", PictureFileKind::System},  {u"a.ARW", PictureFileKind::System},
+        {u"a.txt", PictureFileKind::None},    {u".jpg", PictureFileKind::None},
+        {u"jpg", PictureFileKind::None},      {u"a.jpg.lnk", PictureFileKind::None},
+        {u"a.", PictureFileKind::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pictureFileKind(c.name), c.kind);
