@@ -91,7 +91,8 @@ struct FolderShow {
     FolderScanOptions options;
     FolderScanThread scan;
     FolderSequence sequence;
-    int32_t caption = 0; // a FolderCaption
+    int32_t caption = 0;          // a FolderCaption
+    FolderPlace* place = nullptr; // sequential order only
     bool authorTextRead = false;
     std::u16string authorText; // the caption of the store's first item
 };
@@ -148,7 +149,7 @@ std::u16string folderCaptionText(int32_t choice, const FoundPictures& found, siz
 
 } // namespace
 
-void ShowWorker::useFolders(const FolderSource& source, int32_t caption) {
+void ShowWorker::useFolders(const FolderSource& source, int32_t caption, FolderPlace* place) {
     folders_ = std::make_unique<FolderShow>(settings_.display.order == 1
                                                 ? FolderSequence::Order::Sequential
                                                 : FolderSequence::Order::Random,
@@ -160,6 +161,12 @@ void ShowWorker::useFolders(const FolderSource& source, int32_t caption) {
     }
     folders_->options.includeSubfolders = source.includeSubfolders;
     folders_->caption = caption;
+    if (place != nullptr && settings_.display.order == 1) {
+        folders_->place = place;
+        std::lock_guard<std::mutex> hold(place->lock);
+        if (place->known)
+            folders_->sequence.resumeAfter(FolderPosition{place->root, place->relative});
+    }
 }
 
 ShowWorker::ShowWorker(ContentStore& store, const SaverSettings& settings,
@@ -496,6 +503,13 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
     request->wideCaption = caption;
     if (!postImage(stop, window, std::move(request)))
         return std::nullopt;
+    if (FolderPlace* place = folders_->place) {
+        FolderPosition here = folders_->sequence.position(found);
+        std::lock_guard<std::mutex> hold(place->lock);
+        place->known = true;
+        place->root = here.root;
+        place->relative = std::move(here.relative);
+    }
     notify(static_cast<int32_t>(index), PrepareStage::Posted, stop);
     return ItemOutcome::Image;
 }

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,16 @@ enum class PrepareStage : int32_t {
     Decoded,  // the still image is decoded
     Prepared, // the still image is scaled and sharpened for the view
     Posted,   // it went to the window: it is the item on screen now
+};
+
+// Where a sequential folder show stands: the picture on screen, as its root's
+// number and its path below that root. The program's thread reads it when the
+// show is over; the worker writes it as pictures are posted.
+struct FolderPlace {
+    std::mutex lock;
+    bool known = false;
+    uint32_t root = 0;
+    std::u16string relative;
 };
 
 // Watches the worker go through the stages of each item; called on the
@@ -66,8 +77,10 @@ public:
     // The store names folders on the user's machine: the show's pictures are
     // theirs, found by a walk that starts with the worker. Set before the show
     // starts.
-    // caption is a FolderCaption: what each picture's caption says.
-    void useFolders(const FolderSource& source, int32_t caption = 0);
+    // caption is a FolderCaption: what each picture's caption says. place,
+    // when given, is where the last sequential show stopped (it resumes after
+    // it) and follows the picture on screen from then on.
+    void useFolders(const FolderSource& source, int32_t caption = 0, FolderPlace* place = nullptr);
 
     const ShowSequencer& sequencer() const { return sequencer_; }
     // Set before the show starts; null for none.

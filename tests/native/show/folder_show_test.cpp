@@ -342,6 +342,28 @@ TEST(FolderSequence, SequentialResumesAtTheSavedPosition) {
     }
 }
 
+// A show that ended on a picture starts next time with the one after it;
+// pictures added or removed since do not move it to another place.
+TEST(FolderSequence, SequentialResumesAfterThePictureOnScreen) {
+    FakeFileSystem fs = pictureTree();
+    FoundPictures found;
+    std::atomic<bool> stop{false};
+    scanFolders(fs, {u"C:\\Pics"}, {}, found, stop);
+    LcgRandom random;
+    const size_t count = found.count();
+    for (size_t i = 0; i < count; ++i) {
+        const FolderPosition at{found.rootOf(i), found.relativePath(i)};
+        FolderSequence sequence(FolderSequence::Order::Sequential, random);
+        sequence.resumeAfter(at);
+        // After the last picture: from the start again.
+        EXPECT_EQ(sequence.next(found), static_cast<int64_t>((i + 1) % count))
+            << std::string(at.relative.begin(), at.relative.end());
+    }
+    FolderSequence gone(FolderSequence::Order::Sequential, random);
+    gone.resumeAfter({0, u"9 Summer\\sea-old.jpg"}); // removed since: the next one after it
+    EXPECT_EQ(gone.next(found), 6);
+}
+
 TEST(FolderSequence, WalkOrder) {
     const struct {
         FolderPosition a, b;

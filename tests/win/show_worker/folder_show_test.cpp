@@ -247,7 +247,8 @@ struct FolderRun {
     std::atomic<int32_t> position{0};
     std::vector<std::string> pictures;
     std::vector<std::u16string> captions;
-    int32_t caption = 0; // FolderCaption for the run
+    int32_t caption = 0;          // FolderCaption for the run
+    FolderPlace* place = nullptr; // where a sequential show resumes
 
     bool start(const PackedShow& store) {
         if (!app.openContentFor(store.engine(), true) || !app.content().hasFolderSource)
@@ -258,7 +259,7 @@ struct FolderRun {
             return false;
         auto worker = std::make_unique<ShowWorker>(app.contentStore(), content.settings,
                                                    content.content, store.dir.path(), 0, &position);
-        worker->useFolders(content.folderSource, caption);
+        worker->useFolders(content.folderSource, caption, place);
         auto threads = std::make_unique<WorkerThreads>(std::move(worker), nullptr, true);
         workers = threads.get();
         show->setWorkers(std::move(threads));
@@ -316,6 +317,40 @@ TEST(FolderShow, SequentialGoesByFolderAndName) {
     const std::vector<std::string> expected = {"a.bmp",  "b.jpg",   "c.tif", "greek",
                                                "turned", "chinese", "a.bmp"};
     EXPECT_EQ(run.pictures, expected);
+}
+
+// A sequential show follows the picture on screen in its place, and the next
+// show starts with the picture after it.
+TEST(FolderShow, SequentialResumesAfterThePictureItEndedOn) {
+    FolderStore store("Folder Resume", 1);
+    const std::vector<std::pair<std::u16string, std::string>> walk = {
+        {u"a.bmp", "a.bmp"},
+        {u"b.jpg", "b.jpg"},
+        {u"c.tif", "c.tif"},
+        {u"\u03a6\u03c9\u03c4\u03cc.bmp", "greek"},
+        {u"sub\\turned.jpg", "turned"},
+        {u"\u7167\u7247\\\u732b.jpg", "chinese"}};
+    FolderPlace place;
+    {
+        FolderRun run;
+        run.place = &place;
+        ASSERT_TRUE(run.start(store));
+        ASSERT_TRUE(run.pumpUntil(3));
+    }
+    ASSERT_TRUE(place.known);
+    EXPECT_EQ(place.root, 0u);
+    size_t at = walk.size();
+    for (size_t i = 0; i < walk.size(); ++i)
+        if (walk[i].first == place.relative)
+            at = i;
+    ASSERT_LT(at, walk.size());
+    EXPECT_GE(at, 2u); // at least the third picture was posted
+    FolderRun again;
+    again.place = &place;
+    ASSERT_TRUE(again.start(store));
+    ASSERT_TRUE(again.pumpUntil(2));
+    EXPECT_EQ(again.pictures[0], walk[(at + 1) % walk.size()].second);
+    EXPECT_EQ(again.pictures[1], walk[(at + 2) % walk.size()].second);
 }
 
 // Captions from the names, in any script, and nothing where the choice finds
