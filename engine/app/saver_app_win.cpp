@@ -214,7 +214,7 @@ bool SaverApp::runShow() {
         return false;
     }
     showWindow_ = std::make_unique<SlideShowWnd>(content_.settings, content_.content);
-    if (!showWindow_->createFullScreen())
+    if (!showWindow_->createFullScreen(content_.settings.monitors))
         return false;
     if (!checkRequiredPlayers(showWindow_->hwnd(), false))
         startShowWindow();

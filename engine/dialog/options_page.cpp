@@ -124,6 +124,9 @@ void storeChoice(OptionId id, const OptionChoice& c, SaverSettings& s) {
     case OptionId::MouseButtonClicks:
         s.mouse.buttonClicks = c.value;
         break;
+    case OptionId::GeneralMonitors:
+        s.monitors = c.value;
+        break;
     default:
         break;
     }
@@ -163,10 +166,10 @@ std::string rowShows(const OptionGridRow& row) {
 } // namespace
 
 OptionGridRows buildOptionGrid(OptionGrid& grid, bool display256Colours,
-                               const LoadedContent& content) {
+                               const LoadedContent& content, uint32_t monitorCount) {
     OptionGridRows rows;
     const OptionContext context{&content.content, content.itemCount, &content.allow,
-                                display256Colours};
+                                display256Colours, monitorCount};
     const SaverSettings& s = content.settings;
     OptionItem* category = nullptr;
     for (const OptionRow& row : visibleOptionRows(context)) {
@@ -294,7 +297,9 @@ bool OptionsPage::onInitDialog() {
                       kGridId, kGridStyle))
         return true;
     grid_.setOwner(hwnd(), true);
-    rows_ = buildOptionGrid(grid_, display256, content_);
+    const int monitors = ::GetSystemMetrics(SM_CMONITORS);
+    rows_ = buildOptionGrid(grid_, display256, content_,
+                            monitors > 0 ? static_cast<uint32_t>(monitors) : 1u);
     applyEnableRules(rows_, content_.settings, false);
     return true;
 }

@@ -25,9 +25,10 @@ using OptionGridRows = std::vector<OptionGridRow>;
 
 // Fills the grid with the categories and options the content allows, each
 // with its current choice from the settings, and closes it with an unnamed
-// category; then expands every row.
+// category; then expands every row. The monitors option shows when
+// `monitorCount` is above 1.
 OptionGridRows buildOptionGrid(OptionGrid& grid, bool display256Colours,
-                               const LoadedContent& content);
+                               const LoadedContent& content, uint32_t monitorCount = 1);
 // Writes the choices of the rows the user changed into the settings blocks.
 // A row the user left as it was keeps its stored value byte for byte, also a
 // value its list does not offer (a caption size of 15, a video rate of 0.3,

@@ -118,7 +118,17 @@ struct SaverSettings {
     AudioSettings audio;
     MouseSettings mouse;
     EffectList effects;
+    // How the show uses several monitors (0 every monitor its own pictures, 1
+    // one picture across all, 2 the same picture on each, 3 the primary only).
+    // Not one of the eight blocks: it has a record and a profile value of its
+    // own, which engines that know only the blocks pass over.
+    int32_t monitors;
 };
+
+// The monitors setting's record in group "settings" (4 bytes) and its value
+// in the profile's "Options" section (an integer).
+inline constexpr const char* kMonitorsRecordName = "default.monitors";
+inline constexpr const char* kMonitorsProfileName = "Monitors";
 
 // One block of SaverSettings with the names it has in the content store (group
 // "settings") and in the profile (section "Options").

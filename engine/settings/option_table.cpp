@@ -39,6 +39,10 @@ constexpr C kVideoRate[] = {
 constexpr C kAnimationSize[] = {{"Original", 0}, {"Full Screen", 1}};
 constexpr C kSensitivity[] = {
     {"High", 0}, {"Normal", 1}, {"Low", 2}, {"Ignore (allow interactive)", 3}};
+constexpr C kMonitors[] = {{"Each its own pictures", 0},
+                           {"One picture across all", 1},
+                           {"Same picture on each", 2},
+                           {"Primary monitor only", 3}};
 constexpr C kClicks[] = {{"Dismiss screen saver", 0}, {"Ignore (allow interactive)", 1}};
 
 using Id = OptionId;
@@ -131,8 +135,13 @@ const OptionDef kOptions[] = {
      K::List, W::Allowed, kSensitivity},
     {Id::MouseButtonClicks, Cat::Mouse, "Button Clicks",
      "Select if button clicks should dismiss the screen saver.", K::List, W::Allowed, kClicks},
+    {Id::GeneralMonitors, Cat::General, "Monitors",
+     "Choose how the show uses several monitors: each monitor its own pictures, one picture "
+     "across all monitors, the same picture on each, or the primary monitor only with the "
+     "others black.",
+     K::List, W::SeveralMonitors, kMonitors},
 };
-static_assert(std::size(kOptions) == kOptionCount);
+static_assert(std::size(kOptions) == kOptionTableSize);
 
 constexpr std::string_view kCategoryNames[kOptionCategoryCount] = {
     "General", "Images", "Captions", "Videos", "Animations", "Background Audio", "Mouse"};
@@ -178,6 +187,8 @@ std::span<const EnableRule> enableRules() {
 
 bool optionAllowed(const OptionContext& c, OptionId id) {
     int i = index(id);
+    if (id == Id::GeneralMonitors)
+        return c.allow != nullptr;
     return c.allow && i >= 0 && i < kOptionCount && c.allow->allowed[i] != 0;
 }
 
@@ -195,6 +206,8 @@ bool optionShown(const OptionContext& c, OptionId id) {
         return !c.display256Colours;
     case ShownWhen::In256Colours:
         return c.display256Colours;
+    case ShownWhen::SeveralMonitors:
+        return c.monitorCount > 1;
     }
     return false;
 }
@@ -208,7 +221,7 @@ bool categoryShown(const OptionContext& c, OptionCategory category) {
         // exactly two items and only Order allowed the category stands empty.
         return optionAllowed(c, Id::GeneralDelay) ||
                (optionAllowed(c, Id::GeneralOrder) && c.itemCount > 1) ||
-               optionAllowed(c, Id::GeneralMute);
+               optionAllowed(c, Id::GeneralMute) || optionShown(c, Id::GeneralMonitors);
     case OptionCategory::Images:
         // Decided before the display-depth conditions of its options.
         return content.hasImages != 0 && anyAllowed(c, Id::ImageSize, Id::ImagePalette);
@@ -280,6 +293,11 @@ int32_t storedOptionValue(const SaverSettings& s, OptionId id) {
         return s.mouse.sensitivity;
     case Id::MouseButtonClicks:
         return s.mouse.buttonClicks;
+    case Id::GeneralMonitors:
+        // An unknown stored value stands for the default.
+        return s.monitors >= 0 && s.monitors < static_cast<int32_t>(std::size(kMonitors))
+                   ? s.monitors
+                   : 0;
     default:
         return 0;
     }

@@ -3,6 +3,7 @@
 // text, choices with their stored values, when the option is shown, and where
 // its value lives. The option's position in the table is its AllowFlags index.
 // The Options page and the tests read the same table. Portable: no <windows.h>.
+#include "engine/records/catalogue_records.h"
 #include "engine/records/saver_settings.h"
 
 #include <cstdint>
@@ -37,7 +38,13 @@ enum class OptionId : int {
     AudioOrder,
     MouseSensitivity,
     MouseButtonClicks,
+    // Beyond the allow flags: the author cannot hide it; it is shown when
+    // more than one monitor is present.
+    GeneralMonitors,
 };
+
+// The table's rows: the options with an allow flag, then the monitors option.
+inline constexpr int kOptionTableSize = kOptionCount + 1;
 
 enum class OptionCategory : int { General, Images, Captions, Videos, Animations, Audio, Mouse };
 inline constexpr int kOptionCategoryCount = 7;
@@ -57,6 +64,7 @@ enum class ShownWhen {
     VideosOrAudio,    // the content has videos or background audio
     Not256Colours,    // the display is not in 256-colour mode
     In256Colours,     // the display is in 256-colour mode
+    SeveralMonitors,  // more than one monitor is present
 };
 
 // One choice. `value` is the stored integer; for the video rate it is unused
@@ -78,7 +86,8 @@ struct OptionDef {
     std::span<const OptionChoice> choices; // for Delay: the unit choices
 };
 
-// The 23 options in table order (index = OptionId = AllowFlags index).
+// The options in table order (index = OptionId = AllowFlags index for the
+// first kOptionCount).
 std::span<const OptionDef> optionTable();
 const OptionDef& optionDef(OptionId id);
 
@@ -92,6 +101,7 @@ struct OptionContext {
     uint32_t itemCount;
     const AllowFlags* allow;
     bool display256Colours; // bits per pixel times planes equals 8
+    uint32_t monitorCount = 1;
 };
 
 bool optionAllowed(const OptionContext& context, OptionId id);

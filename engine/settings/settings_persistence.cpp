@@ -43,6 +43,8 @@ int loadUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Pro
         ++taken;
     }
     terminateTextFields(settings);
+    // Beside the blocks: a missing value keeps the store's default.
+    settings.monitors = profile.getInt(kOptionsSection, kMonitorsProfileName, settings.monitors);
     return taken;
 }
 
@@ -54,6 +56,7 @@ bool saveUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Pr
     for (const SettingsBlockInfo& b : kSettingsBlocks)
         ok = profile.writeBinary(kOptionsSection, b.profileName, blockData(settings, b), b.size) &&
              ok;
+    ok = profile.writeInt(kOptionsSection, kMonitorsProfileName, settings.monitors) && ok;
     return ok;
 }
 

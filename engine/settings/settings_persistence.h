@@ -2,9 +2,10 @@
 // Keeping the user's settings and the show's position in the per-user profile.
 //
 // Location: Software\<publisher>\<title> under the current user, with sections
-// "Options" (the eight settings blocks as binary values) and "Runtime" (NextIVA
-// and NextAudio as integers). The location is unusable when the publisher or the
-// title is empty (or only blanks) or contains a backslash: such texts would name
+// "Options" (the eight settings blocks as binary values, and the integer
+// "Monitors") and "Runtime" (NextIVA and NextAudio as integers). The location
+// is unusable when the publisher or the title is empty (or only blanks) or
+// contains a backslash: such texts would name
 // Software itself or a key outside the screen saver's own, so then nothing is
 // read (the author's defaults and position 0 apply) and nothing is written.
 // Portable: no <windows.h>; the Win32 side points its registry profile at
@@ -47,7 +48,8 @@ struct RuntimeState {
 int loadUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Profile& profile,
                      SaverSettings& settings);
 
-// Writes all eight blocks, each at its exact size, when the Options flag is on.
+// Writes all eight blocks, each at its exact size, and "Monitors", when the
+// Options flag is on.
 // False when nothing was written or a write failed.
 bool saveUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Profile& profile,
                       const SaverSettings& settings);

@@ -362,9 +362,15 @@ LRESULT ImageView::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-        ::SendMessageA(::GetParent(hwnd()), msg, wp, lp);
+    case WM_MBUTTONDOWN: {
+        // In the show window's coordinates: the view need not start at its
+        // corner (on a primary monitor right of another one).
+        HWND parent = ::GetParent(hwnd());
+        POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ::MapWindowPoints(hwnd(), parent, &p, 1);
+        ::SendMessageA(parent, msg, wp, MAKELPARAM(p.x, p.y));
         return 0;
+    }
     default:
         break;
     }

@@ -10,6 +10,7 @@
 #include "engine/show/image_layout.h"
 #include "engine/show/show_messages.h"
 #include "engine/show/show_timing.h"
+#include "engine/show/slide_show_wnd_win.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
 #include "imaging/decode_wic_win.h"
@@ -65,11 +66,13 @@ bool stopRequested(HANDLE stop) {
     return ::WaitForSingleObject(stop, 0) != WAIT_TIMEOUT;
 }
 
-// The view the image will be composed in: the window's client area (the image
-// view covers it), with the Images settings that scaling depends on.
+// The view the image will be composed in: the image view (on one monitor of
+// several, or the window's whole client area), with the Images settings that
+// scaling depends on.
 ComposeParams viewParams(HWND window, const ImageSettings& images) {
     RECT client{};
-    ::GetClientRect(window, &client);
+    HWND view = ::GetDlgItem(window, kImageViewId);
+    ::GetClientRect(view != nullptr ? view : window, &client);
     ComposeParams params;
     params.viewWidth = static_cast<uint32_t>(client.right > 0 ? client.right : 0);
     params.viewHeight = static_cast<uint32_t>(client.bottom > 0 ? client.bottom : 0);

@@ -2,6 +2,7 @@
 
 #include "engine/media/open_url_win.h"
 #include "engine/show/caption_win.h"
+#include "engine/show/monitor_layout.h"
 
 namespace {
 
@@ -56,6 +57,35 @@ void discardPendingShowMessages(HWND window) {
         ::PostQuitMessage(static_cast<int>(quitCode));
 }
 
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    auto* found = reinterpret_cast<std::vector<std::pair<ScreenRect, bool>>*>(data);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (::GetMonitorInfoA(monitor, &info))
+        found->push_back(
+            {{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom},
+             (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+    return TRUE;
+}
+
+// The layout of the monitors as the system has them now.
+MonitorLayout currentMonitorLayout(MonitorMode mode) {
+    std::vector<std::pair<ScreenRect, bool>> found;
+    ::EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found));
+    std::vector<ScreenRect> rects;
+    size_t primary = found.size();
+    for (size_t i = 0; i < found.size(); ++i) {
+        rects.push_back(found[i].first);
+        if (found[i].second && primary == found.size())
+            primary = i;
+    }
+    return layoutMonitors(rects, primary, mode);
+}
+
+RECT toRect(const ScreenRect& r) {
+    return RECT{r.left, r.top, r.right, r.bottom};
+}
+
 } // namespace
 
 SlideShowWnd::SlideShowWnd(const SaverSettings& settings, const ContentInfo& content)
@@ -73,7 +103,7 @@ std::string SlideShowWnd::windowClass() {
     return registerClass(0, nullptr, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)), nullptr);
 }
 
-bool SlideShowWnd::createFullScreen() {
+bool SlideShowWnd::createFullScreen(int32_t monitors) {
     CreateParams params;
     params.exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
     params.className = windowClass();
@@ -82,7 +112,49 @@ bool SlideShowWnd::createFullScreen() {
     params.y = 0;
     params.width = ::GetSystemMetrics(SM_CXSCREEN);
     params.height = ::GetSystemMetrics(SM_CYSCREEN);
+    // Nothing of the desktop may stay visible: the window covers every
+    // monitor, and what the show does not draw on stays black.
+    const MonitorLayout layout = currentMonitorLayout(monitorModeFromValue(monitors));
+    hasViewRect_ = false;
+    mirrorRects_.clear();
+    if (!layout.panes.empty()) {
+        params.x = layout.window.left;
+        params.y = layout.window.top;
+        params.width = layout.window.width();
+        params.height = layout.window.height();
+        hasViewRect_ = true;
+        viewRect_ = toRect(layout.panes.front().rect);
+        // Until every monitor deals its own items, "each its own pictures"
+        // shows the primary's picture on the others too.
+        const MonitorMode mode = monitorModeFromValue(monitors);
+        if (mode == MonitorMode::Same || mode == MonitorMode::Each)
+            for (size_t i = 1; i < layout.panes.size(); ++i)
+                mirrorRects_.push_back(toRect(layout.panes[i].rect));
+    }
     return create(params);
+}
+
+RECT SlideShowWnd::viewRect() const {
+    if (hasViewRect_)
+        return viewRect_;
+    RECT client{};
+    ::GetClientRect(hwnd(), &client);
+    return client;
+}
+
+void SlideShowWnd::createMirrors() {
+    if (!mirrors_.empty() || mirrorRects_.empty() || !imageView_)
+        return;
+    for (const RECT& r : mirrorRects_) {
+        auto pane = std::make_unique<MirrorPane>();
+        if (pane->create(hwnd(), r, &imageView_))
+            mirrors_.push_back(std::move(pane));
+    }
+}
+
+void SlideShowWnd::refreshMirrors() {
+    for (const auto& pane : mirrors_)
+        ::InvalidateRect(pane->hwnd(), nullptr, FALSE);
 }
 
 bool SlideShowWnd::createPreview(HWND parent) {
@@ -117,10 +189,9 @@ void SlideShowWnd::startShow() {
 
 bool SlideShowWnd::createImageView() {
     if (!imageView_) {
-        RECT client{};
-        ::GetClientRect(hwnd(), &client);
-        if (!imageView_.create(hwnd(), client, kImageViewId, preview()))
+        if (!imageView_.create(hwnd(), viewRect(), kImageViewId, preview()))
             return false;
+        createMirrors();
     }
     if (captionFont_ == nullptr)
         captionFont_ = createCaptionFont(settings_.captions, preview());
@@ -187,6 +258,7 @@ void SlideShowWnd::showImage(std::unique_ptr<ShowImageRequest> request) {
     imageView_.beginTransition(kCutTransition, 1);
     imageView_.transitionStep(0);
     ::UpdateWindow(imageView_.hwnd());
+    refreshMirrors();
     ::SetEvent(effectEvent_);
 }
 
@@ -198,7 +270,9 @@ void CALLBACK SlideShowWnd::transitionTimerProc(HWND window, UINT, UINT_PTR, DWO
 }
 
 void SlideShowWnd::onTransitionTimer() {
-    if (!imageView_.transitionSteps(pacing_.stepsPerTick, pacing_.stepDelayMs)) {
+    const bool more = imageView_.transitionSteps(pacing_.stepsPerTick, pacing_.stepDelayMs);
+    refreshMirrors();
+    if (!more) {
         stopTransition();
         ::UpdateWindow(imageView_.hwnd());
         ::SetEvent(effectEvent_);
@@ -234,9 +308,7 @@ void SlideShowWnd::onAudioTimer() {
 
 bool SlideShowWnd::createVideoView() {
     if (!videoView_) {
-        RECT client{};
-        ::GetClientRect(hwnd(), &client);
-        if (!videoView_.create(hwnd(), client, kVideoViewId, this, !preview()))
+        if (!videoView_.create(hwnd(), viewRect(), kVideoViewId, this, !preview()))
             return false;
         videoView_.setMute(preview() || settings_.display.mute != 0);
         videoView_.setDisplaySize(settings_.videos.size);
@@ -288,11 +360,9 @@ void SlideShowWnd::closeVideo() {
 
 bool SlideShowWnd::createAnimationView() {
     if (!animationView_) {
-        RECT client{};
-        ::GetClientRect(hwnd(), &client);
         // Without the player nothing is recorded, and the worker passes
         // animations over.
-        if (!animationView_.create(hwnd(), client, kAnimationViewId, clicksInteractive_,
+        if (!animationView_.create(hwnd(), viewRect(), kAnimationViewId, clicksInteractive_,
                                    movesInteractive_))
             return false;
         animationView_.setBackgroundColor(0);
@@ -393,6 +463,8 @@ void SlideShowWnd::teardown() {
     audioTimerRunning_ = false;
     audioPlayer_.stop();
     audioPlayer_.close();
+    // The mirrors paint from the image view: they go before it.
+    mirrors_.clear();
     imageView_.destroy();
     videoView_.setFileName(std::string());
     videoView_.destroy();
@@ -409,6 +481,18 @@ void SlideShowWnd::teardown() {
 
 LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+    case WM_DISPLAYCHANGE:
+        if (hasViewRect_) {
+            // A monitor came, went or changed: first cover whatever the
+            // screen is now, so that no monitor shows the desktop, then end
+            // the show the way input does.
+            ::SetWindowPos(hwnd(), HWND_TOPMOST, ::GetSystemMetrics(SM_XVIRTUALSCREEN),
+                           ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                           ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                           ::GetSystemMetrics(SM_CYVIRTUALSCREEN), SWP_NOACTIVATE);
+            ::PostMessageA(hwnd(), WM_CLOSE, 0, 0);
+        }
+        break;
     case WM_SHOW_IMAGE:
         showImage(std::unique_ptr<ShowImageRequest>(reinterpret_cast<ShowImageRequest*>(lp)));
         return 0;

@@ -11,6 +11,7 @@
 #include "engine/records/catalogue_records.h"
 #include "engine/records/saver_settings.h"
 #include "engine/show/image_view_win.h"
+#include "engine/show/mirror_pane_win.h"
 #include "engine/show/saver_wnd_win.h"
 #include "engine/show/show_messages.h"
 #include "engine/show/show_timing.h"
@@ -19,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The show's worker threads as the window sees them: started by startShow,
 // stopped and waited for before the window's views are torn down.
@@ -44,8 +46,11 @@ public:
     SlideShowWnd(const SaverSettings& settings, const ContentInfo& content);
     ~SlideShowWnd() override;
 
-    // Show mode: topmost full-screen pop-up on the primary monitor.
-    bool createFullScreen();
+    // Show mode: a topmost pop-up over every monitor. `monitors` is the
+    // Monitors setting: the show runs on the primary monitor's pane (or
+    // across all of them), the same picture shows on the other panes, or
+    // they stay black.
+    bool createFullScreen(int32_t monitors = 0);
     // Preview mode: a child filling parent's client area (sets the preview flag).
     bool createPreview(HWND parent);
 
@@ -69,12 +74,19 @@ public:
     // The pacing of the running (or last) transition.
     const TransitionPacing& pacing() const { return pacing_; }
     bool transitionRunning() const { return timerRunning_; }
+    // Where the views are, in client coordinates: the primary monitor's pane,
+    // the span of all monitors, or (in preview) the whole client area.
+    RECT viewRect() const;
+    size_t mirrorCount() const { return mirrors_.size(); }
 
 protected:
     LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
     static std::string windowClass();
+    void createMirrors();
+    // The other monitors' copies of the picture follow the image view.
+    void refreshMirrors();
     bool createImageView();
     void showImage(std::unique_ptr<ShowImageRequest> request);
     void showImageView();
@@ -124,4 +136,8 @@ private:
     std::string currentLink_;
     TransitionPacing pacing_;
     bool timerRunning_ = false;
+    bool hasViewRect_ = false;
+    RECT viewRect_{};
+    std::vector<RECT> mirrorRects_;
+    std::vector<std::unique_ptr<MirrorPane>> mirrors_;
 };

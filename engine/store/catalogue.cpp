@@ -63,6 +63,8 @@ bool loadStoreDescriptors(ContentStore& store, LoadedContent& loaded) {
     readDescriptor(kSettingsGroup, kBannerFlagName, &loaded.bannerFlag, sizeof loaded.bannerFlag);
     readDescriptor(kSettingsGroup, kAllowName, &loaded.allow, sizeof loaded.allow);
     readBlock(kSettingsBlocks[std::size(kSettingsBlocks) - 1]);
+    // Optional: stores made before the record existed leave the default (0).
+    readFixedRecord(store, kSettingsGroup, kMonitorsRecordName, loaded.settings.monitors);
 
     // Every text field ends inside its record, whatever the store holds.
     terminateTextFields(loaded.settings);

@@ -6,6 +6,12 @@
 #   wine-env.sh start STATE_DIR     Xvfb on a free display, prefix booted, wineserver kept alive
 #   wine-env.sh stop STATE_DIR      end both
 #   wine-env.sh run STATE_DIR PROGRAM [ARGS...]   run a Windows program there; its exit code is ours
+#
+# KESTREL_HEADS="1280x720 768x1024" (at start) gives the display several
+# monitors side by side, left to right, tops aligned: Xephyr with one screen
+# per head and Xinerama, nested inside the Xvfb, and Wine told to take the
+# monitors from Xinerama (UseXRandR "N"), so that it reports one monitor per
+# head.
 set -uo pipefail
 
 cmd="${1:?usage}"; state="${2:?usage}"
@@ -33,8 +39,17 @@ start)
     # Use a display that is already there (the user's screen).
     echo "${KESTREL_DISPLAY#:}" >"$state/display.tmp"
   else
+  screen="${KESTREL_SCREEN:-1024x768x24}"
+  if [ -n "${KESTREL_HEADS:-}" ]; then
+    # Room for Xephyr's windows, one per head, side by side.
+    w=0; h=0
+    for head in $KESTREL_HEADS; do
+      w=$((w + ${head%x*})); [ "${head#*x}" -gt "$h" ] && h="${head#*x}"
+    done
+    screen="${w}x${h}x24"
+  fi
   # -displayfd makes Xvfb choose a free display and tell us its number.
-  Xvfb -displayfd 3 -screen 0 "${KESTREL_SCREEN:-1024x768x24}" -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp \
     3>"$state/display.tmp" >"$state/xvfb.log" 2>&1 &
   echo $! >"$state/xvfb.pid"
   for _ in $(seq 100); do
@@ -47,6 +62,23 @@ start)
   fi
   tr -d '\n' <"$state/display.tmp" >"$state/display"
   display_env
+  if [ -n "${KESTREL_HEADS:-}" ]; then
+    screens=()
+    for head in $KESTREL_HEADS; do screens+=(-screen "$head"); done
+    rm -f "$state/display.tmp"
+    Xephyr -displayfd 3 "${screens[@]}" +xinerama -nolisten tcp \
+      3>"$state/display.tmp" >"$state/xephyr.log" 2>&1 &
+    echo $! >"$state/xephyr.pid"
+    for _ in $(seq 100); do
+      [ -s "$state/display.tmp" ] && break
+      sleep 0.1
+    done
+    if [ ! -s "$state/display.tmp" ]; then
+      echo "wine-env: Xephyr did not start (see $state/xephyr.log)" >&2; exit 1
+    fi
+    tr -d '\n' <"$state/display.tmp" >"$state/display"
+    display_env
+  fi
   if [ ! -f "$WINEPREFIX/.booted" ]; then
     # A 64-bit-only prefix; wineboot complains harmlessly about syswow64.
     "$WINE" wineboot -i >"$state/wineboot.log" 2>&1
@@ -60,12 +92,21 @@ start)
     "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
       >>"$state/wineboot.log" 2>&1 && touch "$WINEPREFIX/.no-crash-dialog"
   fi
+  if [ -n "${KESTREL_HEADS:-}" ]; then
+    "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f \
+      >/dev/null 2>&1
+    "$WINESERVER" -w
+  fi
   # Keep one wineserver alive for the whole run: programs then start fast.
   "$WINESERVER" -p </dev/null >/dev/null 2>&1
   echo "wine-env: display $DISPLAY, prefix $WINEPREFIX"
   ;;
 stop)
   "$WINESERVER" -k 2>/dev/null
+  if [ -f "$state/xephyr.pid" ]; then
+    kill "$(cat "$state/xephyr.pid")" 2>/dev/null
+    rm -f "$state/xephyr.pid"
+  fi
   rm -f "$state/run-unfinished"
   if [ -f "$state/xvfb.pid" ]; then
     kill "$(cat "$state/xvfb.pid")" 2>/dev/null

@@ -1,5 +1,6 @@
 // kestrel-pack build: makes a screen saver's stores from a manifest or from a
 // folder of pictures; also the descriptor summary that "list" prints.
+#include "engine/settings/option_table.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
 #include "tools/kestrel-pack/command.h"
@@ -303,6 +304,15 @@ void printDescriptorSummary(ContentStore& store, std::ostream& out) {
         ++named;
         enabled += e.enabled != 0 ? 1 : 0;
     }
+    const bool monitorsSet =
+        recordSize(store, records::kSettingsGroup, kMonitorsRecordName) == sizeof(int32_t);
+    out << "monitors: "
+        << (monitorsSet
+                ? std::string(optionDef(OptionId::GeneralMonitors)
+                                  .choices[storedOptionValue(c.settings, OptionId::GeneralMonitors)]
+                                  .text)
+                : std::string("(engine's default)"))
+        << "\n";
     out << "options allowed: " << allowed << " of " << kOptionCount << "\n"
         << "effects: " << named << " named, " << enabled << " enabled\n";
     if (c.hasFolderSource) {

@@ -329,7 +329,10 @@ bool readOpening(Reader& r, const json& j, ManifestOpening& opening) {
 
 bool readDefaults(Reader& r, const json& j, SaverSettings& s) {
     if (!r.object(j, "defaults",
-                  {"display", "images", "captions", "videos", "animations", "audio", "mouse"}))
+                  {"display", "images", "captions", "videos", "animations", "audio", "mouse",
+                   "monitors"}))
+        return false;
+    if (!r.choice(j, "monitors", "defaults", s.monitors, OptionId::GeneralMonitors))
         return false;
     if (j.contains("display")) {
         const json& o = j["display"];
@@ -578,8 +581,11 @@ bool readManifest(Reader& r, const json& j, Manifest& m) {
         if (!readOpening(r, j["opening"], *m.opening))
             return false;
     }
-    if (j.contains("defaults") && !readDefaults(r, j["defaults"], m.settings))
-        return false;
+    if (j.contains("defaults")) {
+        if (!readDefaults(r, j["defaults"], m.settings))
+            return false;
+        m.monitorsDefault = j["defaults"].contains("monitors");
+    }
     if (j.contains("allow") && !readAllow(r, j["allow"], m.allow))
         return false;
     if (j.contains("effects") && !readEffects(r, j["effects"], m.settings.effects))

@@ -102,6 +102,9 @@ struct Manifest {
     // Quick mode: a picture that does not convert is passed over (unless
     // strict) instead of stopping the build.
     bool quick = false;
+    // The monitors setting was given: only then is its record written, so a
+    // store without it keeps the engine's default.
+    bool monitorsDefault = false;
     bool strict = false;
 };
 

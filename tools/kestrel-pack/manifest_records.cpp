@@ -342,6 +342,8 @@ bool addManifestRecords(const Manifest& m, StoreWriter& content, StoreWriter& au
          b.addFixed(kSettingsGroup, kAllowName, m.allow) &&
          b.addFixed(kSettingsGroup, kSettingsBlocks[std::size(kSettingsBlocks) - 1].recordName,
                     m.settings.effects) &&
+         (!m.monitorsDefault ||
+          b.addFixed(kSettingsGroup, kMonitorsRecordName, m.settings.monitors)) &&
          addUserFolders(b, m) && addResources(b, m);
     if (!ok)
         return false;

@@ -197,6 +197,28 @@ TEST_F(PackBuildTest, ManifestRoundTripsThroughTheEngineReaders) {
     EXPECT_EQ(data, fileBytes(dir / "track1.ogg"));
 }
 
+TEST_F(PackBuildTest, MonitorsDefaultIsAnOptionalRecord) {
+    for (int32_t value : {-1, 0, 3}) {
+        json m = fullManifest();
+        if (value >= 0)
+            m["defaults"]["monitors"] = value;
+        std::string error;
+        ASSERT_TRUE(build(m, error)) << error;
+        ContentStore store;
+        ASSERT_TRUE(store.openPath((dir / "show.ibx").string(), true));
+        // Written only when the manifest names it; its absence means the default.
+        EXPECT_EQ(recordSize(store, records::kSettingsGroup, kMonitorsRecordName),
+                  value >= 0 ? 4u : 0u)
+            << value;
+        LoadedContent c{};
+        EXPECT_TRUE(loadStoreDescriptors(store, c));
+        EXPECT_EQ(c.settings.monitors, value >= 0 ? value : 0);
+        store.close();
+        fs::remove(dir / "show.ibx");
+        fs::remove(dir / "show.mbx");
+    }
+}
+
 TEST_F(PackBuildTest, RecordsAreWrittenInCatalogueAndIndexOrder) {
     json m = fullManifest();
     m.erase("audio");
@@ -266,6 +288,8 @@ TEST_F(PackBuildTest, ErrorsNameTheFileAndProblemAndLeaveNoStore) {
          "defaults.display.dealy: unknown field"},
         {"choice outside the list", [](json& m) { m["defaults"]["videos"]["size"] = 3; },
          "defaults.videos.size: must be one of"},
+        {"monitors outside the list", [](json& m) { m["defaults"]["monitors"] = 4; },
+         "defaults.monitors: must be one of 0 (Each"},
         {"wrong type", [](json& m) { m["defaults"]["display"]["delay"] = "ten"; },
          "defaults.display.delay: must be a whole number"},
         {"delay out of range", [](json& m) { m["opening"]["delay"] = 61; },

@@ -10,7 +10,7 @@ namespace {
 
 TEST(OptionTable, IndexesTextsAndChoicesMatchTheTable) {
     auto table = optionTable();
-    ASSERT_EQ(table.size(), static_cast<size_t>(kOptionCount));
+    ASSERT_EQ(table.size(), static_cast<size_t>(kOptionTableSize));
     for (size_t i = 0; i < table.size(); ++i)
         EXPECT_EQ(static_cast<size_t>(table[i].id), i);
 
@@ -39,6 +39,8 @@ TEST(OptionTable, IndexesTextsAndChoicesMatchTheTable) {
          "Ignore (allow interactive)"},
         {OptionId::MouseButtonClicks, "Mouse", "Button Clicks", 2, "Dismiss screen saver",
          "Ignore (allow interactive)"},
+        {OptionId::GeneralMonitors, "General", "Monitors", 4, "Each its own pictures",
+         "Primary monitor only"},
     };
     for (const Row& r : rows) {
         const OptionDef& def = optionDef(r.id);
@@ -220,6 +222,42 @@ TEST(OptionTable, FontStyleValuePacksBoldAndItalic) {
     EXPECT_EQ(optionDef(OptionId::CaptionFontStyle).choices[3].text, "Bold Italic");
     s.display.mute = -5;
     EXPECT_EQ(storedOptionValue(s, OptionId::GeneralMute), 1);
+}
+
+TEST(OptionTable, MonitorsHasNoAllowFlagAndStoresItsPosition) {
+    AllowFlags allow{};
+    const ContentInfo images{1, 0, 0, 0, 0, 0, 0};
+    // Shown with more than one monitor, whatever the allow flags say.
+    OptionContext c{&images, 5, &allow, false, 1};
+    EXPECT_FALSE(optionShown(c, OptionId::GeneralMonitors));
+    EXPECT_FALSE(categoryShown(c, OptionCategory::General));
+    c.monitorCount = 2;
+    EXPECT_TRUE(optionShown(c, OptionId::GeneralMonitors));
+    EXPECT_TRUE(categoryShown(c, OptionCategory::General));
+    std::vector<std::string> rows;
+    for (const OptionRow& r : visibleOptionRows(c))
+        rows.push_back(r.closing      ? "<end>"
+                       : r.isCategory ? std::string(categoryName(r.category))
+                                      : std::string(optionDef(r.option).label));
+    EXPECT_EQ(rows, (std::vector<std::string>{"General", "Monitors", "<end>"}));
+    allow.allowed[0] = 1;
+    rows.clear();
+    for (const OptionRow& r : visibleOptionRows(c))
+        if (!r.isCategory)
+            rows.push_back(std::string(optionDef(r.option).label));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Delay between", "Monitors"}));
+    c.allow = nullptr;
+    EXPECT_FALSE(optionShown(c, OptionId::GeneralMonitors));
+    SaverSettings s{};
+    for (int32_t v = 0; v < 4; ++v) {
+        s.monitors = v;
+        EXPECT_EQ(storedOptionValue(s, OptionId::GeneralMonitors), v);
+        EXPECT_EQ(optionDef(OptionId::GeneralMonitors).choices[v].value, v);
+    }
+    for (int32_t v : {4, -1, 1000}) {
+        s.monitors = v;
+        EXPECT_EQ(storedOptionValue(s, OptionId::GeneralMonitors), 0) << v;
+    }
 }
 
 } // namespace

@@ -67,7 +67,8 @@ TEST(SettingsPersistence, SaveWritesEveryBlockAtItsSizeAndReadsBack) {
     const std::pair<const char*, size_t> expected[] = {
         {"Display", 16},   {"Images", 32},          {"Captions", 104}, {"Videos", 16},
         {"Animations", 4}, {"BackgroundAudio", 12}, {"Mouse", 8},      {"Effects", 2856}};
-    EXPECT_EQ(f.profile.values.size(), std::size(expected));
+    // The eight blocks and the monitors integer beside them.
+    EXPECT_EQ(f.profile.values.size(), std::size(expected) + 1);
     for (auto [name, size] : expected) {
         std::vector<uint8_t> stored;
         ASSERT_TRUE(f.profile.getBinary("Options", name, stored)) << name;
@@ -76,6 +77,51 @@ TEST(SettingsPersistence, SaveWritesEveryBlockAtItsSizeAndReadsBack) {
     SaverSettings back{};
     EXPECT_EQ(loadUserSettings(f.ui, f.where, f.profile, back), 8);
     EXPECT_EQ(recordBytes(back), recordBytes(s));
+}
+
+TEST(SettingsPersistence, MonitorsIsAnIntegerBesideTheBlocks) {
+    struct Case {
+        const char* what;
+        int32_t storeDefault;
+        bool stored;
+        int32_t storedValue;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"no value: the store's default", 2, false, 0, 2},
+        {"no value, no default", 0, false, 0, 0},
+        {"the user's value", 2, true, 3, 3},
+        {"the user's value of 0 over a default", 1, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        SaverSettings s = f.defaults;
+        s.monitors = c.storeDefault;
+        if (c.stored)
+            f.profile.writeInt("Options", "Monitors", c.storedValue);
+        loadUserSettings(f.ui, f.where, f.profile, s);
+        EXPECT_EQ(s.monitors, c.expected) << c.what;
+    }
+    // Saved and read back; a block where the integer belongs is not taken.
+    Fixture f;
+    SaverSettings s = f.defaults;
+    s.monitors = 1;
+    ASSERT_TRUE(saveUserSettings(f.ui, f.where, f.profile, s));
+    EXPECT_EQ(f.profile.getInt("Options", "Monitors", -1), 1);
+    SaverSettings back{};
+    loadUserSettings(f.ui, f.where, f.profile, back);
+    EXPECT_EQ(back.monitors, 1);
+    const int32_t block = 2;
+    f.profile.writeBinary("Options", "Monitors", &block, sizeof block);
+    back.monitors = 0;
+    loadUserSettings(f.ui, f.where, f.profile, back);
+    EXPECT_EQ(back.monitors, 0);
+    // With the Options flag off the value is neither read nor written.
+    f.ui.optionsPage = 0;
+    f.profile.writeInt("Options", "Monitors", 3);
+    back.monitors = 0;
+    loadUserSettings(f.ui, f.where, f.profile, back);
+    EXPECT_EQ(back.monitors, 0);
 }
 
 TEST(SettingsPersistence, OptionsFlagOffIgnoresOptionsButKeepsRuntime) {

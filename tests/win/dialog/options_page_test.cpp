@@ -579,3 +579,35 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
         EXPECT_EQ(stored, *block) << name;
     }
 }
+
+namespace {
+
+// Runs on a display of two monitors (its own CTest entry): the Monitors row
+// under General, from the stored value to the registry on OK.
+TEST(OptionsPageMonitors, RowRoundTripsThroughTheDialog) {
+    ASSERT_GE(::GetSystemMetrics(SM_CMONITORS), 2) << "needs a display of several monitors";
+    // General (0): Delay (1), Order (2), Monitors (3); Mouse (4): Sensitivity (5).
+    Saver saver("Options Monitors", kGeneralAndMouse);
+    HKEY k = nullptr;
+    ASSERT_EQ(::RegCreateKeyA(HKEY_CURRENT_USER, saver.options().c_str(), &k), ERROR_SUCCESS);
+    const DWORD stored = 2; // "Same picture on each"
+    ::RegSetValueExA(k, "Monitors", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&stored),
+                     sizeof stored);
+    ::RegCloseKey(k);
+
+    Configure c(saver);
+    HWND rows = optionRows(c);
+    ASSERT_NE(rows, nullptr) << "no option grid";
+    click(rows, 3, kValueX);
+    HWND monitors = editor(rows, 4);
+    ASSERT_TRUE(shown(monitors)) << "the Monitors list did not open";
+    key(monitors, VK_DOWN); // "Same picture on each" -> "Primary monitor only"
+    pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+    DWORD value = 99;
+    ASSERT_TRUE(readRegDword(saver.options(), "Monitors", value));
+    EXPECT_EQ(value, 3u);
+    EXPECT_EQ(readInts(saver, "Display").size(), 4u); // the blocks are written as before
+}
+
+} // namespace

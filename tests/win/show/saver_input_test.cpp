@@ -184,6 +184,38 @@ struct ScriptedVerifier {
     }
 };
 
+// A monitor added or removed while the show runs: the show window covers the
+// virtual screen as it is now and ends as input would; a preview goes on.
+TEST(DisplayChange, EndsTheShowAndLeavesThePreview) {
+    {
+        InputShow show(1, 0);
+        HWND w = show.window.hwnd();
+        ::SetWindowPos(w, nullptr, 0, 0, 100, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SendMessageA(w, WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+        RECT r{};
+        ::GetWindowRect(w, &r);
+        EXPECT_EQ(r.left, ::GetSystemMetrics(SM_XVIRTUALSCREEN));
+        EXPECT_EQ(r.right - r.left, ::GetSystemMetrics(SM_CXVIRTUALSCREEN));
+        EXPECT_EQ(r.bottom - r.top, ::GetSystemMetrics(SM_CYVIRTUALSCREEN));
+        EXPECT_TRUE(takeClose(w));
+    }
+    Window parent;
+    Window::CreateParams params;
+    params.className = Window::registerClass();
+    params.style = WS_POPUP | WS_VISIBLE;
+    params.x = 0;
+    params.y = 0;
+    params.width = 200;
+    params.height = 150;
+    ASSERT_TRUE(parent.create(params));
+    {
+        InputShow preview(1, 0, parent.hwnd());
+        ::SendMessageA(preview.window.hwnd(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+        EXPECT_FALSE(takeClose(preview.window.hwnd()));
+    }
+    parent.destroy();
+}
+
 class PasswordTest : public testing::Test {
 protected:
     void TearDown() override { installPasswordVerifier(nullptr); }

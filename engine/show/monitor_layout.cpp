@@ -1,0 +1,141 @@
+#include "engine/show/monitor_layout.h"
+
+#include <algorithm>
+
+MonitorMode monitorModeFromValue(int32_t value) {
+    if (value < 0 || value >= kMonitorModeCount) {
+        return MonitorMode::Each;
+    }
+    return static_cast<MonitorMode>(value);
+}
+
+namespace {
+
+ScreenRect toWindow(const ScreenRect& r, const ScreenRect& window) {
+    return {r.left - window.left, r.top - window.top, r.right - window.left, r.bottom - window.top};
+}
+
+bool contains(const ScreenRect& r, int32_t x, int32_t y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+} // namespace
+
+MonitorLayout layoutMonitors(std::span<const ScreenRect> monitors, size_t primary,
+                             MonitorMode mode) {
+    MonitorLayout layout;
+    // The monitors that count, by their index in the list.
+    std::vector<size_t> used;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        if (!monitors[i].empty()) {
+            used.push_back(i);
+        }
+    }
+    if (used.empty()) {
+        return layout;
+    }
+    if (primary >= monitors.size() || monitors[primary].empty()) {
+        primary = used.front();
+        for (size_t i : used) {
+            if (contains(monitors[i], 0, 0)) {
+                primary = i;
+                break;
+            }
+        }
+    }
+
+    // 64-bit sums: hostile rectangles must not overflow the bounding box.
+    int64_t left = monitors[used.front()].left;
+    int64_t top = monitors[used.front()].top;
+    int64_t right = monitors[used.front()].right;
+    int64_t bottom = monitors[used.front()].bottom;
+    for (size_t i : used) {
+        left = std::min<int64_t>(left, monitors[i].left);
+        top = std::min<int64_t>(top, monitors[i].top);
+        right = std::max<int64_t>(right, monitors[i].right);
+        bottom = std::max<int64_t>(bottom, monitors[i].bottom);
+    }
+    layout.window = {static_cast<int32_t>(left), static_cast<int32_t>(top),
+                     static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+
+    // The primary first, then left to right, top to bottom.
+    std::vector<size_t> order;
+    order.push_back(primary);
+    for (size_t i : used) {
+        if (i != primary) {
+            order.push_back(i);
+        }
+    }
+    std::stable_sort(order.begin() + 1, order.end(), [&](size_t a, size_t b) {
+        if (monitors[a].left != monitors[b].left) {
+            return monitors[a].left < monitors[b].left;
+        }
+        return monitors[a].top < monitors[b].top;
+    });
+
+    switch (mode) {
+    case MonitorMode::Span:
+        layout.panes.push_back({{0, 0, layout.window.width(), layout.window.height()}, -1});
+        break;
+    case MonitorMode::PrimaryOnly:
+        layout.panes.push_back(
+            {toWindow(monitors[primary], layout.window), static_cast<int32_t>(primary)});
+        for (size_t k = 1; k < order.size(); ++k) {
+            layout.black.push_back(toWindow(monitors[order[k]], layout.window));
+        }
+        break;
+    case MonitorMode::Each:
+    case MonitorMode::Same:
+    default:
+        for (size_t k = 0; k < order.size(); ++k) {
+            const ScreenRect r = toWindow(monitors[order[k]], layout.window);
+            if (k < kMaxShowPanes) {
+                layout.panes.push_back({r, static_cast<int32_t>(order[k])});
+            } else {
+                layout.black.push_back(r);
+            }
+        }
+        break;
+    }
+    return layout;
+}
+
+size_t activePaneCount(size_t paneCount, int32_t itemCount) {
+    if (paneCount == 0) {
+        return 0;
+    }
+    if (itemCount < 1) {
+        return 1;
+    }
+    return std::min(paneCount, static_cast<size_t>(itemCount));
+}
+
+PaneSchedule::PaneSchedule(size_t paneCount, uint32_t holdMs, uint64_t startMs)
+    : holdMs_(holdMs), due_(paneCount) {
+    for (size_t p = 0; p < paneCount; ++p) {
+        due_[p] = startMs + static_cast<uint64_t>(holdMs) * p / paneCount;
+    }
+}
+
+size_t PaneSchedule::nextDue() const {
+    size_t best = 0;
+    for (size_t p = 1; p < due_.size(); ++p) {
+        if (due_[p] < due_[best]) {
+            best = p;
+        }
+    }
+    return best;
+}
+
+void PaneSchedule::changed(size_t pane, uint64_t shownAtMs) {
+    due_[pane] = shownAtMs + holdMs_;
+}
+
+bool PaneOccupancy::mayShow(int32_t item, size_t pane) const {
+    for (size_t p = 0; p < items_.size(); ++p) {
+        if (p != pane && items_[p] == item) {
+            return false;
+        }
+    }
+    return true;
+}

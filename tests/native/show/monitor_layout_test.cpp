@@ -1,0 +1,189 @@
+#include "engine/show/monitor_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+using R = ScreenRect;
+using M = MonitorMode;
+
+struct LayoutCase {
+    const char* name;
+    std::vector<R> monitors;
+    size_t primary;
+    M mode;
+    R window;
+    std::vector<ShowPane> panes;
+    std::vector<R> black;
+};
+
+TEST(MonitorLayout, TableOfLayouts) {
+    const LayoutCase cases[] = {
+        {"one monitor",
+         {{0, 0, 1024, 768}},
+         0,
+         M::Each,
+         {0, 0, 1024, 768},
+         {{{0, 0, 1024, 768}, 0}},
+         {}},
+        {"two side by side, each",
+         {{0, 0, 1280, 720}, {1280, 0, 2304, 768}},
+         0,
+         M::Each,
+         {0, 0, 2304, 768},
+         {{{0, 0, 1280, 720}, 0}, {{1280, 0, 2304, 768}, 1}},
+         {}},
+        // A second monitor left of the primary has negative coordinates; the
+        // window starts there, and the primary's pane is shifted right.
+        {"left of the primary, each",
+         {{0, 0, 1920, 1080}, {-1280, 0, 0, 1024}},
+         0,
+         M::Each,
+         {-1280, 0, 1920, 1080},
+         {{{1280, 0, 3200, 1080}, 0}, {{0, 0, 1280, 1024}, 1}},
+         {}},
+        // Above the primary, portrait, with a gap.
+        {"portrait above with a gap, same",
+         {{0, 0, 1280, 720}, {100, -1124, 868, -100}},
+         0,
+         M::Same,
+         {0, -1124, 1280, 720},
+         {{{0, 1124, 1280, 1844}, 0}, {{100, 0, 868, 1024}, 1}},
+         {}},
+        {"span over different sizes",
+         {{0, 0, 1280, 720}, {1280, 0, 2048, 1024}},
+         0,
+         M::Span,
+         {0, 0, 2048, 1024},
+         {{{0, 0, 2048, 1024}, -1}},
+         {}},
+        {"primary only, primary listed second",
+         {{-1024, -100, 0, 668}, {0, 0, 1280, 720}, {1280, 0, 2560, 720}},
+         1,
+         M::PrimaryOnly,
+         {-1024, -100, 2560, 720},
+         {{{1024, 100, 2304, 820}, 1}},
+         {{0, 0, 1024, 768}, {2304, 100, 3584, 820}}},
+        // Three monitors, listed out of order: the primary first, then left to right.
+        {"three out of order",
+         {{1280, 0, 2048, 1024}, {0, 0, 1280, 720}, {-800, 0, 0, 600}},
+         1,
+         M::Each,
+         {-800, 0, 2048, 1024},
+         {{{800, 0, 2080, 720}, 1}, {{0, 0, 800, 600}, 2}, {{2080, 0, 2848, 1024}, 0}},
+         {}},
+        // An index out of range: the monitor holding (0, 0) is the primary;
+        // empty rectangles are passed over.
+        {"primary unknown, an empty monitor",
+         {{-640, 0, 0, 480}, {5, 5, 5, 5}, {0, 0, 800, 600}},
+         9,
+         M::PrimaryOnly,
+         {-640, 0, 800, 600},
+         {{{640, 0, 1440, 600}, 2}},
+         {{0, 0, 640, 480}}},
+        {"no monitors", {}, 0, M::Each, {}, {}, {}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MonitorLayout layout = layoutMonitors(c.monitors, c.primary, c.mode);
+        EXPECT_EQ(layout.window, c.window);
+        EXPECT_EQ(layout.panes, c.panes);
+        EXPECT_EQ(layout.black, c.black);
+    }
+}
+
+TEST(MonitorLayout, EveryMonitorIsCoveredByThePanesOrLeftBlack) {
+    const std::vector<R> monitors = {
+        {0, 0, 1920, 1080}, {-1080, -400, 0, 1520}, {1920, 200, 3200, 920}};
+    for (int32_t v = 0; v < kMonitorModeCount; ++v) {
+        SCOPED_TRACE(v);
+        const MonitorLayout layout = layoutMonitors(monitors, 0, monitorModeFromValue(v));
+        for (const R& m : monitors) {
+            const R inWindow = {m.left - layout.window.left, m.top - layout.window.top,
+                                m.right - layout.window.left, m.bottom - layout.window.top};
+            EXPECT_GE(inWindow.left, 0);
+            EXPECT_GE(inWindow.top, 0);
+            EXPECT_LE(inWindow.right, layout.window.width());
+            EXPECT_LE(inWindow.bottom, layout.window.height());
+            bool covered = false;
+            for (const ShowPane& p : layout.panes) {
+                covered |= p.rect.left <= inWindow.left && p.rect.top <= inWindow.top &&
+                           p.rect.right >= inWindow.right && p.rect.bottom >= inWindow.bottom;
+            }
+            for (const R& b : layout.black) {
+                covered |= b == inWindow;
+            }
+            EXPECT_TRUE(covered);
+        }
+    }
+}
+
+TEST(MonitorLayout, MorePanesThanTheLimitLeaveTheRestBlack) {
+    std::vector<R> monitors;
+    for (int32_t i = 0; i < 20; ++i) {
+        monitors.push_back({i * 100, 0, i * 100 + 100, 100});
+    }
+    const MonitorLayout layout = layoutMonitors(monitors, 0, M::Each);
+    EXPECT_EQ(layout.panes.size(), kMaxShowPanes);
+    EXPECT_EQ(layout.black.size(), 20 - kMaxShowPanes);
+}
+
+TEST(MonitorMode, StoredValues) {
+    EXPECT_EQ(monitorModeFromValue(0), M::Each);
+    EXPECT_EQ(monitorModeFromValue(1), M::Span);
+    EXPECT_EQ(monitorModeFromValue(2), M::Same);
+    EXPECT_EQ(monitorModeFromValue(3), M::PrimaryOnly);
+    EXPECT_EQ(monitorModeFromValue(4), M::Each);
+    EXPECT_EQ(monitorModeFromValue(-1), M::Each);
+}
+
+TEST(PaneDealing, ActivePanes) {
+    EXPECT_EQ(activePaneCount(0, 5), 0u);
+    EXPECT_EQ(activePaneCount(3, 0), 1u);
+    EXPECT_EQ(activePaneCount(3, 2), 2u);
+    EXPECT_EQ(activePaneCount(3, 9), 3u);
+}
+
+TEST(PaneDealing, ChangesAreStaggeredAndDealtInTurn) {
+    // Three panes, a 6 s hold: first changes at 0, 2 and 4 s.
+    PaneSchedule schedule(3, 6000, 1000);
+    EXPECT_EQ(schedule.dueAt(0), 1000u);
+    EXPECT_EQ(schedule.dueAt(1), 3000u);
+    EXPECT_EQ(schedule.dueAt(2), 5000u);
+    // Each change shows 50 ms after it was due; the panes come in turn and
+    // each keeps its own hold.
+    std::vector<size_t> served;
+    for (int i = 0; i < 7; ++i) {
+        const size_t p = schedule.nextDue();
+        served.push_back(p);
+        schedule.changed(p, schedule.dueAt(p) + 50);
+    }
+    EXPECT_EQ(served, (std::vector<size_t>{0, 1, 2, 0, 1, 2, 0}));
+    EXPECT_EQ(schedule.dueAt(0), 1000u + 3 * 6050u);
+    EXPECT_EQ(schedule.dueAt(1), 3000u + 2 * 6050u);
+    // A failed item: the pane is due again at once.
+    schedule.retry(2, 9000);
+    EXPECT_EQ(schedule.nextDue(), 2u);
+}
+
+TEST(PaneDealing, NoItemOnTwoPanesAtOnce) {
+    PaneOccupancy panes(3);
+    EXPECT_TRUE(panes.mayShow(4, 0));
+    panes.shown(0, 4);
+    EXPECT_TRUE(panes.mayShow(4, 0)); // the same pane may show it again
+    EXPECT_FALSE(panes.mayShow(4, 1));
+    EXPECT_FALSE(panes.mayShow(4, 2));
+    panes.shown(1, 7);
+    panes.shown(0, 5);
+    EXPECT_TRUE(panes.mayShow(4, 2));
+    EXPECT_FALSE(panes.mayShow(7, 2));
+    panes.cleared(1);
+    EXPECT_TRUE(panes.mayShow(7, 2));
+    EXPECT_EQ(panes.item(0), 5);
+    EXPECT_EQ(panes.item(1), -1);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The show on several monitors, seen on the screen: for each set of heads and
+# each Monitors choice, the engine runs in Show mode on a display of several
+# monitors of its own (wine-env.sh with KESTREL_HEADS), a screenshot shows
+# what every monitor shows (no desktop anywhere; the picture where the choice
+# puts it), and mouse moves over the last monitor end the show.
+#   run-monitors-test.sh WINE_ENV STATE_DIR KESTREL_SCR KESTREL_PACK
+# KESTREL_PACK is the native kestrel-pack, or the .exe (run under Wine).
+# MONITOR_CASES=REGEX runs only the cases whose name matches.
+set -uo pipefail
+env="$1"; state="$2"; engine="$3"; pack="$4"
+mkdir -p "$state"
+state="$(cd "$state" && pwd)"
+work="$state/monitors"
+rm -rf "$work"; mkdir -p "$work/pics" "$work/saver"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Four pictures of one colour each, 4:3.
+colours=("255,0,0" "0,255,0" "0,0,255" "255,255,0")
+for c in red lime blue yellow; do convert -size 64x48 "xc:$c" "$work/pics/$c.bmp"; done
+# The desktop: grey on every head before the show starts.
+convert -size 16x16 "xc:#808080" "$work/desktop.png"
+cp "$engine" "$work/saver/kestrel.scr"
+
+WINE="${KESTREL_WINE:-/usr/lib/wine/wine64}"
+px() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+isPicture() {
+  for c in "${colours[@]}"; do [ "$1" = "$c" ] && return 0; done
+  return 1
+}
+
+# heads: "WxH WxH ..." side by side, tops at 0.
+runCase() {
+  local heads="$1" mode="$2" name="$3"
+  [[ "$name" =~ ${MONITOR_CASES:-.} ]] || return 0
+  KESTREL_HEADS="$heads" "$env" start "$state/x" >/dev/null || { fail "$name: display"; return; }
+  export WINEPREFIX="$state/x/prefix" DISPLAY=":$(cat "$state/x/display")" WINEDEBUG=-all
+  if [ ! -f "$work/saver/kestrel.ibx" ]; then
+    if [[ "$pack" == *.exe ]]; then
+      "$WINE" "$pack" build --quick "$(winepath -w "$work/pics")" --title Monitors \
+        --publisher Kestrel --captions none -o "$(winepath -w "$work/saver/kestrel.ibx")" \
+        >/dev/null 2>&1
+    else
+      "$pack" build --quick "$work/pics" --title Monitors --publisher Kestrel --captions none \
+        -o "$work/saver/kestrel.ibx" >/dev/null 2>&1
+    fi
+  fi
+  display -window root "$work/desktop.png"
+  [ "$(import -window root -crop 1x1+5+5 -format "%[fx:int(255*p{0,0}.r)]" info:)" = 128 ] ||
+    fail "$name: the desktop is not grey"
+  "$WINE" reg add 'HKCU\Software\Kestrel\Monitors\Options' /v Monitors /t REG_DWORD \
+    /d "$mode" /f >/dev/null 2>&1
+  "$WINE" "$work/saver/kestrel.scr" /s >/dev/null 2>&1 &
+  local pid=$!
+  sleep 6
+  local shot="$work/$name.png"
+  import -window root "$shot"
+
+  # Every head: a 3x3 grid of points, each black or a picture (the root's
+  # pattern, the desktop here, is neither); and the centre's colour.
+  local x0=0 centres=() head
+  for head in $heads; do
+    local w=${head%x*} h=${head#*x} ix iy
+    for ix in 1 2 3; do
+      for iy in 1 2 3; do
+        local x=$((x0 + (w - 1) * (ix - 1) / 2)) y=$(((h - 1) * (iy - 1) / 2)) p
+        p=$(px "$shot" "$x" "$y")
+        [ "$p" = "0,0,0" ] || isPicture "$p" || fail "$name: ($x,$y) shows $p, not the show"
+      done
+    done
+    centres+=("$(px "$shot" $((x0 + w / 2)) $((h / 2)))")
+    x0=$((x0 + w))
+  done
+  local total=$x0 i maxh=0
+  for head in $heads; do [ "${head#*x}" -gt "$maxh" ] && maxh=${head#*x}; done
+  # Wine's root pattern is black here, like the show's background: the show's
+  # own window must cover the bounding box of all heads.
+  xwininfo -root -tree | grep '"kestrel.scr"' | grep -q " ${total}x${maxh}+0+0 " ||
+    fail "$name: no show window over all monitors (${total}x${maxh})"
+  case "$mode" in
+  0 | 2) # a picture on every monitor; the same one when mirrored
+    for i in "${!centres[@]}"; do
+      isPicture "${centres[$i]}" || fail "$name: monitor $i shows ${centres[$i]}, no picture"
+    done
+    if [ "$mode" = 2 ]; then
+      for i in "${!centres[@]}"; do
+        [ "${centres[$i]}" = "${centres[0]}" ] || fail "$name: monitor $i differs from the first"
+      done
+    fi
+    ;;
+  1) # one picture across: the bounding box's middle column on both sides of
+    # the first gap between heads shows the same picture
+    local first=${heads%% *} edge
+    edge=${first%x*}
+    local a b
+    a=$(px "$shot" $((edge - 20)) 100)
+    b=$(px "$shot" $((edge + 20)) 100)
+    isPicture "$a" && [ "$a" = "$b" ] || fail "$name: the picture does not span the monitors ($a | $b)"
+    ;;
+  3) # the primary (the first head) shows the picture, the others are black
+    isPicture "${centres[0]}" || fail "$name: the primary shows ${centres[0]}"
+    for i in "${!centres[@]}"; do
+      [ "$i" = 0 ] || [ "${centres[$i]}" = "0,0,0" ] || fail "$name: monitor $i is not black"
+    done
+    ;;
+  esac
+
+  # Input over the last monitor ends the show.
+  local k
+  for k in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $((total - 300 + k * 20)) $((100 + k * 25)) 2>/dev/null
+    sleep 0.2
+  done
+  for k in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "$name: mouse moves over the last monitor did not end the show"
+    kill "$pid" 2>/dev/null
+  fi
+  wait "$pid" 2>/dev/null
+  "$env" stop "$state/x" >/dev/null
+  echo "$name: checked (${centres[*]})"
+}
+
+for mode in 0 1 2 3; do
+  runCase "1280x720 1024x768" "$mode" "two-heads-mode$mode"
+  runCase "1280x720 768x1024" "$mode" "portrait-mode$mode"
+done
+runCase "1024x768 800x600 640x480" 2 "three-heads-mode2"
+runCase "1024x768 800x600 640x480" 3 "three-heads-mode3"
+
+[ "$failures" = 0 ] && echo "all monitor cases passed" || echo "$failures failures"
+[ "$failures" = 0 ]
