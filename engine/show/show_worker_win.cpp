@@ -416,21 +416,9 @@ std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
         std::vector<uint8_t>().swap(data); // the file bytes go before the image is scaled
         if (!image)
             return stopRequested(stop) ? std::nullopt : std::optional(ItemOutcome::Skipped);
-        notify(action.index, PrepareStage::Decoded, stop);
-        if (stopRequested(stop))
+        auto request = preparedRequest(action.index, std::move(image), params, stop);
+        if (!request)
             return std::nullopt;
-        prepareImage(*image, params);
-        notify(action.index, PrepareStage::Prepared, stop);
-        if (stopRequested(stop))
-            return std::nullopt;
-
-        auto request = newRequest(settings_.images);
-        request->image = std::move(image);
-        request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
-        if (const TransitionEffect* effect = sequencer_.drawEffect()) {
-            request->effect = *effect;
-            request->hasEffect = 1;
-        }
         copyField(request->caption, captionText(fieldText(info.caption)));
         copyField(request->link, fieldText(info.link));
         // When the window is gone the stop event follows; the worker waits for it.
@@ -488,20 +476,9 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
         folders_->sequence.passedOver();
         return ItemOutcome::Skipped;
     }
-    notify(action.index, PrepareStage::Decoded, stop);
-    if (stopRequested(stop))
+    auto request = preparedRequest(action.index, std::move(image), params, stop);
+    if (!request)
         return std::nullopt;
-    prepareImage(*image, params);
-    notify(action.index, PrepareStage::Prepared, stop);
-    if (stopRequested(stop))
-        return std::nullopt;
-    auto request = newRequest(settings_.images);
-    request->image = std::move(image);
-    request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
-    if (const TransitionEffect* effect = sequencer_.drawEffect()) {
-        request->effect = *effect;
-        request->hasEffect = 1;
-    }
     copyField(request->caption, captionText(""));
     request->wideCaption = caption;
     if (!postImage(stop, window, std::move(request)))
@@ -587,6 +564,27 @@ std::unique_ptr<Image> ShowWorker::decode(const std::vector<uint8_t>& data,
         decodeWithSystemCodecs(data.data(), data.size(), *image, hint))
         return image;
     return nullptr;
+}
+
+std::unique_ptr<ShowImageRequest> ShowWorker::preparedRequest(int32_t index,
+                                                              std::unique_ptr<Image> image,
+                                                              const ComposeParams& params,
+                                                              HANDLE stop) {
+    notify(index, PrepareStage::Decoded, stop);
+    if (stopRequested(stop))
+        return nullptr;
+    prepareImage(*image, params);
+    notify(index, PrepareStage::Prepared, stop);
+    if (stopRequested(stop))
+        return nullptr;
+    auto request = newRequest(settings_.images);
+    request->image = std::move(image);
+    request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
+    if (const TransitionEffect* effect = sequencer_.drawEffect()) {
+        request->effect = *effect;
+        request->hasEffect = 1;
+    }
+    return request;
 }
 
 bool ShowWorker::postImage(HANDLE stop, HWND window, std::unique_ptr<ShowImageRequest> request) {

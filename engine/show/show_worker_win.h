@@ -103,6 +103,10 @@ private:
     static std::unique_ptr<Image> decode(const std::vector<uint8_t>& data,
                                          const ComposeParams& params, HANDLE stop,
                                          bool systemCodecs = false);
+    // A decoded picture made ready for the view and put in a request with the
+    // next effect (captions are the caller's); null when the stop came first.
+    std::unique_ptr<ShowImageRequest> preparedRequest(int32_t index, std::unique_ptr<Image> image,
+                                                      const ComposeParams& params, HANDLE stop);
     // Posts once the hold is over; false when the stop came first.
     bool postImage(HANDLE stop, HWND window, std::unique_ptr<ShowImageRequest> request);
     static WaitResult waitFor(HANDLE stop, HANDLE event);
