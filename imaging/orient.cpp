@@ -19,35 +19,8 @@ bool orientImage(Image& image, int orientation) {
     for (uint32_t y = 0; y < out.height(); ++y) {
         uint8_t* to = out.row(y);
         for (uint32_t x = 0; x < out.width(); ++x, to += bytes) {
-            uint32_t sx = x, sy = y;
-            switch (orientation) {
-            case 2:
-                sx = w - 1 - x;
-                break;
-            case 3:
-                sx = w - 1 - x;
-                sy = h - 1 - y;
-                break;
-            case 4:
-                sy = h - 1 - y;
-                break;
-            case 5:
-                sx = y;
-                sy = x;
-                break;
-            case 6:
-                sx = y;
-                sy = h - 1 - x;
-                break;
-            case 7:
-                sx = w - 1 - y;
-                sy = h - 1 - x;
-                break;
-            default:
-                sx = w - 1 - y;
-                sy = x;
-                break;
-            }
+            uint32_t sx = 0, sy = 0;
+            orientedSource(orientation, x, y, w, h, sx, sy);
             std::memcpy(to, image.row(sy) + size_t{sx} * bytes, bytes);
         }
     }

@@ -82,6 +82,12 @@ int SaverApp::exitInstance() {
             runtime_.nextAudioIndex = audioPosition_.load();
         }
         saveRuntimeState(content_.location, profile(), runtime_);
+        if (showStarted_ && content_.hasFolderSource) {
+            std::lock_guard<std::mutex> hold(folderPlace_.lock);
+            if (folderPlace_.known)
+                saveFolderPosition(content_.location, profile(), folderPlace_.root,
+                                   folderPlace_.relative);
+        }
     }
     releasePasswordVerifier();
     setSaverRunning(false);
@@ -113,8 +119,14 @@ bool SaverApp::openContentFor(const std::string& enginePath, bool withRuntimeSta
     if (content_.hasFolderSource)
         loadFolderSettings(content_.location, profile(), content_.folderSource,
                            content_.folderCaption);
-    if (withRuntimeState)
+    if (withRuntimeState) {
         runtime_ = loadRuntimeState(content_.location, profile());
+        if (content_.hasFolderSource) {
+            std::lock_guard<std::mutex> hold(folderPlace_.lock);
+            folderPlace_.known = loadFolderPosition(content_.location, profile(), folderPlace_.root,
+                                                    folderPlace_.relative);
+        }
+    }
     return true;
 }
 
@@ -220,7 +232,7 @@ void SaverApp::startShowWindow() {
         std::make_unique<ShowWorker>(contentStore_, content_.settings, content_.content,
                                      engineFolder(), runtime_.nextItemIndex, &showPosition_);
     if (content_.hasFolderSource)
-        worker->useFolders(content_.folderSource, content_.folderCaption);
+        worker->useFolders(content_.folderSource, content_.folderCaption, &folderPlace_);
     // The audio worker ends at once when there is no audio store beside the
     // engine; preview and Mute leave it out altogether.
     audioPosition_.store(runtime_.nextAudioIndex);

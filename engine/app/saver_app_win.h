@@ -5,6 +5,7 @@
 // loaded records, the settings and the show's positions for the whole run.
 #include "engine/app/command_line.h"
 #include "engine/settings/settings_persistence.h"
+#include "engine/show/show_worker_win.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
 #include "framework/application.h"
@@ -78,6 +79,8 @@ private:
     std::atomic<int32_t> showPosition_{0};
     // The audio worker's track index, likewise.
     std::atomic<int32_t> audioPosition_{0};
+    // A sequential folder show's picture on screen, likewise.
+    FolderPlace folderPlace_;
     bool showStarted_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/dialog/resource.h"
 #include "engine/records/catalogue_records.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -168,8 +169,12 @@ std::string rowShows(const OptionGridRow& row) {
 OptionGridRows buildOptionGrid(OptionGrid& grid, bool display256Colours,
                                const LoadedContent& content, uint32_t monitorCount) {
     OptionGridRows rows;
-    const OptionContext context{&content.content, content.itemCount, &content.allow,
-                                display256Colours, monitorCount};
+    // A folder show has as many pictures as the user's folders hold, so its
+    // order is a choice whatever the store carries of its own.
+    const uint32_t items =
+        content.hasFolderSource ? std::max<uint32_t>(content.itemCount, 3) : content.itemCount;
+    const OptionContext context{&content.content, items, &content.allow, display256Colours,
+                                monitorCount};
     const SaverSettings& s = content.settings;
     OptionItem* category = nullptr;
     for (const OptionRow& row : visibleOptionRows(context)) {

@@ -25,3 +25,39 @@ bool saveFolderSettings(const RegistryLocation& where, Profile& profile, const F
         profile.writeBinary(kOptionsSection, kFoldersEntry, bytes.data(), bytes.size());
     return profile.writeInt(kOptionsSection, kFolderCaptionsEntry, caption) && folders;
 }
+
+bool loadFolderPosition(const RegistryLocation& where, Profile& profile, uint32_t& root,
+                        std::u16string& relative) {
+    if (!where.usable)
+        return false;
+    std::vector<uint8_t> stored;
+    if (!profile.getBinary(kRuntimeSection, kFolderPositionEntry, stored) || stored.size() < 6 ||
+        stored.size() % 2 != 0 || (stored.size() - 4) / 2 > kMaxFolderPositionUnits)
+        return false;
+    std::u16string path((stored.size() - 4) / 2, u'\0');
+    for (size_t i = 0; i < path.size(); ++i) {
+        path[i] = static_cast<char16_t>(stored[4 + 2 * i] | (stored[5 + 2 * i] << 8));
+        if (path[i] == u'\0')
+            return false;
+    }
+    root = static_cast<uint32_t>(stored[0]) | (static_cast<uint32_t>(stored[1]) << 8) |
+           (static_cast<uint32_t>(stored[2]) << 16) | (static_cast<uint32_t>(stored[3]) << 24);
+    relative = std::move(path);
+    return true;
+}
+
+bool saveFolderPosition(const RegistryLocation& where, Profile& profile, uint32_t root,
+                        const std::u16string& relative) {
+    if (!where.usable || relative.empty() || relative.size() > kMaxFolderPositionUnits ||
+        relative.find(u'\0') != std::u16string::npos)
+        return false;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(4 + 2 * relative.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<uint8_t>(root >> shift));
+    for (const char16_t unit : relative) {
+        bytes.push_back(static_cast<uint8_t>(unit));
+        bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    return profile.writeBinary(kRuntimeSection, kFolderPositionEntry, bytes.data(), bytes.size());
+}

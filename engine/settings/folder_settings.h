@@ -8,10 +8,17 @@
 #include "engine/records/folder_source.h"
 #include "engine/settings/settings_persistence.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 inline constexpr const char* kFoldersEntry = "Folders";
 inline constexpr const char* kFolderCaptionsEntry = "FolderCaptions";
+// In "Runtime": the picture on screen when a sequential folder show last
+// ended (REG_BINARY: uint32 root number, then the path below that root as
+// UTF-16LE, 1 to kMaxFolderPositionUnits units, no zero unit, no end mark).
+inline constexpr const char* kFolderPositionEntry = "FolderPosition";
+inline constexpr size_t kMaxFolderPositionUnits = 32767;
 
 // What a folder picture's caption is made of.
 enum class FolderCaption : int32_t {
@@ -33,3 +40,14 @@ void loadFolderSettings(const RegistryLocation& where, Profile& profile, FolderS
 // the record's limits, or a write failed.
 bool saveFolderSettings(const RegistryLocation& where, Profile& profile, const FolderSource& source,
                         int32_t caption);
+
+// The picture a sequential folder show stopped at: its root's number and its
+// path below the root ('\\' between components). False, leaving both as they
+// were, when nothing usable is stored or the location is unusable.
+bool loadFolderPosition(const RegistryLocation& where, Profile& profile, uint32_t& root,
+                        std::u16string& relative);
+
+// Writes the position; false when the location is unusable, the path is empty,
+// too long or holds a zero unit, or the write failed.
+bool saveFolderPosition(const RegistryLocation& where, Profile& profile, uint32_t root,
+                        const std::u16string& relative);

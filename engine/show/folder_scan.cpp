@@ -28,9 +28,12 @@ PictureFileKind pictureFileKind(std::u16string_view name) {
     const std::u16string ext = lowerAscii(name.substr(dot + 1));
     static const char16_t* const kEngine[] = {u"jpg", u"jpeg", u"jpe", u"jfif", u"png", u"gif",
                                               u"bmp", u"dib",  u"jp2", u"j2k",  u"j2c", u"jpc"};
+    // What the system's imaging codecs may read: some come with the system,
+    // others with codec packs (HEIF, AVIF, camera RAW).
     static const char16_t* const kSystem[] = {
-        u"tif", u"tiff", u"webp", u"heic", u"heif", u"avif", u"jxr", u"wdp", u"dng", u"cr2",
-        u"cr3", u"nef",  u"nrw",  u"arw",  u"orf",  u"rw2",  u"raf", u"pef", u"srw"};
+        u"tif", u"tiff", u"webp", u"heic", u"heif", u"avif", u"jxr", u"wdp", u"hdp", u"jxl",
+        u"dng", u"cr2",  u"cr3",  u"crw",  u"nef",  u"nrw",  u"arw", u"sr2", u"srf", u"orf",
+        u"rw2", u"raf",  u"pef",  u"srw",  u"erf",  u"kdc",  u"mrw", u"3fr", u"rwl", u"x3f"};
     for (const char16_t* e : kEngine)
         if (ext == e)
             return PictureFileKind::Engine;

@@ -41,9 +41,15 @@ bool walkOrderLess(const FolderPosition& a, const FolderPosition& b) {
 
 void FolderSequence::resumeAt(const FolderPosition& position) {
     resuming_ = !position.relative.empty();
+    resumeAfter_ = false;
     resume_ = position;
     looked_ = 0;
     next_ = 0;
+}
+
+void FolderSequence::resumeAfter(const FolderPosition& position) {
+    resumeAt(position);
+    resumeAfter_ = true;
 }
 
 size_t FolderSequence::draw(size_t n) {
@@ -81,7 +87,7 @@ int64_t FolderSequence::nextSequential(const FoundPictures& found, size_t count,
     if (resuming_) {
         for (; looked_ < count; ++looked_) {
             const FolderPosition here{found.rootOf(looked_), found.relativePath(looked_)};
-            if (!walkOrderLess(here, resume_))
+            if (resumeAfter_ ? walkOrderLess(resume_, here) : !walkOrderLess(here, resume_))
                 break;
         }
         if (looked_ < count) {

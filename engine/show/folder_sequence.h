@@ -33,6 +33,9 @@ public:
 
     // Sequential order: start with the first picture at or after position.
     void resumeAt(const FolderPosition& position);
+    // Sequential order: start with the first picture after position (the one
+    // on screen when the last show ended).
+    void resumeAfter(const FolderPosition& position);
 
     // The next picture to show given what the scan has found, or kNone when
     // there is none yet (nothing found, or, in sequential order, the scan has
@@ -65,6 +68,7 @@ private:
     size_t known_ = 0;          // found pictures already put in the bag
     // Sequential order.
     bool resuming_ = false;
+    bool resumeAfter_ = false; // pass over the position itself too
     FolderPosition resume_;
     size_t looked_ = 0; // resuming: pictures already compared with the position
     size_t next_ = 0;

@@ -13,6 +13,7 @@
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
+#include "imaging/decode_wic_win.h"
 #include "imaging/exif.h"
 #include "imaging/orient.h"
 
@@ -93,7 +94,8 @@ struct FolderShow {
     FolderScanOptions options;
     FolderScanThread scan;
     FolderSequence sequence;
-    int32_t caption = 0; // a FolderCaption
+    int32_t caption = 0;          // a FolderCaption
+    FolderPlace* place = nullptr; // sequential order only
     bool authorTextRead = false;
     std::u16string authorText; // the caption of the store's first item
 };
@@ -150,7 +152,7 @@ std::u16string folderCaptionText(int32_t choice, const FoundPictures& found, siz
 
 } // namespace
 
-void ShowWorker::useFolders(const FolderSource& source, int32_t caption) {
+void ShowWorker::useFolders(const FolderSource& source, int32_t caption, FolderPlace* place) {
     folders_ = std::make_unique<FolderShow>(settings_.display.order == 1
                                                 ? FolderSequence::Order::Sequential
                                                 : FolderSequence::Order::Random,
@@ -162,6 +164,12 @@ void ShowWorker::useFolders(const FolderSource& source, int32_t caption) {
     }
     folders_->options.includeSubfolders = source.includeSubfolders;
     folders_->caption = caption;
+    if (place != nullptr && settings_.display.order == 1) {
+        folders_->place = place;
+        std::lock_guard<std::mutex> hold(place->lock);
+        if (place->known)
+            folders_->sequence.resumeAfter(FolderPosition{place->root, place->relative});
+    }
 }
 
 ShowWorker::ShowWorker(ContentStore& store, const SaverSettings& settings,
@@ -408,21 +416,9 @@ std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
         std::vector<uint8_t>().swap(data); // the file bytes go before the image is scaled
         if (!image)
             return stopRequested(stop) ? std::nullopt : std::optional(ItemOutcome::Skipped);
-        notify(action.index, PrepareStage::Decoded, stop);
-        if (stopRequested(stop))
+        auto request = preparedRequest(action.index, std::move(image), params, stop);
+        if (!request)
             return std::nullopt;
-        prepareImage(*image, params);
-        notify(action.index, PrepareStage::Prepared, stop);
-        if (stopRequested(stop))
-            return std::nullopt;
-
-        auto request = newRequest(settings_.images);
-        request->image = std::move(image);
-        request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
-        if (const TransitionEffect* effect = sequencer_.drawEffect()) {
-            request->effect = *effect;
-            request->hasEffect = 1;
-        }
         copyField(request->caption, captionText(fieldText(info.caption)));
         copyField(request->link, fieldText(info.link));
         // When the window is gone the stop event follows; the worker waits for it.
@@ -472,7 +468,7 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
     ComposeParams decodeParams = params;
     if (orientation >= 5)
         std::swap(decodeParams.viewWidth, decodeParams.viewHeight);
-    std::unique_ptr<Image> image = decode(data, decodeParams, stop);
+    std::unique_ptr<Image> image = decode(data, decodeParams, stop, true);
     std::vector<uint8_t>().swap(data);
     if (!image || !orientImage(*image, orientation)) {
         if (stopRequested(stop))
@@ -480,24 +476,20 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
         folders_->sequence.passedOver();
         return ItemOutcome::Skipped;
     }
-    notify(action.index, PrepareStage::Decoded, stop);
-    if (stopRequested(stop))
+    auto request = preparedRequest(action.index, std::move(image), params, stop);
+    if (!request)
         return std::nullopt;
-    prepareImage(*image, params);
-    notify(action.index, PrepareStage::Prepared, stop);
-    if (stopRequested(stop))
-        return std::nullopt;
-    auto request = newRequest(settings_.images);
-    request->image = std::move(image);
-    request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
-    if (const TransitionEffect* effect = sequencer_.drawEffect()) {
-        request->effect = *effect;
-        request->hasEffect = 1;
-    }
     copyField(request->caption, captionText(""));
     request->wideCaption = caption;
     if (!postImage(stop, window, std::move(request)))
         return std::nullopt;
+    if (FolderPlace* place = folders_->place) {
+        FolderPosition here = folders_->sequence.position(found);
+        std::lock_guard<std::mutex> hold(place->lock);
+        place->known = true;
+        place->root = here.root;
+        place->relative = std::move(here.relative);
+    }
     notify(static_cast<int32_t>(index), PrepareStage::Posted, stop);
     return ItemOutcome::Image;
 }
@@ -541,7 +533,8 @@ bool ShowWorker::postReference(HANDLE stop, HWND window, UINT message, WPARAM fl
 }
 
 std::unique_ptr<Image> ShowWorker::decode(const std::vector<uint8_t>& data,
-                                          const ComposeParams& params, HANDLE stop) {
+                                          const ComposeParams& params, HANDLE stop,
+                                          bool systemCodecs) {
     if (data.empty())
         return nullptr;
     // A large JPEG is decoded no larger than the view will show it.
@@ -562,9 +555,36 @@ std::unique_ptr<Image> ShowWorker::decode(const std::vector<uint8_t>& data,
     };
     hint.context = &question;
     auto image = std::make_unique<Image>();
-    if (!image->decode(data.data(), data.size(), detectImageFormat(data.data(), data.size()), hint))
+    const int format = detectImageFormat(data.data(), data.size());
+    if (image->decode(data.data(), data.size(), format, hint))
+        return image;
+    // A TIFF, WebP, HEIF or camera RAW from the user's folders: the system may
+    // have a codec for it. Damaged files of the engine's formats stay refused.
+    if (systemCodecs && format == kFormatAny && !stopRequested(stop) &&
+        decodeWithSystemCodecs(data.data(), data.size(), *image, hint))
+        return image;
+    return nullptr;
+}
+
+std::unique_ptr<ShowImageRequest> ShowWorker::preparedRequest(int32_t index,
+                                                              std::unique_ptr<Image> image,
+                                                              const ComposeParams& params,
+                                                              HANDLE stop) {
+    notify(index, PrepareStage::Decoded, stop);
+    if (stopRequested(stop))
         return nullptr;
-    return image;
+    prepareImage(*image, params);
+    notify(index, PrepareStage::Prepared, stop);
+    if (stopRequested(stop))
+        return nullptr;
+    auto request = newRequest(settings_.images);
+    request->image = std::move(image);
+    request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
+    if (const TransitionEffect* effect = sequencer_.drawEffect()) {
+        request->effect = *effect;
+        request->hasEffect = 1;
+    }
+    return request;
 }
 
 bool ShowWorker::postImage(HANDLE stop, HWND window, std::unique_ptr<ShowImageRequest> request) {

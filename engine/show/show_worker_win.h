@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,16 @@ enum class PrepareStage : int32_t {
     Decoded,  // the still image is decoded
     Prepared, // the still image is scaled and sharpened for the view
     Posted,   // it went to the window: it is the item on screen now
+};
+
+// Where a sequential folder show stands: the picture on screen, as its root's
+// number and its path below that root. The program's thread reads it when the
+// show is over; the worker writes it as pictures are posted.
+struct FolderPlace {
+    std::mutex lock;
+    bool known = false;
+    uint32_t root = 0;
+    std::u16string relative;
 };
 
 // Watches the worker go through the stages of each item; called on the
@@ -66,8 +77,10 @@ public:
     // The store names folders on the user's machine: the show's pictures are
     // theirs, found by a walk that starts with the worker. Set before the show
     // starts.
-    // caption is a FolderCaption: what each picture's caption says.
-    void useFolders(const FolderSource& source, int32_t caption = 0);
+    // caption is a FolderCaption: what each picture's caption says. place,
+    // when given, is where the last sequential show stopped (it resumes after
+    // it) and follows the picture on screen from then on.
+    void useFolders(const FolderSource& source, int32_t caption = 0, FolderPlace* place = nullptr);
 
     const ShowSequencer& sequencer() const { return sequencer_; }
     // Set before the show starts; null for none.
@@ -85,9 +98,15 @@ private:
     bool postReference(HANDLE stop, HWND window, UINT message, WPARAM flag, const std::string& path,
                        bool& stopped);
     // Decodes still-image data for the view described by params; null when
-    // it cannot be or the stop came during the decode.
+    // it cannot be or the stop came during the decode. With systemCodecs, data
+    // in a format the engine's decoders do not know goes to the system's codecs.
     static std::unique_ptr<Image> decode(const std::vector<uint8_t>& data,
-                                         const ComposeParams& params, HANDLE stop);
+                                         const ComposeParams& params, HANDLE stop,
+                                         bool systemCodecs = false);
+    // A decoded picture made ready for the view and put in a request with the
+    // next effect (captions are the caller's); null when the stop came first.
+    std::unique_ptr<ShowImageRequest> preparedRequest(int32_t index, std::unique_ptr<Image> image,
+                                                      const ComposeParams& params, HANDLE stop);
     // Posts once the hold is over; false when the stop came first.
     bool postImage(HANDLE stop, HWND window, std::unique_ptr<ShowImageRequest> request);
     static WaitResult waitFor(HANDLE stop, HANDLE event);

@@ -3,6 +3,7 @@
 #include "engine/show/image_layout.h"
 #include "imaging/decoders.h"
 #include "imaging/image.h"
+#include "imaging/orient.h"
 #include "tools/kestrel-pack/picture_pixels.h"
 
 #include <png.h>
@@ -211,35 +212,8 @@ bool applyOrientation(RgbaPicture& picture, int orientation, std::string& error)
     for (uint32_t y = 0; y < out.height; ++y) {
         uint8_t* to = out.row(y);
         for (uint32_t x = 0; x < out.width; ++x, to += 4) {
-            uint32_t sx = x, sy = y;
-            switch (orientation) {
-            case 2:
-                sx = w - 1 - x;
-                break;
-            case 3:
-                sx = w - 1 - x;
-                sy = h - 1 - y;
-                break;
-            case 4:
-                sy = h - 1 - y;
-                break;
-            case 5:
-                sx = y;
-                sy = x;
-                break;
-            case 6:
-                sx = y;
-                sy = h - 1 - x;
-                break;
-            case 7:
-                sx = w - 1 - y;
-                sy = h - 1 - x;
-                break;
-            default:
-                sx = w - 1 - y;
-                sy = x;
-                break; // 8
-            }
+            uint32_t sx = 0, sy = 0;
+            orientedSource(orientation, x, y, w, h, sx, sy);
             std::memcpy(to, picture.row(sy) + size_t{sx} * 4, 4);
         }
     }

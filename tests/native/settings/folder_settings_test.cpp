@@ -76,4 +76,41 @@ TEST(FolderSettings, AnUnusableLocationReadsAndWritesNothing) {
     EXPECT_EQ(caption, 0);
 }
 
+TEST(FolderSettings, TheFolderPositionComesBackAndDamagedOnesAreRefused) {
+    MemoryProfile profile;
+    const std::u16string path = u"2024\\\u03a6\u03c9\u03c4\u03cc\\IMG_10.jpg";
+    ASSERT_TRUE(saveFolderPosition(usable(), profile, 3, path));
+    uint32_t root = 0;
+    std::u16string relative;
+    ASSERT_TRUE(loadFolderPosition(usable(), profile, root, relative));
+    EXPECT_EQ(root, 3u);
+    EXPECT_EQ(relative, path);
+
+    EXPECT_FALSE(saveFolderPosition(usable(), profile, 0, u""));
+    EXPECT_FALSE(saveFolderPosition(usable(), profile, 0, std::u16string(u"a\0b", 3)));
+    EXPECT_FALSE(saveFolderPosition(usable(), profile, 0, std::u16string(32768, u'a')));
+    EXPECT_FALSE(saveFolderPosition(RegistryLocation{}, profile, 0, u"a.jpg"));
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> stored;
+    } damaged[] = {
+        {"no path", {1, 0, 0, 0}},
+        {"half a unit", {1, 0, 0, 0, 'a', 0, 'b'}},
+        {"a zero unit", {1, 0, 0, 0, 'a', 0, 0, 0}},
+        {"too short for a root", {'a', 0}},
+    };
+    for (const auto& c : damaged) {
+        MemoryProfile bad;
+        bad.writeBinary("Runtime", "FolderPosition", c.stored.data(), c.stored.size());
+        uint32_t r = 7;
+        std::u16string rel = u"kept";
+        EXPECT_FALSE(loadFolderPosition(usable(), bad, r, rel)) << c.what;
+        EXPECT_EQ(r, 7u) << c.what;
+        EXPECT_EQ(rel, u"kept") << c.what;
+    }
+    MemoryProfile empty;
+    EXPECT_FALSE(loadFolderPosition(usable(), empty, root, relative));
+}
+
 } // namespace

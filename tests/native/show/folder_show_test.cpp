@@ -188,14 +188,16 @@ TEST(FolderScan, PictureFilesByExtension) {
         const char16_t* name;
         PictureFileKind kind;
     } cases[] = {
-        {u"a.JPG", PictureFileKind::Engine},   {u"a.jpeg", PictureFileKind::Engine},
-        {u"a.png", PictureFileKind::Engine},   {u"a.Gif", PictureFileKind::Engine},
-        {u"a.bmp", PictureFileKind::Engine},   {u"a.jp2", PictureFileKind::Engine},
-        {u"a.tiff", PictureFileKind::System},  {u"a.HEIC", PictureFileKind::System},
-        {u"a.webp", PictureFileKind::System},  {u"a.avif", PictureFileKind::System},
-        {u"a.cr2", PictureFileKind::System},   {u"a.txt", PictureFileKind::None},
-        {u".jpg", PictureFileKind::None},      {u"jpg", PictureFileKind::None},
-        {u"a.jpg.lnk", PictureFileKind::None}, {u"a.", PictureFileKind::None},
+        {u"a.JPG", PictureFileKind::Engine},  {u"a.jpeg", PictureFileKind::Engine},
+        {u"a.png", PictureFileKind::Engine},  {u"a.Gif", PictureFileKind::Engine},
+        {u"a.bmp", PictureFileKind::Engine},  {u"a.jp2", PictureFileKind::Engine},
+        {u"a.tiff", PictureFileKind::System}, {u"a.HEIC", PictureFileKind::System},
+        {u"a.webp", PictureFileKind::System}, {u"a.avif", PictureFileKind::System},
+        {u"a.cr2", PictureFileKind::System},  {u"a.tif", PictureFileKind::System},
+        {u"a.jxl", PictureFileKind::System},  {u"a.ARW", PictureFileKind::System},
+        {u"a.txt", PictureFileKind::None},    {u".jpg", PictureFileKind::None},
+        {u"jpg", PictureFileKind::None},      {u"a.jpg.lnk", PictureFileKind::None},
+        {u"a.", PictureFileKind::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pictureFileKind(c.name), c.kind);
@@ -338,6 +340,28 @@ TEST(FolderSequence, SequentialResumesAtTheSavedPosition) {
         EXPECT_EQ(sequence.next(found), c.first)
             << std::string(c.at.relative.begin(), c.at.relative.end());
     }
+}
+
+// A show that ended on a picture starts next time with the one after it;
+// pictures added or removed since do not move it to another place.
+TEST(FolderSequence, SequentialResumesAfterThePictureOnScreen) {
+    FakeFileSystem fs = pictureTree();
+    FoundPictures found;
+    std::atomic<bool> stop{false};
+    scanFolders(fs, {u"C:\\Pics"}, {}, found, stop);
+    LcgRandom random;
+    const size_t count = found.count();
+    for (size_t i = 0; i < count; ++i) {
+        const FolderPosition at{found.rootOf(i), found.relativePath(i)};
+        FolderSequence sequence(FolderSequence::Order::Sequential, random);
+        sequence.resumeAfter(at);
+        // After the last picture: from the start again.
+        EXPECT_EQ(sequence.next(found), static_cast<int64_t>((i + 1) % count))
+            << std::string(at.relative.begin(), at.relative.end());
+    }
+    FolderSequence gone(FolderSequence::Order::Sequential, random);
+    gone.resumeAfter({0, u"9 Summer\\sea-old.jpg"}); // removed since: the next one after it
+    EXPECT_EQ(gone.next(found), 6);
 }
 
 TEST(FolderSequence, WalkOrder) {

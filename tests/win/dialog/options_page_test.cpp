@@ -364,6 +364,25 @@ TEST(OptionsPage, FontNameOffersTheInstalledFaces) {
     }
 }
 
+// A folder store carries no items of its own, yet its show has as many
+// pictures as the user's folders: Order is offered and reaches the registry.
+TEST(OptionsPage, AFolderStoreOffersOrderWithoutItemsOfItsOwn) {
+    Saver saver("Options Folder Order",
+                R"("userFolders": {"folders": ["C:\\Pictures"]}, "allow": [0, 1, 21])", "[]");
+    Configure c(saver);
+    HWND rows = optionRows(c);
+    ASSERT_NE(rows, nullptr) << "no option grid";
+    click(rows, 2, kValueX);
+    HWND order = editor(rows, 3);
+    ASSERT_TRUE(shown(order)) << "no Order row";
+    key(order, VK_DOWN); // "Random" -> "Sequential"
+    pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+    const std::vector<int32_t> display = readInts(saver, "Display");
+    ASSERT_EQ(display.size(), 4u);
+    EXPECT_EQ(display[2], 1); // delay, unit, order, mute
+}
+
 TEST(OptionsPage, NothingAllowedLeavesOnlyTheClosingRow) {
     Saver saver("Options None", R"("allow": "none")");
     Configure c(saver);

@@ -115,6 +115,50 @@ std::vector<uint8_t> withOrientation(std::vector<uint8_t> jpeg, uint16_t orienta
     return jpeg;
 }
 
+// A baseline TIFF of one colour: 32 x 24, 8-bit RGB, uncompressed, one strip.
+// The engine's decoders do not read TIFF; the system's codecs do.
+std::vector<uint8_t> tiffOf(uint32_t rgb) {
+    constexpr uint32_t kWidth = 32, kHeight = 24, kEntries = 10;
+    constexpr uint32_t kBitsAt = 8 + 2 + kEntries * 12 + 4; // after the directory
+    constexpr uint32_t kPixelsAt = kBitsAt + 6;             // after bits per sample
+    std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put16 = [&](uint32_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        put32(value); // SHORT values sit in the low half, little-endian
+    };
+    put16(kEntries);
+    entry(256, 3, 1, kWidth);               // ImageWidth
+    entry(257, 3, 1, kHeight);              // ImageLength
+    entry(258, 3, 3, kBitsAt);              // BitsPerSample: 8, 8, 8
+    entry(259, 3, 1, 1);                    // no compression
+    entry(262, 3, 1, 2);                    // RGB
+    entry(273, 4, 1, kPixelsAt);            // StripOffsets
+    entry(277, 3, 1, 3);                    // SamplesPerPixel
+    entry(278, 3, 1, kHeight);              // RowsPerStrip
+    entry(279, 4, 1, kWidth * kHeight * 3); // StripByteCounts
+    entry(284, 3, 1, 1);                    // chunky
+    put32(0);                               // no next directory
+    put16(8);
+    put16(8);
+    put16(8);
+    for (uint32_t i = 0; i < kWidth * kHeight; ++i) {
+        out.push_back(static_cast<uint8_t>(rgb >> 16));
+        out.push_back(static_cast<uint8_t>(rgb >> 8));
+        out.push_back(static_cast<uint8_t>(rgb));
+    }
+    return out;
+}
+
 bool closeTo(uint32_t a, uint32_t b) {
     for (int shift : {0, 8, 16}) {
         const int x = static_cast<int>((a >> shift) & 0xFF),
@@ -131,18 +175,17 @@ uint32_t rgbAt(const Image& image, uint32_t x, uint32_t y) {
 }
 
 constexpr uint32_t kRed = 0xC81E1E, kGreen = 0x1EC81E, kBlue = 0x1E1EC8, kYellow = 0xC8C81E,
-                   kHidden = 0xF0F0F0, kTurnTop = 0xE01010, kTurnBottom = 0x1010E0;
+                   kMagenta = 0xC81EC8, kHidden = 0xF0F0F0, kTurnTop = 0xE01010,
+                   kTurnBottom = 0x1010E0;
 
 // What a posted image was: the file's name, "turned" for the photo taken on
 // its side when it shows upright, "?" for anything else.
 std::string whichPicture(const Image& image) {
     const uint32_t w = image.width(), h = image.height();
     const uint32_t centre = rgbAt(image, w / 2, h / 2);
-    const std::pair<uint32_t, const char*> solid[] = {{kRed, "a.bmp"},
-                                                      {kGreen, "b.jpg"},
-                                                      {kBlue, "greek"},
-                                                      {kYellow, "chinese"},
-                                                      {kHidden, "hidden"}};
+    const std::pair<uint32_t, const char*> solid[] = {{kRed, "a.bmp"},     {kGreen, "b.jpg"},
+                                                      {kBlue, "greek"},    {kYellow, "chinese"},
+                                                      {kMagenta, "c.tif"}, {kHidden, "hidden"}};
     if (closeTo(rgbAt(image, w / 2, h / 4), kTurnTop) &&
         closeTo(rgbAt(image, w / 2, 3 * h / 4), kTurnBottom))
         return "turned";
@@ -154,7 +197,7 @@ std::string whichPicture(const Image& image) {
 
 // A store whose pictures come from the folder named by %KESTREL_TEST_PICS%,
 // with the tree:
-//   a.bmp, b.jpg, Φωτό.bmp, damaged.jpg, empty.png, hidden.bmp (hidden),
+//   a.bmp, b.jpg, c.tif, Φωτό.bmp, damaged.jpg, empty.png, hidden.bmp (hidden),
 //   notes.txt, sub\turned.jpg (EXIF orientation 6), 照片\猫.jpg
 struct FolderStore : PackedShow {
     explicit FolderStore(const std::string& t, int order) : PackedShow("Kestrel Folder Tests", t) {
@@ -164,6 +207,7 @@ struct FolderStore : PackedShow {
         EXPECT_TRUE(makeFolder(pics + u"\\\u7167\u7247"));
         EXPECT_TRUE(writeWide(pics + u"\\a.bmp", bmpOf(kRed)));
         EXPECT_TRUE(writeWide(pics + u"\\b.jpg", jpegOf(*solidImage(32, 24, kGreen))));
+        EXPECT_TRUE(writeWide(pics + u"\\c.tif", tiffOf(kMagenta)));
         EXPECT_TRUE(writeWide(pics + u"\\\u03a6\u03c9\u03c4\u03cc.bmp", bmpOf(kBlue)));
         EXPECT_TRUE(
             writeWide(pics + u"\\\u7167\u7247\\\u732b.jpg", jpegOf(*solidImage(32, 24, kYellow))));
@@ -203,7 +247,8 @@ struct FolderRun {
     std::atomic<int32_t> position{0};
     std::vector<std::string> pictures;
     std::vector<std::u16string> captions;
-    int32_t caption = 0; // FolderCaption for the run
+    int32_t caption = 0;          // FolderCaption for the run
+    FolderPlace* place = nullptr; // where a sequential show resumes
 
     bool start(const PackedShow& store) {
         if (!app.openContentFor(store.engine(), true) || !app.content().hasFolderSource)
@@ -214,7 +259,7 @@ struct FolderRun {
             return false;
         auto worker = std::make_unique<ShowWorker>(app.contentStore(), content.settings,
                                                    content.content, store.dir.path(), 0, &position);
-        worker->useFolders(content.folderSource, caption);
+        worker->useFolders(content.folderSource, caption, place);
         auto threads = std::make_unique<WorkerThreads>(std::move(worker), nullptr, true);
         workers = threads.get();
         show->setWorkers(std::move(threads));
@@ -247,16 +292,17 @@ struct FolderRun {
     }
 };
 
-const std::set<std::string> kShown = {"a.bmp", "b.jpg", "greek", "chinese", "turned"};
+const std::set<std::string> kShown = {"a.bmp", "b.jpg", "c.tif", "greek", "chinese", "turned"};
+const size_t kRound = kShown.size();
 
 TEST(FolderShow, RandomRoundsShowEveryReadablePictureOnceAndTurnPhotosUpright) {
     FolderStore store("Folder Random", 0);
     FolderRun run;
     ASSERT_TRUE(run.start(store));
-    ASSERT_TRUE(run.pumpUntil(15)) << run.pictures.size();
+    ASSERT_TRUE(run.pumpUntil(3 * kRound)) << run.pictures.size();
     for (size_t round = 0; round < 3; ++round) {
-        const std::set<std::string> seen(run.pictures.begin() + round * 5,
-                                         run.pictures.begin() + round * 5 + 5);
+        const std::set<std::string> seen(run.pictures.begin() + round * kRound,
+                                         run.pictures.begin() + (round + 1) * kRound);
         EXPECT_EQ(seen, kShown) << "round " << round;
     }
     for (size_t i = 1; i < run.pictures.size(); ++i)
@@ -267,10 +313,44 @@ TEST(FolderShow, SequentialGoesByFolderAndName) {
     FolderStore store("Folder Sequential", 1);
     FolderRun run;
     ASSERT_TRUE(run.start(store));
-    ASSERT_TRUE(run.pumpUntil(6));
-    const std::vector<std::string> expected = {"a.bmp",  "b.jpg",   "greek",
+    ASSERT_TRUE(run.pumpUntil(7));
+    const std::vector<std::string> expected = {"a.bmp",  "b.jpg",   "c.tif", "greek",
                                                "turned", "chinese", "a.bmp"};
     EXPECT_EQ(run.pictures, expected);
+}
+
+// A sequential show follows the picture on screen in its place, and the next
+// show starts with the picture after it.
+TEST(FolderShow, SequentialResumesAfterThePictureItEndedOn) {
+    FolderStore store("Folder Resume", 1);
+    const std::vector<std::pair<std::u16string, std::string>> walk = {
+        {u"a.bmp", "a.bmp"},
+        {u"b.jpg", "b.jpg"},
+        {u"c.tif", "c.tif"},
+        {u"\u03a6\u03c9\u03c4\u03cc.bmp", "greek"},
+        {u"sub\\turned.jpg", "turned"},
+        {u"\u7167\u7247\\\u732b.jpg", "chinese"}};
+    FolderPlace place;
+    {
+        FolderRun run;
+        run.place = &place;
+        ASSERT_TRUE(run.start(store));
+        ASSERT_TRUE(run.pumpUntil(3));
+    }
+    ASSERT_TRUE(place.known);
+    EXPECT_EQ(place.root, 0u);
+    size_t at = walk.size();
+    for (size_t i = 0; i < walk.size(); ++i)
+        if (walk[i].first == place.relative)
+            at = i;
+    ASSERT_LT(at, walk.size());
+    EXPECT_GE(at, 2u); // at least the third picture was posted
+    FolderRun again;
+    again.place = &place;
+    ASSERT_TRUE(again.start(store));
+    ASSERT_TRUE(again.pumpUntil(2));
+    EXPECT_EQ(again.pictures[0], walk[(at + 1) % walk.size()].second);
+    EXPECT_EQ(again.pictures[1], walk[(at + 2) % walk.size()].second);
 }
 
 // Captions from the names, in any script, and nothing where the choice finds
@@ -281,17 +361,17 @@ TEST(FolderShow, CaptionsFromFileAndFolderNames) {
         int32_t choice;
         std::vector<std::u16string> expected;
     } cases[] = {
-        {1, {u" a ", u" b ", u" \u03a6\u03c9\u03c4\u03cc ", u" turned ", u" \u732b "}},
-        {2, {u" pics ", u" pics ", u" pics ", u" sub ", u" \u7167\u7247 "}},
-        {3, {u"", u"", u"", u"", u""}},
-        {0, {u"", u"", u"", u"", u""}},
+        {1, {u" a ", u" b ", u" c ", u" \u03a6\u03c9\u03c4\u03cc ", u" turned ", u" \u732b "}},
+        {2, {u" pics ", u" pics ", u" pics ", u" pics ", u" sub ", u" \u7167\u7247 "}},
+        {3, {u"", u"", u"", u"", u"", u""}},
+        {0, {u"", u"", u"", u"", u"", u""}},
     };
     for (const auto& c : cases) {
         FolderRun run;
         run.caption = c.choice;
         ASSERT_TRUE(run.start(store));
-        ASSERT_TRUE(run.pumpUntil(5));
-        run.captions.resize(5);
+        ASSERT_TRUE(run.pumpUntil(kRound));
+        run.captions.resize(kRound);
         EXPECT_EQ(run.captions, c.expected) << c.choice;
     }
 }

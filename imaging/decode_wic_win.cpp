@@ -1,0 +1,126 @@
+#include "imaging/decode_wic_win.h"
+
+#include <wincodec.h>
+#include <windows.h>
+
+#include <limits>
+#include <vector>
+
+#include "imaging/alloc_guard.h"
+
+namespace {
+
+// Owns one COM interface pointer.
+template <class T> class ComRef {
+public:
+    ComRef() = default;
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    ~ComRef() {
+        if (p_ != nullptr)
+            p_->Release();
+    }
+    T** out() { return &p_; }
+    T* operator->() const { return p_; }
+    T* get() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
+// Joins COM for the life of the object when the thread has not joined it yet;
+// a thread already in COM (of either kind) is left as it is.
+class ComScope {
+public:
+    ComScope() : result_(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+    ~ComScope() {
+        if (SUCCEEDED(result_))
+            ::CoUninitialize();
+    }
+    // False only when COM cannot be used on this thread at all.
+    bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
+
+private:
+    HRESULT result_;
+};
+
+// Rows copied at a time: keeps the 32-bit buffer small whatever the picture.
+constexpr UINT kBandRows = 64;
+
+bool decodeFrame(IWICImagingFactory* factory, const uint8_t* data, size_t size, Image& image,
+                 const DecodeHint& hint) {
+    if (size > std::numeric_limits<DWORD>::max())
+        return false;
+    ComRef<IWICStream> stream;
+    if (FAILED(factory->CreateStream(stream.out())) ||
+        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size))))
+        return false;
+    ComRef<IWICBitmapDecoder> decoder;
+    if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr,
+                                                WICDecodeMetadataCacheOnDemand, decoder.out())))
+        return false;
+    ComRef<IWICBitmapFrameDecode> frame;
+    if (FAILED(decoder->GetFrame(0, frame.out())))
+        return false;
+    UINT width = 0;
+    UINT height = 0;
+    // The size the file claims is checked before any pixel memory is taken.
+    if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0 ||
+        width > kMaxImageSide || height > kMaxImageSide ||
+        static_cast<uint64_t>(width) * height > kMaxImagePixels)
+        return false;
+    ComRef<IWICFormatConverter> converter;
+    // Premultiplied alpha over black is the colour channels as they are.
+    if (FAILED(factory->CreateFormatConverter(converter.out())) ||
+        FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA,
+                                     WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom)))
+        return false;
+    if (!image.create(width, height, 24))
+        return false;
+    const UINT bandStride = width * 4;
+    std::vector<uint8_t> band;
+    if (!tryResize(band, static_cast<size_t>(bandStride) * kBandRows))
+        return false;
+    for (UINT top = 0; top < height; top += kBandRows) {
+        if (hint.cancelled != nullptr && hint.cancelled(hint.context))
+            return false;
+        const UINT rows = height - top < kBandRows ? height - top : kBandRows;
+        const WICRect rect{0, static_cast<INT>(top), static_cast<INT>(width),
+                           static_cast<INT>(rows)};
+        if (FAILED(converter->CopyPixels(&rect, bandStride, bandStride * rows, band.data())))
+            return false;
+        for (UINT r = 0; r < rows; ++r) {
+            const uint8_t* from = band.data() + static_cast<size_t>(r) * bandStride;
+            uint8_t* to = image.row(top + r);
+            for (UINT x = 0; x < width; ++x, from += 4, to += 3) {
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool decodeWithSystemCodecs(const uint8_t* data, size_t size, Image& image, DecodeHint hint) {
+    image.clear();
+    if (data == nullptr || size == 0)
+        return false;
+    ComScope com;
+    if (!com.usable())
+        return false;
+    ComRef<IWICImagingFactory> factory;
+    if (FAILED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_PPV_ARGS(factory.out()))))
+        return false;
+    // Every COM object is released before COM is left.
+    const bool decoded = decodeFrame(factory.get(), data, size, image, hint);
+    if (!decoded)
+        image.clear();
+    return decoded;
+}
