@@ -312,7 +312,9 @@ TEST(TillerProcess, CommandsChangeTheSystemsSettingsAndExitRestoresTheScreenSave
         ::PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
         ASSERT_TRUE(pumpUntil([] { return !registrySaver().empty(); }));
         EXPECT_EQ(registrySaver(), savers.system);
-        EXPECT_EQ(iniSaver(), shortPath(savers.system));
+        // The profile is written just after the registry, by the other process.
+        EXPECT_TRUE(pumpUntil([&] { return iniSaver() == shortPath(savers.system); }))
+            << iniSaver();
         EXPECT_TRUE(pumpUntil([] { return screenSaverActive(); }));
 
         // Change Now picks one of the two; the state stays.
@@ -321,7 +323,8 @@ TEST(TillerProcess, CommandsChangeTheSystemsSettingsAndExitRestoresTheScreenSave
         ASSERT_TRUE(pumpUntil([] { return !registrySaver().empty(); }));
         EXPECT_TRUE(registrySaver() == savers.system || registrySaver() == savers.windows)
             << registrySaver();
-        EXPECT_EQ(iniSaver(), shortPath(registrySaver()));
+        EXPECT_TRUE(pumpUntil([] { return iniSaver() == shortPath(registrySaver()); }))
+            << iniSaver();
         EXPECT_TRUE(screenSaverActive());
 
         post(t, ID_DISABLE);
