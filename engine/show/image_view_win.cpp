@@ -263,8 +263,9 @@ void ImageView::reset() {
     presentCompose();
 }
 
-void ImageView::drawCaption(const std::string& text, HFONT font, int32_t location, COLORREF colour,
-                            COLORREF shadow) {
+template <class Text>
+void ImageView::drawCaptionAs(const Text& text, HFONT font, int32_t location, COLORREF colour,
+                              COLORREF shadow) {
     if (location == 0)
         return;
     ViewDc view(hwnd(), nullptr);
@@ -279,20 +280,14 @@ void ImageView::drawCaption(const std::string& text, HFONT font, int32_t locatio
                     font, location, colour, shadow);
 }
 
+void ImageView::drawCaption(const std::string& text, HFONT font, int32_t location, COLORREF colour,
+                            COLORREF shadow) {
+    drawCaptionAs(text, font, location, colour, shadow);
+}
+
 void ImageView::drawCaption(const std::u16string& text, HFONT font, int32_t location,
                             COLORREF colour, COLORREF shadow) {
-    if (location == 0)
-        return;
-    ViewDc view(hwnd(), nullptr);
-    if (!view)
-        return;
-    BufferDc compose(view.get(), composeBuffer_, currentPalette());
-    if (!compose)
-        return;
-    RECT client{};
-    ::GetClientRect(hwnd(), &client);
-    drawCaptionText(compose.get(), client.right - client.left, client.bottom - client.top, text,
-                    font, location, colour, shadow);
+    drawCaptionAs(text, font, location, colour, shadow);
 }
 
 void ImageView::beginTransition(int32_t type, int32_t blockSize) {
@@ -345,6 +340,13 @@ void ImageView::paint() {
     ::EndPaint(hwnd(), &ps);
 }
 
+void forwardMouseToParent(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
+    HWND parent = ::GetParent(child);
+    POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    ::MapWindowPoints(child, parent, &p, 1);
+    ::SendMessageA(parent, msg, wp, MAKELPARAM(p.x, p.y));
+}
+
 LRESULT ImageView::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_CREATE:
@@ -362,15 +364,9 @@ LRESULT ImageView::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: {
-        // In the show window's coordinates: the view need not start at its
-        // corner (on a primary monitor right of another one).
-        HWND parent = ::GetParent(hwnd());
-        POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        ::MapWindowPoints(hwnd(), parent, &p, 1);
-        ::SendMessageA(parent, msg, wp, MAKELPARAM(p.x, p.y));
+    case WM_MBUTTONDOWN:
+        forwardMouseToParent(hwnd(), msg, wp, lp);
         return 0;
-    }
     default:
         break;
     }

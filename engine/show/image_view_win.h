@@ -21,6 +21,11 @@
 // table when the palette has no entries.
 ColorTable paletteColorTable(HPALETTE palette);
 
+// Sends a mouse message of a child of the show window on to the show window,
+// in the show window's coordinates (a view or pane need not start at its
+// corner, as on a primary monitor right of another one).
+void forwardMouseToParent(HWND child, UINT msg, WPARAM wp, LPARAM lp);
+
 class ImageView : public Window {
 public:
     ImageView();
@@ -86,6 +91,10 @@ protected:
     LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
+    // Draws text (narrow or wide) as a caption into the compose buffer.
+    template <class Text>
+    void drawCaptionAs(const Text& text, HFONT font, int32_t location, COLORREF colour,
+                       COLORREF shadow);
     // A memory context on one of the buffers, with the current palette
     // selected and realised on a palette display.
     class BufferDc;

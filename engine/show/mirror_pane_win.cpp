@@ -60,13 +60,9 @@ LRESULT MirrorPane::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: {
-        HWND parent = ::GetParent(hwnd());
-        POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        ::MapWindowPoints(hwnd(), parent, &p, 1);
-        ::SendMessageA(parent, msg, wp, MAKELPARAM(p.x, p.y));
+    case WM_MBUTTONDOWN:
+        forwardMouseToParent(hwnd(), msg, wp, lp);
         return 0;
-    }
     default:
         break;
     }
