@@ -266,16 +266,18 @@ struct FolderRun {
         show->startShow();
         return true;
     }
-    bool pumpUntil(size_t count) {
-        const DWORD start = ::GetTickCount();
+    bool pumpUntil(size_t count) { return pumpUntilOr(count, ::GetTickCount() + kGuard); }
+    // False when the tick count reaches deadline first.
+    bool pumpUntilOr(size_t count, DWORD deadline) {
         while (pictures.size() < count) {
-            if (::GetTickCount() - start > kGuard)
+            if (static_cast<int32_t>(::GetTickCount() - deadline) >= 0)
                 return false;
             MSG msg;
             while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 if (msg.message == WM_SHOW_IMAGE && msg.hwnd == show->hwnd()) {
                     const auto* request = reinterpret_cast<ShowImageRequest*>(msg.lParam);
-                    pictures.push_back(whichPicture(*request->image));
+                    pictures.push_back(request->notice != 0 ? "notice"
+                                                            : whichPicture(*request->image));
                     captions.push_back(request->wideCaption);
                 }
                 ::DispatchMessageA(&msg);
@@ -283,6 +285,11 @@ struct FolderRun {
             ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         }
         return true;
+    }
+    // Dispatches for ms whatever arrives.
+    void pumpFor(DWORD ms) {
+        const size_t never = static_cast<size_t>(-1);
+        pumpUntilOr(never, ::GetTickCount() + ms);
     }
     ~FolderRun() {
         if (workers != nullptr)
@@ -397,6 +404,75 @@ TEST(FolderShow, StoppingDuringTheWalkOfALargeTreeIsPrompt) {
     run.workers->stop();
     EXPECT_LT(::GetTickCount() - before, 1000u);
     EXPECT_FALSE(run.workers->running());
+}
+
+// A folder store whose folders give nothing. folder: below the store's own
+// folder (nullptr: an empty list); unreadable: a damaged picture put there.
+// The store's own items are BMPs in red, green and blue (which the pictures'
+// names above call "a.bmp", "b.jpg" and "greek").
+struct FallbackStore : PackedShow {
+    FallbackStore(const std::string& t, const char* folder, const char* unreadable, int items)
+        : PackedShow("Kestrel Folder Tests", t) {
+        std::string folders = "[]";
+        if (folder != nullptr) {
+            std::string escaped;
+            for (char c : dir.path() + folder)
+                escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+            folders = "[\"" + escaped + "\"]";
+        }
+        if (unreadable != nullptr) {
+            EXPECT_TRUE(::CreateDirectoryA((dir.path() + folder).c_str(), nullptr));
+            std::vector<uint8_t> damaged = {0xFF, 0xD8, 0xFF, 0xDB};
+            damaged.resize(400, 0x5A);
+            EXPECT_TRUE(harness::writeFile(dir.path() + folder + "\\" + unreadable, damaged));
+        }
+        const uint32_t colours[] = {kRed, kGreen, kBlue};
+        std::string list;
+        for (int i = 0; i < items; ++i) {
+            const std::string name = "own" + std::to_string(i) + ".bmp";
+            EXPECT_TRUE(harness::writeFile(dir.path() + name, bmpOf(colours[i])));
+            list += std::string(i > 0 ? ", " : "") + "{\"image\": \"" + name + "\"}";
+        }
+        EXPECT_TRUE(pack("{\"title\": \"" + title + "\", \"publisher\": \"" + publisher +
+                         "\", \"userFolders\": {\"folders\": " + folders +
+                         "}, \"defaults\": {\"display\": {\"delay\": 0, \"order\": 1}, "
+                         "\"captions\": {\"location\": 0}}, "
+                         "\"effects\": [{\"type\": 0, \"name\": \"Cut\"}], \"items\": [" +
+                         list + "]}"));
+    }
+};
+
+// No folder, a folder that does not exist, or one with nothing readable: the
+// store's own items are shown as an ordinary store show; without items of
+// its own, one notice says why nothing is shown.
+TEST(FolderShow, FoldersThatGiveNothingShowTheStoresOwnItemsOrANotice) {
+    const struct {
+        const char* what;
+        const char* folder;
+        const char* unreadable;
+        int items;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"no folder", nullptr, nullptr, 3, {"a.bmp", "b.jpg", "greek", "a.bmp"}},
+        {"gone folder", "gone", nullptr, 3, {"a.bmp", "b.jpg", "greek", "a.bmp"}},
+        {"unreadable only", "bad", "damaged.jpg", 2, {"a.bmp", "b.jpg", "a.bmp"}},
+        {"gone folder, no items", "gone", nullptr, 0, {"notice"}},
+        {"no folder, no items", nullptr, nullptr, 0, {"notice"}},
+    };
+    for (const auto& c : cases) {
+        FallbackStore store(std::string("Folder Fallback ") + c.what, c.folder, c.unreadable,
+                            c.items);
+        FolderRun run;
+        ASSERT_TRUE(run.start(store)) << c.what;
+        ASSERT_TRUE(run.pumpUntil(c.expected.size())) << c.what;
+        if (c.items == 0) {
+            run.pumpFor(600); // the notice is posted once, not again every hold
+            ASSERT_EQ(run.captions.size(), 1u) << c.what;
+            EXPECT_NE(run.captions[0].find(u"No pictures"), std::u16string::npos) << c.what;
+        }
+        run.pictures.resize(c.expected.size());
+        EXPECT_EQ(run.pictures, c.expected) << c.what;
+    }
 }
 
 } // namespace
