@@ -422,4 +422,26 @@ TEST(FolderFallback, TheStoresOwnItemsOrANoticeWhenTheFoldersGiveNothing) {
     EXPECT_EQ(watch.source(true, true, 1, 0), S::Folders);
 }
 
+// Paths past the system's short limit take the "\\?\" form; others stay.
+TEST(FolderScan, LongPathsTakeTheFormWithoutALengthLimit) {
+    const std::u16string longTail(260, u'x');
+    const struct {
+        std::u16string path;
+        std::u16string expected;
+    } cases[] = {
+        {u"C:\\Pictures\\a.jpg", u"C:\\Pictures\\a.jpg"},
+        {u"C:\\" + longTail, u"\\\\?\\C:\\" + longTail},
+        {u"d:/photos/" + longTail, u"\\\\?\\d:\\photos\\" + longTail},
+        {u"\\\\server\\share\\" + longTail, u"\\\\?\\UNC\\server\\share\\" + longTail},
+        {u"\\\\?\\C:\\" + longTail, u"\\\\?\\C:\\" + longTail},
+        {u"\\\\.\\device\\" + longTail, u"\\\\.\\device\\" + longTail},
+        {u"relative\\" + longTail, u"relative\\" + longTail},
+        {std::u16string(247, u'y'), std::u16string(247, u'y')},
+        {u"C:\\" + std::u16string(244, u'z'), u"C:\\" + std::u16string(244, u'z')},
+        {u"C:\\" + std::u16string(245, u'z'), u"\\\\?\\C:\\" + std::u16string(245, u'z')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(longPathForm(c.path), c.expected) << c.path.size();
+}
+
 } // namespace

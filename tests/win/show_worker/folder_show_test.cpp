@@ -176,16 +176,16 @@ uint32_t rgbAt(const Image& image, uint32_t x, uint32_t y) {
 
 constexpr uint32_t kRed = 0xC81E1E, kGreen = 0x1EC81E, kBlue = 0x1E1EC8, kYellow = 0xC8C81E,
                    kMagenta = 0xC81EC8, kHidden = 0xF0F0F0, kTurnTop = 0xE01010,
-                   kTurnBottom = 0x1010E0;
+                   kTurnBottom = 0x1010E0, kCyan = 0x1EC8C8;
 
 // What a posted image was: the file's name, "turned" for the photo taken on
 // its side when it shows upright, "?" for anything else.
 std::string whichPicture(const Image& image) {
     const uint32_t w = image.width(), h = image.height();
     const uint32_t centre = rgbAt(image, w / 2, h / 2);
-    const std::pair<uint32_t, const char*> solid[] = {{kRed, "a.bmp"},     {kGreen, "b.jpg"},
-                                                      {kBlue, "greek"},    {kYellow, "chinese"},
-                                                      {kMagenta, "c.tif"}, {kHidden, "hidden"}};
+    const std::pair<uint32_t, const char*> solid[] = {
+        {kRed, "a.bmp"},     {kGreen, "b.jpg"},   {kBlue, "greek"}, {kYellow, "chinese"},
+        {kMagenta, "c.tif"}, {kHidden, "hidden"}, {kCyan, "deep"}};
     if (closeTo(rgbAt(image, w / 2, h / 4), kTurnTop) &&
         closeTo(rgbAt(image, w / 2, 3 * h / 4), kTurnBottom))
         return "turned";
@@ -473,6 +473,93 @@ TEST(FolderShow, FoldersThatGiveNothingShowTheStoresOwnItemsOrANotice) {
         run.pictures.resize(c.expected.size());
         EXPECT_EQ(run.pictures, c.expected) << c.what;
     }
+}
+
+// Folders taken away while the show runs: it goes on with what is left, and
+// stopping it is as prompt as ever.
+TEST(FolderShow, AFolderRemovedWhileTheShowRunsLeavesTheRest) {
+    FolderStore store("Folder Removed", 0);
+    FolderRun run;
+    ASSERT_TRUE(run.start(store));
+    ASSERT_TRUE(run.pumpUntil(2));
+    removeWide(store.pics + u"\\sub");
+    removeWide(store.pics + u"\\\u7167\u7247");
+    ASSERT_EQ(
+        ::GetFileAttributesW(reinterpret_cast<const wchar_t*>((store.pics + u"\\sub").c_str())),
+        INVALID_FILE_ATTRIBUTES);
+    // The picture being prepared when the folders went may still come.
+    const size_t from = run.pictures.size() + 1;
+    ASSERT_TRUE(run.pumpUntil(from + 12)) << run.pictures.size();
+    const std::set<std::string> after(run.pictures.begin() + static_cast<ptrdiff_t>(from),
+                                      run.pictures.end());
+    EXPECT_EQ(after, (std::set<std::string>{"a.bmp", "b.jpg", "c.tif", "greek"}));
+    const DWORD before = ::GetTickCount();
+    run.workers->stop();
+    EXPECT_LT(::GetTickCount() - before, 1000u);
+    EXPECT_FALSE(run.workers->running());
+}
+
+// Wine makes no link with CreateSymbolicLinkW and no junction with
+// FSCTL_SET_REPARSE_POINT, but shows a Unix symbolic link inside the drive as
+// a folder that is a reparse point: one made by the system's ln, pointing
+// back up the tree, must not be followed.
+TEST(FolderShow, ALinkBackUpTheTreeIsNotFollowed) {
+    FolderStore store("Folder Loop", 1);
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr)
+        GTEST_SKIP() << "not under Wine: no Unix link can be made";
+    const std::u16string link = store.pics + u"\\sub\\back";
+    char* unixPics = unixName(reinterpret_cast<const wchar_t*>(store.pics.c_str()));
+    ASSERT_NE(unixPics, nullptr);
+    const std::string target = std::string(unixPics) + "/sub/back";
+    ::HeapFree(::GetProcessHeap(), 0, unixPics);
+    Process ln;
+    ASSERT_TRUE(ln.start("Z:\\bin\\ln", "-s .. \"" + target + "\""));
+    const auto* w = reinterpret_cast<const wchar_t*>(link.c_str());
+    const DWORD start = ::GetTickCount();
+    while (::GetFileAttributesW(w) == INVALID_FILE_ATTRIBUTES && ::GetTickCount() - start < 5000)
+        ::Sleep(20);
+    const DWORD attributes = ::GetFileAttributesW(w);
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "ln made no link";
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    {
+        FolderRun run;
+        ASSERT_TRUE(run.start(store));
+        ASSERT_TRUE(run.pumpUntil(8));
+        const std::vector<std::string> expected = {"a.bmp",  "b.jpg",   "c.tif", "greek",
+                                                   "turned", "chinese", "a.bmp", "b.jpg"};
+        EXPECT_EQ(run.pictures, expected);
+    }
+    // Wine's own calls do not remove such a link either; the system's rm does.
+    Process rm;
+    ASSERT_TRUE(rm.start("Z:\\bin\\rm", "\"" + target + "\""));
+    const DWORD removing = ::GetTickCount();
+    while (::GetFileAttributesW(w) != INVALID_FILE_ATTRIBUTES && ::GetTickCount() - removing < 5000)
+        ::Sleep(20);
+    EXPECT_EQ(::GetFileAttributesW(w), INVALID_FILE_ATTRIBUTES);
+}
+
+// A picture whose path is longer than the short limit of the system's file
+// calls is found and shown in its place.
+TEST(FolderShow, APictureBeyondTheShortPathLimitIsShown) {
+    FolderStore store("Folder Long", 1);
+    std::u16string deep = store.pics + u"\\zz-deep";
+    ASSERT_TRUE(makeFolder(u"\\\\?\\" + deep));
+    while (deep.size() < 300) {
+        deep += u"\\a-folder-with-a-long-name-to-pass-the-limit";
+        ASSERT_TRUE(makeFolder(u"\\\\?\\" + deep));
+    }
+    ASSERT_TRUE(writeWide(u"\\\\?\\" + deep + u"\\far.bmp", bmpOf(kCyan)));
+    FolderRun run;
+    ASSERT_TRUE(run.start(store));
+    ASSERT_TRUE(run.pumpUntil(7));
+    const std::vector<std::string> expected = {"a.bmp",  "b.jpg", "c.tif",  "greek",
+                                               "turned", "deep",  "chinese"};
+    EXPECT_EQ(run.pictures, expected);
+    removeWide(u"\\\\?\\" + store.pics + u"\\zz-deep");
 }
 
 } // namespace
