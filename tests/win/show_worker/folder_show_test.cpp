@@ -7,6 +7,7 @@
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/show/worker_threads_win.h"
+#include "imaging/decode_wic_win.h"
 #include "tests/win/harness/win_harness.h"
 #include "tests/win/show/show_util.h"
 
@@ -115,10 +116,11 @@ std::vector<uint8_t> withOrientation(std::vector<uint8_t> jpeg, uint16_t orienta
     return jpeg;
 }
 
-// A baseline TIFF of one colour: 32 x 24, 8-bit RGB, uncompressed, one strip.
+// A baseline TIFF of one colour (32 x 24 unless given), 8-bit RGB,
+// uncompressed, one strip.
 // The engine's decoders do not read TIFF; the system's codecs do.
-std::vector<uint8_t> tiffOf(uint32_t rgb) {
-    constexpr uint32_t kWidth = 32, kHeight = 24, kEntries = 10;
+std::vector<uint8_t> tiffOf(uint32_t rgb, uint32_t kWidth = 32, uint32_t kHeight = 24) {
+    constexpr uint32_t kEntries = 10;
     constexpr uint32_t kBitsAt = 8 + 2 + kEntries * 12 + 4; // after the directory
     constexpr uint32_t kPixelsAt = kBitsAt + 6;             // after bits per sample
     std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
@@ -560,6 +562,30 @@ TEST(FolderShow, APictureBeyondTheShortPathLimitIsShown) {
                                                "turned", "deep",  "chinese"};
     EXPECT_EQ(run.pictures, expected);
     removeWide(u"\\\\?\\" + store.pics + u"\\zz-deep");
+}
+
+// A picture the system's codecs read is read no larger than the view will
+// show it: scaled to fit the hint's box as it is decoded, whole without a
+// hint or when it fits already.
+TEST(SystemCodecs, ALargePictureIsReadNoLargerThanItsBox) {
+    const std::vector<uint8_t> tiff = tiffOf(kMagenta, 1600, 1200);
+    const struct {
+        uint32_t boxWidth, boxHeight, width, height;
+    } cases[] = {
+        {0, 0, 1600, 1200},       {320, 240, 320, 240},     {400, 100, 133, 100},
+        {2000, 2000, 1600, 1200}, {1600, 1200, 1600, 1200},
+    };
+    for (const auto& c : cases) {
+        Image image;
+        DecodeHint hint;
+        hint.boxWidth = c.boxWidth;
+        hint.boxHeight = c.boxHeight;
+        ASSERT_TRUE(decodeWithSystemCodecs(tiff.data(), tiff.size(), image, hint)) << c.boxWidth;
+        EXPECT_EQ(image.width(), c.width) << c.boxWidth;
+        EXPECT_EQ(image.height(), c.height) << c.boxWidth;
+        EXPECT_EQ(image.sourceWidth(), 1600u) << c.boxWidth;
+        EXPECT_TRUE(closeTo(rgbAt(image, image.width() / 2, image.height() / 2), kMagenta));
+    }
 }
 
 } // namespace
