@@ -10,6 +10,7 @@ constexpr int32_t kSensitivityIgnore = 3;
 constexpr int32_t kClicksIgnored = 1;
 constexpr int32_t kPaletteUniform = 1;
 constexpr int32_t kCutTransition = 0;
+constexpr int32_t kNoticeCaptionLocation = 5; // "Bottom Middle"
 
 // A manual-reset event, not signalled when this call creates it.
 HANDLE createShowEvent(const char* name) {
@@ -238,7 +239,10 @@ void SlideShowWnd::showImage(std::unique_ptr<ShowImageRequest> request) {
     imageView_.setImage(std::move(request->image), request->alignment, request->prepared != 0);
 
     const CaptionSettings& captions = settings_.captions;
-    if (captions.location != 0 && !request->wideCaption.empty())
+    if (request->notice != 0)
+        imageView_.drawCaption(request->wideCaption, captionFont_, kNoticeCaptionLocation,
+                               RGB(255, 255, 255), RGB(0, 0, 0));
+    else if (captions.location != 0 && !request->wideCaption.empty())
         imageView_.drawCaption(request->wideCaption, captionFont_, captions.location,
                                captions.colour, captions.shadowColour);
     else if (captions.location != 0)
