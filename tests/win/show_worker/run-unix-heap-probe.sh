@@ -24,7 +24,7 @@ cp "$build/tests/win/unix_heap_probe.exe" "$work/"
 KESTREL_SCREEN=1280x720x24 "$env_sh" start "$state" >/dev/null
 for arenas in "" 2; do
   if [ -n "$arenas" ]; then echo "MALLOC_ARENA_MAX=$arenas:"; else echo "as it is:"; fi
-  "$here/split-memory.sh" '^Z:.*unix_heap_probe\.exe' 30 >"$work/split.txt" &
+  "$here/split-memory.sh" '^[^ ]*unix_heap_probe\.exe' 30 >"$work/split.txt" &
   splitter=$!
   env ${arenas:+MALLOC_ARENA_MAX=$arenas} "$env_sh" run "$state" "$work/unix_heap_probe.exe" \
     "Z:${work//\//\\}\\clip.avi" "$plays" 2>&1 | grep -v '^ALSA lib' || true
