@@ -12,6 +12,11 @@
 # "video" is the same show without the music (the anchor for "media"),
 # "music" the same show without the video.
 #
+# Beside the engine's own figures, the engine's anonymous memory as Linux
+# sees it, split into Wine's Windows side (the engine's heaps) and its Unix
+# side (split-memory.sh). With MALLOC_ARENA_MAX in the environment, glibc on
+# the Unix side keeps that many arenas at most.
+#
 #   tests/win/show_worker/run-endurance.sh BUILD_DIR [SECONDS [media|video|music]]   (default 600)
 set -euo pipefail
 build="$(cd "${1:?usage: run-endurance.sh BUILD_DIR [SECONDS [media|video|music]]}" && pwd)"
@@ -83,5 +88,10 @@ KESTREL_SCREEN=$screen "$env_sh" start "$state" >/dev/null
 (cd "$work" && "$env_sh" run "$state" "$pack" build Endurance.json -o Endurance.ibx >/dev/null)
 cp "$build/bin/kestrel.scr" "$work/Endurance.scr"
 ls -l "$work/Endurance.ibx" | awk '{printf "store: %.0f MB\n", $5 / 1048576}'
+"$here/split-memory.sh" '^Z:.*\\Endurance\.scr /s' "$interval" >"$work/split.txt" &
+splitter=$!
 "$env_sh" run "$state" "$build/tests/win/endurance_bench.exe" "Z:${work//\//\\}\\Endurance.scr" \
   "$seconds" "$interval" 2>&1 | grep -v '^ALSA lib' || true
+wait "$splitter" || true
+echo "the engine's anonymous memory as Linux sees it${MALLOC_ARENA_MAX:+ (MALLOC_ARENA_MAX=$MALLOC_ARENA_MAX)}:"
+cat "$work/split.txt"
