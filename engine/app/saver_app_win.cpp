@@ -6,6 +6,7 @@
 #include "engine/app/preview_win.h"
 #include "engine/dialog/settings_dialog.h"
 #include "engine/show/audio_worker_win.h"
+#include "engine/show/monitor_layout.h"
 #include "engine/show/password_win.h"
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
@@ -214,7 +215,12 @@ bool SaverApp::runShow() {
         return false;
     }
     showWindow_ = std::make_unique<SlideShowWnd>(content_.settings, content_.content);
-    if (!showWindow_->createFullScreen(content_.settings.monitors))
+    // A show of the user's folders is not dealt out to the monitors: with
+    // "each its own pictures" the others show the primary's picture.
+    int32_t monitors = content_.settings.monitors;
+    if (content_.hasFolderSource && monitorModeFromValue(monitors) == MonitorMode::Each)
+        monitors = static_cast<int32_t>(MonitorMode::Same);
+    if (!showWindow_->createFullScreen(monitors))
         return false;
     if (!checkRequiredPlayers(showWindow_->hwnd(), false))
         startShowWindow();
