@@ -76,8 +76,7 @@ int main(int argc, char** argv) {
     if (!show.createFullScreen(monitors))
         return 1;
     std::atomic<int32_t> position{0};
-    show.setWorkers(
-        std::make_unique<WorkerThreads>(store.pictureWorker(&position), nullptr, true));
+    show.setWorkers(std::make_unique<WorkerThreads>(store.pictureWorker(&position), nullptr, true));
     const HWND window = show.hwnd();
     show.startShow();
 
