@@ -9,6 +9,7 @@
 #include "engine/show/image_compose.h"
 #include "engine/show/image_layout.h"
 #include "engine/show/monitor_layout.h"
+#include "engine/show/pane_candidates.h"
 #include "engine/show/show_messages.h"
 #include "engine/show/show_timing.h"
 #include "engine/show/slide_show_wnd_win.h"
@@ -408,31 +409,12 @@ void ShowWorker::serveSidePanes(HANDLE stop, HWND window) {
 }
 
 void ShowWorker::prepareSidePicture(HANDLE stop, HWND window, size_t pane) {
-    // Items on other panes, videos, animations and unreadable items are
-    // passed over (videos and animations play on the primary monitor only).
-    // Two rounds' worth of draws hold a whole round of the random order, so
-    // a free picture is found when there is one. The pane's own picture is
-    // shown again only when nothing else can be.
-    const int32_t count = sequencer_.itemCount();
-    const int32_t own = dealer_->occupancy().item(pane);
-    bool ownSeen = false;
-    for (int32_t tries = 0; tries < 2 * count && tries < 64; ++tries) {
-        const int32_t index = sequencer_.dealItem();
-        if (index < 0)
-            break;
-        if (index == own && count > 1) {
-            ownSeen = true;
-            continue;
-        }
-        if (!dealer_->mayShow(index, pane))
-            continue;
-        if (const std::optional<bool> done = prepareSideItem(stop, window, pane, index);
-            !done || *done)
-            return;
-    }
-    if (ownSeen) {
-        if (const std::optional<bool> done = prepareSideItem(stop, window, pane, own);
-            !done || *done)
+    // Videos, animations and unreadable items are passed over: videos and
+    // animations play on the primary monitor only.
+    PaneCandidates candidates(sequencer_, *dealer_, pane);
+    for (int32_t index = candidates.next(); index >= 0; index = candidates.next()) {
+        const std::optional<bool> done = prepareSideItem(stop, window, pane, index);
+        if (!done || *done)
             return;
     }
     dealer_->nothingFor(pane, clockMs());
