@@ -6,6 +6,7 @@
 #include "engine/app/preview_win.h"
 #include "engine/dialog/settings_dialog.h"
 #include "engine/show/audio_worker_win.h"
+#include "engine/show/dpi_context_win.h"
 #include "engine/show/monitor_layout.h"
 #include "engine/show/password_win.h"
 #include "engine/show/show_worker_win.h"
@@ -214,6 +215,8 @@ bool SaverApp::runShow() {
         showStoreError(::GetLastError());
         return false;
     }
+    // The show's windows draw in every monitor's own pixels.
+    usePerMonitorDpiOnThisThread();
     showWindow_ = std::make_unique<SlideShowWnd>(content_.settings, content_.content);
     // A show of the user's folders is not dealt out to the monitors: with
     // "each its own pictures" the others show the primary's picture.

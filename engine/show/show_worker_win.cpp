@@ -4,6 +4,7 @@
 #include "engine/media/clock_win.h"
 #include "engine/media/video_player_win.h"
 #include "engine/settings/folder_settings.h"
+#include "engine/show/dpi_context_win.h"
 #include "engine/show/folder_scan_win.h"
 #include "engine/show/folder_sequence.h"
 #include "engine/show/image_compose.h"
@@ -208,6 +209,11 @@ void ShowWorker::cleanup() {
 }
 
 void ShowWorker::run(HANDLE stop, HWND window) {
+    if (!dpiMatched_) {
+        // The views are measured in the window's own pixels.
+        dpiMatched_ = true;
+        matchThreadDpiToWindow(window);
+    }
     postStartAudioWhenDue(window);
     serveSidePanes(stop, window);
     // A posted image is waited for in the same step, so that the end of its

@@ -169,5 +169,6 @@ private:
     // The other monitors' panes; null with one pane (and in folder shows).
     std::unique_ptr<PaneDealer> dealer_;
     bool sidePanesChecked_ = false;
+    bool dpiMatched_ = false; // this thread measures as the window does
     std::unique_ptr<ShowImageRequest> sidePrepared_; // for the dealer's prepared pane
 };
