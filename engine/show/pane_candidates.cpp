@@ -36,3 +36,11 @@ int32_t PaneCandidates::next() {
     }
     return -1;
 }
+
+bool primaryMayTake(const PaneDealer& dealer, int32_t item, int32_t skipsInARow,
+                    int32_t itemCount) {
+    if (dealer.paneCount() == 0 || !dealer.mayShow(item, 0)) {
+        return false;
+    }
+    return item != dealer.occupancy().item(0) || itemCount <= 1 || skipsInARow >= 2 * itemCount;
+}

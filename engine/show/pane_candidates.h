@@ -28,3 +28,10 @@ private:
     int32_t tries_ = 0;
     int32_t maxTries_;
 };
+
+// Whether the primary's pane may take `item`, which the sequence named for
+// it: not while another pane shows it or is about to; not its own picture
+// (showing it again changes nothing on screen) until `skipsInARow` items in a
+// row were passed over this way, two rounds' worth, when nothing else can be
+// shown.
+bool primaryMayTake(const PaneDealer& dealer, int32_t item, int32_t skipsInARow, int32_t itemCount);

@@ -520,8 +520,11 @@ std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
         return showFolderPicture(stop, window, action);
     const auto index = static_cast<uint32_t>(action.index);
     // An item on another monitor (or coming there) is not shown here as well.
-    if (dealer_ && !dealer_->mayShow(action.index, 0))
+    if (dealer_ && !primaryMayTake(*dealer_, action.index, primarySkips_, sequencer_.itemCount())) {
+        ++primarySkips_;
         return ItemOutcome::Skipped;
+    }
+    primarySkips_ = 0;
     ItemInfo info{};
     std::vector<uint8_t> data;
     if (!readItemInfo(store_, index, info) || !readItemData(store_, index, data))

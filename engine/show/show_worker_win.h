@@ -169,6 +169,7 @@ private:
     // The other monitors' panes; null with one pane (and in folder shows).
     std::unique_ptr<PaneDealer> dealer_;
     bool sidePanesChecked_ = false;
-    bool dpiMatched_ = false; // this thread measures as the window does
+    bool dpiMatched_ = false;  // this thread measures as the window does
+    int32_t primarySkips_ = 0; // items passed over in a row for another pane's sake
     std::unique_ptr<ShowImageRequest> sidePrepared_; // for the dealer's prepared pane
 };

@@ -31,10 +31,12 @@ void toMainSequence(ShowSequencer& seq, int32_t items) {
 // The next item the primary's pane takes, as the worker takes it: an item
 // another pane shows or is about to show is passed over.
 int32_t primaryItem(ShowSequencer& seq, const PaneDealer& dealer) {
+    int32_t skips = 0;
     for (int i = 0; i < 1000; ++i) {
         const ShowAction a = seq.next();
         if (a.kind == ShowActionKind::ShowItem) {
-            if (!dealer.mayShow(a.index, 0)) {
+            if (!primaryMayTake(dealer, a.index, skips, seq.itemCount())) {
+                ++skips;
                 seq.reportItem(ItemOutcome::Skipped);
                 continue;
             }
@@ -49,7 +51,8 @@ int32_t primaryItem(ShowSequencer& seq, const PaneDealer& dealer) {
 
 // A show over several panes on a clock of 50 ms steps, as the worker runs
 // it (pictures arrive at once): never one item on two panes at once, and
-// with at least two pictures per pane, every pane changes again and again.
+// with at least two pictures per pane, every pane changes at (almost) every
+// hold.
 TEST(PaneCandidates, AShowOverSeveralPanesNeverShowsAnItemTwice) {
     struct Case {
         ShowOrder order;
@@ -113,7 +116,7 @@ TEST(PaneCandidates, AShowOverSeveralPanesNeverShowsAnItemTwice) {
         // two items per pane some panes may keep theirs for longer.
         if (c.items - static_cast<int32_t>(c.videos.size()) >= 2 * static_cast<int32_t>(c.panes))
             for (size_t p = 0; p < c.panes; ++p)
-                EXPECT_GT(changes[p], 100) << "pane " << p;
+                EXPECT_GE(changes[p], 190) << "pane " << p; // of 200 holds
         for (int32_t video : c.videos)
             for (size_t p = 1; p < c.panes; ++p)
                 EXPECT_NE(onScreen[p], video);
