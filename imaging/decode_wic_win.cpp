@@ -49,6 +49,24 @@ private:
 // Rows copied at a time: keeps the 32-bit buffer small whatever the picture.
 constexpr UINT kBandRows = 64;
 
+// The size a width x height picture is read at for the hint: the largest
+// size with its aspect ratio that fits the box (never below one pixel), when
+// that is smaller than the picture; false when the picture is read whole.
+bool reducedSize(UINT width, UINT height, const DecodeHint& hint, UINT& outWidth, UINT& outHeight) {
+    if (hint.boxWidth == 0 || hint.boxHeight == 0 ||
+        (width <= hint.boxWidth && height <= hint.boxHeight))
+        return false;
+    uint64_t w = hint.boxWidth;
+    uint64_t h = static_cast<uint64_t>(height) * hint.boxWidth / width;
+    if (h > hint.boxHeight) {
+        h = hint.boxHeight;
+        w = static_cast<uint64_t>(width) * hint.boxHeight / height;
+    }
+    outWidth = static_cast<UINT>(w > 0 ? w : 1);
+    outHeight = static_cast<UINT>(h > 0 ? h : 1);
+    return outWidth < width || outHeight < height;
+}
+
 bool decodeFrame(IWICImagingFactory* factory, const uint8_t* data, size_t size, Image& image,
                  const DecodeHint& hint) {
     if (size > std::numeric_limits<DWORD>::max())
@@ -71,15 +89,35 @@ bool decodeFrame(IWICImagingFactory* factory, const uint8_t* data, size_t size, 
         width > kMaxImageSide || height > kMaxImageSide ||
         static_cast<uint64_t>(width) * height > kMaxImagePixels)
         return false;
+    // A picture larger than the hint's box is scaled by the codec's pipeline
+    // as it is read, so the full-size pixels are never held here.
+    const UINT fileWidth = width;
+    const UINT fileHeight = height;
+    IWICBitmapSource* source = frame.get();
+    ComRef<IWICBitmapScaler> scaler;
+    UINT outWidth = width;
+    UINT outHeight = height;
+    if (reducedSize(width, height, hint, outWidth, outHeight)) {
+        if (SUCCEEDED(factory->CreateBitmapScaler(scaler.out())) &&
+            SUCCEEDED(scaler->Initialize(frame.get(), outWidth, outHeight,
+                                         WICBitmapInterpolationModeFant)))
+            source = scaler.get();
+        else {
+            outWidth = width;
+            outHeight = height;
+        }
+    }
+    width = outWidth;
+    height = outHeight;
     ComRef<IWICFormatConverter> converter;
     // Premultiplied alpha over black is the colour channels as they are.
     if (FAILED(factory->CreateFormatConverter(converter.out())) ||
-        FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA,
-                                     WICBitmapDitherTypeNone, nullptr, 0.0,
-                                     WICBitmapPaletteTypeCustom)))
+        FAILED(converter->Initialize(source, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+                                     nullptr, 0.0, WICBitmapPaletteTypeCustom)))
         return false;
     if (!image.create(width, height, 24))
         return false;
+    image.setSourceSize(fileWidth, fileHeight);
     const UINT bandStride = width * 4;
     std::vector<uint8_t> band;
     if (!tryResize(band, static_cast<size_t>(bandStride) * kBandRows))

@@ -52,6 +52,11 @@ bool PicturesPage::onInitDialog() {
     const int32_t caption = content_.folderCaption;
     ::SendMessageA(captions, CB_SETCURSEL,
                    caption >= 0 && caption < kFolderCaptionCount ? caption : 0, 0);
+    // What the show does when the folders hold no pictures.
+    ::SetDlgItemTextA(hwnd(), IDC_PICTURES_FALLBACK,
+                      content_.itemCount > 0
+                          ? "When these folders hold no pictures, the screen saver shows its own."
+                          : "When these folders hold no pictures, the screen saver says so.");
     return true;
 }
 

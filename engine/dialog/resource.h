@@ -56,6 +56,7 @@
 #define IDC_PICTURES_SUBFOLDERS 1103
 #define IDC_PICTURES_CAPTIONS 1104
 #define IDC_PICTURES_LIST 1105
+#define IDC_PICTURES_FALLBACK 1106
 
 // The options grid's column-resize cursor (over the splitter).
 #define IDC_COLUMN_RESIZE 100

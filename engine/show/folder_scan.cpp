@@ -43,6 +43,26 @@ PictureFileKind pictureFileKind(std::u16string_view name) {
     return PictureFileKind::None;
 }
 
+std::u16string longPathForm(const std::u16string& path) {
+    // The limit of a folder's name for CreateDirectory; a listing adds "\*".
+    constexpr size_t kShortest = 248;
+    if (path.size() < kShortest || path.starts_with(u"\\\\?\\"))
+        return path;
+    std::u16string out = path;
+    for (char16_t& c : out)
+        if (c == u'/')
+            c = u'\\';
+    const bool drive = out.size() >= 3 &&
+                       ((out[0] >= u'A' && out[0] <= u'Z') || (out[0] >= u'a' && out[0] <= u'z')) &&
+                       out[1] == u':' && out[2] == u'\\';
+    if (drive)
+        return u"\\\\?\\" + out;
+    if (out.starts_with(u"\\\\") && out.size() > 2 && out[2] != u'\\' && out[2] != u'.' &&
+        out[2] != u'?')
+        return u"\\\\?\\UNC\\" + out.substr(2);
+    return path;
+}
+
 bool naturalNameLess(std::u16string_view a, std::u16string_view b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {

@@ -49,6 +49,13 @@ PictureFileKind pictureFileKind(std::u16string_view name);
 // digits by their value ("IMG_9" before "IMG_10"), then by code unit.
 bool naturalNameLess(std::u16string_view a, std::u16string_view b);
 
+// A path as the system's file calls take it at any length: a full path of
+// 248 units or more ("C:\...", "\\server\share\...") gets the "\\?\" form
+// ("\\?\UNC\server\share\..." for a share), with '/' turned into '\', as
+// that form takes names literally. Shorter paths, relative ones and those
+// already in that form stay as they are.
+std::u16string longPathForm(const std::u16string& path);
+
 // Roots as the walk takes them: empty ones, repeats and (with sub-folders)
 // folders inside an earlier root dropped, trailing separators removed.
 std::vector<std::u16string> distinctRoots(const std::vector<std::u16string>& roots,

@@ -62,6 +62,7 @@ bool Win32FolderLister::list(const std::u16string& folder,
     if (!pattern.empty() && pattern.back() != u'\\')
         pattern.push_back(u'\\');
     pattern.push_back(u'*');
+    pattern = longPathForm(pattern);
     WIN32_FIND_DATAW data{};
     const HANDLE find = ::FindFirstFileExW(wide(pattern), FindExInfoBasic, &data,
                                            FindExSearchNameMatch, nullptr, 0);
@@ -84,7 +85,8 @@ bool Win32FolderLister::list(const std::u16string& folder,
 
 bool readFileWide(const std::u16string& path, std::vector<uint8_t>& data, uint64_t limit) {
     data.clear();
-    const HANDLE file = ::CreateFileW(wide(path), GENERIC_READ,
+    const std::u16string full = longPathForm(path);
+    const HANDLE file = ::CreateFileW(wide(full), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)

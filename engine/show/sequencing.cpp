@@ -167,6 +167,15 @@ void ShowSequencer::reportItemCount(bool ok, int32_t count) {
     state_ = ok ? ShowState::Pick : ShowState::Idle;
 }
 
+void ShowSequencer::recount(int32_t nextItemIndex) {
+    if (phase_ != ShowPhase::Main)
+        return;
+    itemBag_ = ShuffleBag();
+    itemCount_ = 0;
+    nextItemIndex_ = nextItemIndex;
+    state_ = ShowState::Init;
+}
+
 void ShowSequencer::reportItem(ItemOutcome outcome) {
     if (phase_ != ShowPhase::Main || state_ != ShowState::Pick) {
         return;

@@ -108,6 +108,10 @@ public:
     // parameter record); only used with OpeningOutcome::Image.
     void reportOpening(OpeningOutcome outcome, uint32_t holdMs = 0);
     void reportItemCount(bool ok, int32_t count);
+    // The items to show have changed (a folder show that fell back to the
+    // store's own items): the main sequence reads the count again and goes on
+    // from nextItemIndex.
+    void recount(int32_t nextItemIndex);
     void reportItem(ItemOutcome outcome);
     void reportWait(WaitResult result);
     // `stopped`: the animation control exists and says it is not playing.

@@ -82,6 +82,10 @@ struct ShowImageRequest {
     // Non-zero when the worker has already resampled and sharpened the image
     // for the view (prepareImage); the window then only places it.
     int32_t prepared = 0;
+    // Non-zero for a notice rather than a picture (a folder show with nothing
+    // to show): wideCaption is drawn at the bottom middle whatever the
+    // caption settings say.
+    int32_t notice = 0;
 };
 
 // Copies text into a fixed, zero-terminated field, cutting it to fit.

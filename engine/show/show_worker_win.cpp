@@ -5,6 +5,7 @@
 #include "engine/media/video_player_win.h"
 #include "engine/settings/folder_settings.h"
 #include "engine/show/dpi_context_win.h"
+#include "engine/show/folder_fallback.h"
 #include "engine/show/folder_scan_win.h"
 #include "engine/show/folder_sequence.h"
 #include "engine/show/image_compose.h"
@@ -101,6 +102,12 @@ struct FolderShow {
     FolderPlace* place = nullptr; // sequential order only
     bool authorTextRead = false;
     std::u16string authorText; // the caption of the store's first item
+    // When the folders give nothing: the store's own items, or a notice.
+    FolderShowWatch watch;
+    FolderShowSource source = FolderShowSource::Folders;
+    bool storeItemsRead = false;
+    uint32_t storeItems = 0;
+    bool noticePosted = false;
 };
 
 namespace {
@@ -253,9 +260,10 @@ bool ShowWorker::step(HANDLE stop, HWND window, const ShowAction& action) {
         break;
     case ShowActionKind::ReadItemCount: {
         uint32_t count = 0;
-        // A folder show has one item for the sequencer: "the next picture".
-        const bool ok =
-            folders_ ? (count = 1, true) : store_.countGroup(records::kItemDataGroup, count);
+        // A folder show has one item for the sequencer: "the next picture"
+        // (or the notice), until it falls back to the store's own items.
+        const bool ok = showingFolders() ? (count = 1, true)
+                                         : store_.countGroup(records::kItemDataGroup, count);
         sequencer_.reportItemCount(ok, static_cast<int32_t>(count));
         break;
     }
@@ -516,8 +524,13 @@ OpeningOutcome ShowWorker::playOpening(HANDLE stop, HWND window, uint32_t& holdM
 
 std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
                                                 const ShowAction& action) {
-    if (folders_)
-        return showFolderPicture(stop, window, action);
+    if (folders_) {
+        const bool wasFolders = folders_->source != FolderShowSource::StoreItems;
+        if (showingFolders())
+            return showFolderPicture(stop, window, action);
+        if (wasFolders)
+            return ItemOutcome::Skipped; // the sequence begins again with the store's items
+    }
     const auto index = static_cast<uint32_t>(action.index);
     // An item on another monitor (or coming there) is not shown here as well.
     if (dealer_ && !primaryMayTake(*dealer_, action.index, primarySkips_, sequencer_.itemCount())) {
@@ -581,6 +594,8 @@ std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
 
 std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND window,
                                                          const ShowAction& action) {
+    if (folders_->source == FolderShowSource::Notice)
+        return showFolderNotice(stop, window, action);
     const FoundPictures& found = folders_->scan.found();
     const int64_t index = folders_->sequence.next(found);
     if (index == FolderSequence::kNone)
@@ -588,6 +603,7 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
     std::vector<uint8_t> data;
     if (!readFileWide(found.path(static_cast<size_t>(index)), data, kLargestPictureFile)) {
         folders_->sequence.passedOver();
+        folders_->watch.passedOver(static_cast<size_t>(index));
         return ItemOutcome::Skipped;
     }
     notify(action.index, PrepareStage::Read, stop);
@@ -616,6 +632,7 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
         if (stopRequested(stop))
             return std::nullopt;
         folders_->sequence.passedOver();
+        folders_->watch.passedOver(static_cast<size_t>(index));
         return ItemOutcome::Skipped;
     }
     auto request = preparedRequest(action.index, std::move(image), params, stop);
@@ -625,6 +642,7 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
     request->wideCaption = caption;
     if (!postImage(stop, window, std::move(request)))
         return std::nullopt;
+    folders_->watch.shown();
     if (FolderPlace* place = folders_->place) {
         FolderPosition here = folders_->sequence.position(found);
         std::lock_guard<std::mutex> hold(place->lock);
@@ -633,6 +651,55 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
         place->relative = std::move(here.relative);
     }
     notify(static_cast<int32_t>(index), PrepareStage::Posted, stop);
+    return ItemOutcome::Image;
+}
+
+bool ShowWorker::showingFolders() {
+    if (!folders_ || folders_->source == FolderShowSource::StoreItems)
+        return false;
+    if (folders_->source == FolderShowSource::Notice)
+        return true;
+    bool walkEnded = false;
+    const size_t found = folders_->scan.found().snapshot(walkEnded);
+    const bool anyFolder = !folders_->roots.empty();
+    // The store's item count is only needed once the folders may give nothing.
+    if (!folders_->storeItemsRead && (!anyFolder || walkEnded)) {
+        folders_->storeItemsRead = true;
+        if (!store_.countGroup(records::kItemDataGroup, folders_->storeItems))
+            folders_->storeItems = 0;
+    }
+    const FolderShowSource source =
+        folders_->watch.source(anyFolder, walkEnded, found, folders_->storeItems);
+    if (source == FolderShowSource::Folders)
+        return true;
+    folders_->source = source;
+    if (source == FolderShowSource::Notice)
+        return true;
+    // The store's own show, from the item an older engine would show next.
+    sequencer_.recount(onScreen_);
+    return false;
+}
+
+std::optional<ItemOutcome> ShowWorker::showFolderNotice(HANDLE stop, HWND window,
+                                                        const ShowAction& action) {
+    // Once posted, the notice stays: the walk has ended and finds no more.
+    if (folders_->noticePosted)
+        return ItemOutcome::Skipped;
+    auto image = std::make_unique<Image>();
+    if (!image->create(64, 48, 24))
+        return ItemOutcome::Skipped;
+    const ComposeParams params = viewParams(window, settings_.images);
+    auto request = preparedRequest(action.index, std::move(image), params, stop);
+    if (!request)
+        return std::nullopt;
+    request->hasEffect = 0;
+    request->effect = TransitionEffect{};
+    request->notice = 1;
+    request->wideCaption = u" No pictures were found in the folders this screen saver shows. "
+                           u"Choose folders on the Pictures page of its settings. ";
+    if (!postImage(stop, window, std::move(request)))
+        return std::nullopt;
+    folders_->noticePosted = true;
     return ItemOutcome::Image;
 }
 

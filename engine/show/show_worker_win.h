@@ -146,6 +146,11 @@ private:
     // The next picture of the folders (the sequencer's index stands for it).
     std::optional<ItemOutcome> showFolderPicture(HANDLE stop, HWND window,
                                                  const ShowAction& action);
+    // Whether the folders are still what the show takes (see FolderShowWatch);
+    // false once it fell back to the store's own items.
+    bool showingFolders();
+    // The notice that there is nothing to show, posted once.
+    std::optional<ItemOutcome> showFolderNotice(HANDLE stop, HWND window, const ShowAction& action);
 
     ContentStore& store_;
     SaverSettings settings_;

@@ -11,6 +11,7 @@ constexpr int32_t kSensitivityIgnore = 3;
 constexpr int32_t kClicksIgnored = 1;
 constexpr int32_t kPaletteUniform = 1;
 constexpr int32_t kCutTransition = 0;
+constexpr int32_t kNoticeCaptionLocation = 5; // "Bottom Middle"
 
 // A manual-reset event, not signalled when this call creates it.
 HANDLE createShowEvent(const char* name) {
@@ -278,7 +279,10 @@ void SlideShowWnd::applyImageSettings(ImageView& view, const ShowImageRequest& r
 void SlideShowWnd::composeWithCaption(ImageView& view, ShowImageRequest& request) {
     view.setImage(std::move(request.image), request.alignment, request.prepared != 0);
     const CaptionSettings& captions = settings_.captions;
-    if (captions.location != 0 && !request.wideCaption.empty())
+    if (request.notice != 0)
+        view.drawCaption(request.wideCaption, captionFont_, kNoticeCaptionLocation,
+                         RGB(255, 255, 255), RGB(0, 0, 0));
+    else if (captions.location != 0 && !request.wideCaption.empty())
         view.drawCaption(request.wideCaption, captionFont_, captions.location, captions.colour,
                          captions.shadowColour);
     else if (captions.location != 0)

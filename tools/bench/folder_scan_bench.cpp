@@ -5,15 +5,25 @@
 // on this machine's disk (empty files: the walk reads names, not pictures)
 // and walked twice; the second, warm walk is the figure.
 //
-// Usage: folder_scan_bench [N ...]   (default 10000 100000)
+// Built for Windows as well (tests/win/show_worker/run-folder-bench.sh runs
+// it under Wine): there the walk is the engine's own, FolderScanThread over
+// the wide-character file calls, and the process's private bytes before and
+// after the walk give a second figure of the memory per picture.
+//
+// Usage: folder_scan_bench [--tree DIR] [N ...]   (default 10000 100000)
+//   --tree DIR   the trees are already made, in DIR/N (the Windows build's
+//                script makes them on the Linux side, which is quicker)
+#include "tools/bench/folder_scan_bench.h"
 #include "engine/show/folder_scan.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
 #include "engine/store/store_writer.h"
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +38,7 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+#ifndef _WIN32
 namespace {
 
 std::string narrow(const std::u16string& text) {
@@ -61,6 +72,35 @@ public:
     }
 };
 
+} // namespace
+
+// The walk elsewhere than Windows: scanFolders over readdir.
+void walkTree(const std::u16string& root, double& firstMs, double& allMs,
+              const std::function<void(const FoundPictures&)>& measure) {
+    FoundPictures found;
+    std::atomic<bool> stop{false};
+    PosixLister lister;
+    const auto start = Clock::now();
+    std::thread scan([&] { scanFolders(lister, {root}, {}, found, stop); });
+    while (found.count() == 0 && !found.finished())
+        std::this_thread::yield();
+    firstMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    scan.join();
+    allMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    measure(found);
+}
+
+size_t privateBytes() {
+    return 0;
+}
+
+unsigned long processId() {
+    return static_cast<unsigned long>(::getpid());
+}
+#endif
+
+namespace {
+
 double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -84,27 +124,23 @@ struct ScanFigures {
     double firstMs = 0, allMs = 0;
     size_t found = 0;
     double beyondPerPicture = 0, namesPerPicture = 0;
+    double privatePerPicture = 0; // Windows: the process's private bytes
 };
 
 ScanFigures walk(const fs::path& root) {
-    FoundPictures found;
-    std::atomic<bool> stop{false};
-    PosixLister lister;
-    const std::string rootPath = root.string();
-    const std::u16string rootText(rootPath.begin(), rootPath.end());
     ScanFigures figures;
-    const auto start = Clock::now();
-    std::thread scan([&] { scanFolders(lister, {rootText}, {}, found, stop); });
-    while (found.count() == 0 && !found.finished())
-        std::this_thread::yield();
-    figures.firstMs = ms(Clock::now() - start);
-    scan.join();
-    figures.allMs = ms(Clock::now() - start);
-    figures.found = found.count();
-    figures.beyondPerPicture = static_cast<double>(found.bytesHeld() - found.nameBytes()) /
-                               static_cast<double>(figures.found);
-    figures.namesPerPicture =
-        static_cast<double>(found.nameBytes()) / static_cast<double>(figures.found);
+    const size_t privateBefore = privateBytes();
+    walkTree(root.u16string(), figures.firstMs, figures.allMs, [&](const FoundPictures& found) {
+        figures.found = found.count();
+        if (figures.found == 0)
+            return;
+        const auto n = static_cast<double>(figures.found);
+        if (privateBefore > 0)
+            figures.privatePerPicture =
+                (static_cast<double>(privateBytes()) - static_cast<double>(privateBefore)) / n;
+        figures.beyondPerPicture = static_cast<double>(found.bytesHeld() - found.nameBytes()) / n;
+        figures.namesPerPicture = static_cast<double>(found.nameBytes()) / n;
+    });
     return figures;
 }
 
@@ -138,24 +174,35 @@ double storeFirstItemMs(const fs::path& file, size_t n) {
 
 int main(int argc, char** argv) {
     std::vector<size_t> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(static_cast<size_t>(std::strtoul(argv[i], nullptr, 10)));
+    fs::path trees;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--tree" && i + 1 < argc)
+            trees = argv[++i];
+        else
+            sizes.push_back(static_cast<size_t>(std::strtoul(argv[i], nullptr, 10)));
+    }
     if (sizes.empty())
         sizes = {10000, 100000};
-    const fs::path base =
-        fs::temp_directory_path() / ("folder_scan_bench." + std::to_string(::getpid()));
+    const unsigned long id = processId();
+    const fs::path base = fs::temp_directory_path() / ("folder_scan_bench." + std::to_string(id));
+    fs::create_directories(base);
     for (size_t n : sizes) {
-        const fs::path root = base / std::to_string(n);
-        makeTree(root, n);
-        walk(root); // the first walk warms the disk cache
+        const fs::path root = (trees.empty() ? base : trees) / std::to_string(n);
+        if (trees.empty())
+            makeTree(root, n);
+        // The first walk warms the disk cache; the process's memory is
+        // measured in it, before the freed list leaves reusable memory behind.
+        const double privatePerPicture = walk(root).privatePerPicture;
         const ScanFigures f = walk(root);
         const double store = storeFirstItemMs(base / ("store" + std::to_string(n) + ".ibx"), n);
         std::printf("%zu pictures in 1000 folders: first found %.2f ms, all %zu found %.1f ms; "
-                    "list %.1f bytes per picture beyond its name (name %.1f bytes); "
-                    "store of %zu items: first item %.2f ms\n",
-                    n, f.firstMs, f.found, f.allMs, f.beyondPerPicture, f.namesPerPicture, n,
-                    store);
-        fs::remove_all(root);
+                    "list %.1f bytes per picture beyond its name (name %.1f bytes)",
+                    n, f.firstMs, f.found, f.allMs, f.beyondPerPicture, f.namesPerPicture);
+        if (privatePerPicture != 0)
+            std::printf(", process private bytes %.1f per picture", privatePerPicture);
+        std::printf("; store of %zu items: first item %.2f ms\n", n, store);
+        if (trees.empty())
+            fs::remove_all(root);
     }
     fs::remove_all(base);
     return 0;

@@ -1,3 +1,4 @@
+#include "engine/show/folder_fallback.h"
 #include "engine/show/folder_scan.h"
 #include "engine/show/folder_sequence.h"
 #include "engine/show/found_pictures.h"
@@ -376,6 +377,71 @@ TEST(FolderSequence, WalkOrder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(walkOrderLess(c.a, c.b), c.less);
+}
+
+// When the folders give nothing the store's own items are shown, and only a
+// store without items shows the notice; while the walk runs the show waits.
+TEST(FolderFallback, TheStoresOwnItemsOrANoticeWhenTheFoldersGiveNothing) {
+    using S = FolderShowSource;
+    const struct {
+        const char* what;
+        bool anyFolder;
+        bool walkEnded;
+        size_t found;
+        std::vector<size_t> passedOver; // found indexes, in the order tried
+        bool shownAfter;                // a picture reached the screen after them
+        uint32_t storeItems;
+        S expected;
+    } cases[] = {
+        {"no folder, items", false, false, 0, {}, false, 3, S::StoreItems},
+        {"no folder, no items", false, false, 0, {}, false, 0, S::Notice},
+        {"walk running, nothing yet", true, false, 0, {}, false, 3, S::Folders},
+        {"walk ended, nothing found", true, true, 0, {}, false, 3, S::StoreItems},
+        {"walk ended, nothing found, no items", true, true, 0, {}, false, 0, S::Notice},
+        {"walk running, all so far unreadable", true, false, 2, {0, 1}, false, 3, S::Folders},
+        {"walk ended, all unreadable", true, true, 3, {2, 0, 1}, false, 3, S::StoreItems},
+        {"walk ended, one repeated, one untried", true, true, 3, {0, 1, 0}, false, 3, S::Folders},
+        {"walk ended, all unreadable, no items", true, true, 2, {1, 0}, false, 0, S::Notice},
+        {"one was shown, then all failed", true, true, 2, {0, 1}, true, 3, S::Folders},
+        {"found, nothing tried yet", true, true, 5, {}, false, 3, S::Folders},
+    };
+    for (const auto& c : cases) {
+        FolderShowWatch watch;
+        for (size_t index : c.passedOver)
+            watch.passedOver(index);
+        if (c.shownAfter)
+            watch.shown();
+        EXPECT_EQ(watch.source(c.anyFolder, c.walkEnded, c.found, c.storeItems), c.expected)
+            << c.what;
+    }
+    // Once a picture has shown, later failures are not even counted.
+    FolderShowWatch watch;
+    watch.shown();
+    watch.passedOver(0);
+    EXPECT_EQ(watch.passedOverCount(), 0u);
+    EXPECT_EQ(watch.source(true, true, 1, 0), S::Folders);
+}
+
+// Paths past the system's short limit take the "\\?\" form; others stay.
+TEST(FolderScan, LongPathsTakeTheFormWithoutALengthLimit) {
+    const std::u16string longTail(260, u'x');
+    const struct {
+        std::u16string path;
+        std::u16string expected;
+    } cases[] = {
+        {u"C:\\Pictures\\a.jpg", u"C:\\Pictures\\a.jpg"},
+        {u"C:\\" + longTail, u"\\\\?\\C:\\" + longTail},
+        {u"d:/photos/" + longTail, u"\\\\?\\d:\\photos\\" + longTail},
+        {u"\\\\server\\share\\" + longTail, u"\\\\?\\UNC\\server\\share\\" + longTail},
+        {u"\\\\?\\C:\\" + longTail, u"\\\\?\\C:\\" + longTail},
+        {u"\\\\.\\device\\" + longTail, u"\\\\.\\device\\" + longTail},
+        {u"relative\\" + longTail, u"relative\\" + longTail},
+        {std::u16string(247, u'y'), std::u16string(247, u'y')},
+        {u"C:\\" + std::u16string(244, u'z'), u"C:\\" + std::u16string(244, u'z')},
+        {u"C:\\" + std::u16string(245, u'z'), u"\\\\?\\C:\\" + std::u16string(245, u'z')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(longPathForm(c.path), c.expected) << c.path.size();
 }
 
 } // namespace

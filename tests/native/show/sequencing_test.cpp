@@ -226,6 +226,31 @@ void skipOpening(ShowSequencer& seq) {
     ASSERT_EQ(seq.next().kind, K::PostStartAudio);
 }
 
+// A folder show that falls back to the store's own items: the sequence reads
+// the count again and goes on from the given item, whatever it picked before.
+TEST(ShowSequencer, RecountStartsTheMainSequenceAgainFromTheGivenItem) {
+    LcgRandom random;
+    ShowSequencer seq(config(ShowOrder::Sequential), {}, 0, random);
+    skipOpening(seq);
+    ASSERT_EQ(seq.next().kind, K::ReadItemCount);
+    seq.reportItemCount(true, 1);
+    ShowAction a = seq.next();
+    ASSERT_EQ(a.kind, K::ShowItem);
+    EXPECT_EQ(a.index, 0);
+    seq.recount(2);
+    seq.reportItem(O::Skipped); // the folder step's outcome: no longer wanted
+    ASSERT_EQ(seq.next().kind, K::ReadItemCount);
+    seq.reportItemCount(true, 4);
+    std::vector<int32_t> shown;
+    for (int i = 0; i < 3; ++i) {
+        a = seq.next();
+        ASSERT_EQ(a.kind, K::ShowItem);
+        shown.push_back(a.index);
+        seq.reportItem(O::Skipped);
+    }
+    EXPECT_EQ(shown, (std::vector<int32_t>{2, 3, 0}));
+}
+
 TEST(ShowSequencer, OpeningItemPlaysFirstThenAudioIsDue) {
     struct Case {
         OpeningOutcome outcome;

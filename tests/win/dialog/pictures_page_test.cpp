@@ -42,6 +42,11 @@ TEST(PicturesPage, ShowsTheFoldersAndKeepsTheUsersChoicesOnOK) {
     HWND list = pageControl(c, IDD_PAGE_PICTURES, IDC_PICTURES_LIST);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(listTexts(list), (std::vector<std::wstring>{L"%USERPROFILE%\\Pictures", kGreekWide}));
+    // The store has items of its own: the page says they stand in.
+    char fallback[200] = {};
+    ::GetWindowTextA(pageControl(c, IDD_PAGE_PICTURES, IDC_PICTURES_FALLBACK), fallback,
+                     sizeof fallback);
+    EXPECT_STREQ(fallback, "When these folders hold no pictures, the screen saver shows its own.");
     EXPECT_EQ(
         ::IsDlgButtonChecked(::GetDlgItem(c.dialog, IDD_PAGE_PICTURES), IDC_PICTURES_SUBFOLDERS),
         static_cast<UINT>(BST_CHECKED));

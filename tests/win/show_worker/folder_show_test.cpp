@@ -7,6 +7,7 @@
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/show/worker_threads_win.h"
+#include "imaging/decode_wic_win.h"
 #include "tests/win/harness/win_harness.h"
 #include "tests/win/show/show_util.h"
 
@@ -115,10 +116,11 @@ std::vector<uint8_t> withOrientation(std::vector<uint8_t> jpeg, uint16_t orienta
     return jpeg;
 }
 
-// A baseline TIFF of one colour: 32 x 24, 8-bit RGB, uncompressed, one strip.
+// A baseline TIFF of one colour (32 x 24 unless given), 8-bit RGB,
+// uncompressed, one strip.
 // The engine's decoders do not read TIFF; the system's codecs do.
-std::vector<uint8_t> tiffOf(uint32_t rgb) {
-    constexpr uint32_t kWidth = 32, kHeight = 24, kEntries = 10;
+std::vector<uint8_t> tiffOf(uint32_t rgb, uint32_t kWidth = 32, uint32_t kHeight = 24) {
+    constexpr uint32_t kEntries = 10;
     constexpr uint32_t kBitsAt = 8 + 2 + kEntries * 12 + 4; // after the directory
     constexpr uint32_t kPixelsAt = kBitsAt + 6;             // after bits per sample
     std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
@@ -176,16 +178,16 @@ uint32_t rgbAt(const Image& image, uint32_t x, uint32_t y) {
 
 constexpr uint32_t kRed = 0xC81E1E, kGreen = 0x1EC81E, kBlue = 0x1E1EC8, kYellow = 0xC8C81E,
                    kMagenta = 0xC81EC8, kHidden = 0xF0F0F0, kTurnTop = 0xE01010,
-                   kTurnBottom = 0x1010E0;
+                   kTurnBottom = 0x1010E0, kCyan = 0x1EC8C8;
 
 // What a posted image was: the file's name, "turned" for the photo taken on
 // its side when it shows upright, "?" for anything else.
 std::string whichPicture(const Image& image) {
     const uint32_t w = image.width(), h = image.height();
     const uint32_t centre = rgbAt(image, w / 2, h / 2);
-    const std::pair<uint32_t, const char*> solid[] = {{kRed, "a.bmp"},     {kGreen, "b.jpg"},
-                                                      {kBlue, "greek"},    {kYellow, "chinese"},
-                                                      {kMagenta, "c.tif"}, {kHidden, "hidden"}};
+    const std::pair<uint32_t, const char*> solid[] = {
+        {kRed, "a.bmp"},     {kGreen, "b.jpg"},   {kBlue, "greek"}, {kYellow, "chinese"},
+        {kMagenta, "c.tif"}, {kHidden, "hidden"}, {kCyan, "deep"}};
     if (closeTo(rgbAt(image, w / 2, h / 4), kTurnTop) &&
         closeTo(rgbAt(image, w / 2, 3 * h / 4), kTurnBottom))
         return "turned";
@@ -266,16 +268,18 @@ struct FolderRun {
         show->startShow();
         return true;
     }
-    bool pumpUntil(size_t count) {
-        const DWORD start = ::GetTickCount();
+    bool pumpUntil(size_t count) { return pumpUntilOr(count, ::GetTickCount() + kGuard); }
+    // False when the tick count reaches deadline first.
+    bool pumpUntilOr(size_t count, DWORD deadline) {
         while (pictures.size() < count) {
-            if (::GetTickCount() - start > kGuard)
+            if (static_cast<int32_t>(::GetTickCount() - deadline) >= 0)
                 return false;
             MSG msg;
             while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 if (msg.message == WM_SHOW_IMAGE && msg.hwnd == show->hwnd()) {
                     const auto* request = reinterpret_cast<ShowImageRequest*>(msg.lParam);
-                    pictures.push_back(whichPicture(*request->image));
+                    pictures.push_back(request->notice != 0 ? "notice"
+                                                            : whichPicture(*request->image));
                     captions.push_back(request->wideCaption);
                 }
                 ::DispatchMessageA(&msg);
@@ -283,6 +287,11 @@ struct FolderRun {
             ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         }
         return true;
+    }
+    // Dispatches for ms whatever arrives.
+    void pumpFor(DWORD ms) {
+        const size_t never = static_cast<size_t>(-1);
+        pumpUntilOr(never, ::GetTickCount() + ms);
     }
     ~FolderRun() {
         if (workers != nullptr)
@@ -397,6 +406,186 @@ TEST(FolderShow, StoppingDuringTheWalkOfALargeTreeIsPrompt) {
     run.workers->stop();
     EXPECT_LT(::GetTickCount() - before, 1000u);
     EXPECT_FALSE(run.workers->running());
+}
+
+// A folder store whose folders give nothing. folder: below the store's own
+// folder (nullptr: an empty list); unreadable: a damaged picture put there.
+// The store's own items are BMPs in red, green and blue (which the pictures'
+// names above call "a.bmp", "b.jpg" and "greek").
+struct FallbackStore : PackedShow {
+    FallbackStore(const std::string& t, const char* folder, const char* unreadable, int items)
+        : PackedShow("Kestrel Folder Tests", t) {
+        std::string folders = "[]";
+        if (folder != nullptr) {
+            std::string escaped;
+            for (char c : dir.path() + folder)
+                escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+            folders = "[\"" + escaped + "\"]";
+        }
+        if (unreadable != nullptr) {
+            EXPECT_TRUE(::CreateDirectoryA((dir.path() + folder).c_str(), nullptr));
+            std::vector<uint8_t> damaged = {0xFF, 0xD8, 0xFF, 0xDB};
+            damaged.resize(400, 0x5A);
+            EXPECT_TRUE(harness::writeFile(dir.path() + folder + "\\" + unreadable, damaged));
+        }
+        const uint32_t colours[] = {kRed, kGreen, kBlue};
+        std::string list;
+        for (int i = 0; i < items; ++i) {
+            const std::string name = "own" + std::to_string(i) + ".bmp";
+            EXPECT_TRUE(harness::writeFile(dir.path() + name, bmpOf(colours[i])));
+            list += std::string(i > 0 ? ", " : "") + "{\"image\": \"" + name + "\"}";
+        }
+        EXPECT_TRUE(pack("{\"title\": \"" + title + "\", \"publisher\": \"" + publisher +
+                         "\", \"userFolders\": {\"folders\": " + folders +
+                         "}, \"defaults\": {\"display\": {\"delay\": 0, \"order\": 1}, "
+                         "\"captions\": {\"location\": 0}}, "
+                         "\"effects\": [{\"type\": 0, \"name\": \"Cut\"}], \"items\": [" +
+                         list + "]}"));
+    }
+};
+
+// No folder, a folder that does not exist, or one with nothing readable: the
+// store's own items are shown as an ordinary store show; without items of
+// its own, one notice says why nothing is shown.
+TEST(FolderShow, FoldersThatGiveNothingShowTheStoresOwnItemsOrANotice) {
+    const struct {
+        const char* what;
+        const char* folder;
+        const char* unreadable;
+        int items;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"no folder", nullptr, nullptr, 3, {"a.bmp", "b.jpg", "greek", "a.bmp"}},
+        {"gone folder", "gone", nullptr, 3, {"a.bmp", "b.jpg", "greek", "a.bmp"}},
+        {"unreadable only", "bad", "damaged.jpg", 2, {"a.bmp", "b.jpg", "a.bmp"}},
+        {"gone folder, no items", "gone", nullptr, 0, {"notice"}},
+        {"no folder, no items", nullptr, nullptr, 0, {"notice"}},
+    };
+    for (const auto& c : cases) {
+        FallbackStore store(std::string("Folder Fallback ") + c.what, c.folder, c.unreadable,
+                            c.items);
+        FolderRun run;
+        ASSERT_TRUE(run.start(store)) << c.what;
+        ASSERT_TRUE(run.pumpUntil(c.expected.size())) << c.what;
+        if (c.items == 0) {
+            run.pumpFor(600); // the notice is posted once, not again every hold
+            ASSERT_EQ(run.captions.size(), 1u) << c.what;
+            EXPECT_NE(run.captions[0].find(u"No pictures"), std::u16string::npos) << c.what;
+        }
+        run.pictures.resize(c.expected.size());
+        EXPECT_EQ(run.pictures, c.expected) << c.what;
+    }
+}
+
+// Folders taken away while the show runs: it goes on with what is left, and
+// stopping it is as prompt as ever.
+TEST(FolderShow, AFolderRemovedWhileTheShowRunsLeavesTheRest) {
+    FolderStore store("Folder Removed", 0);
+    FolderRun run;
+    ASSERT_TRUE(run.start(store));
+    ASSERT_TRUE(run.pumpUntil(2));
+    removeWide(store.pics + u"\\sub");
+    removeWide(store.pics + u"\\\u7167\u7247");
+    ASSERT_EQ(
+        ::GetFileAttributesW(reinterpret_cast<const wchar_t*>((store.pics + u"\\sub").c_str())),
+        INVALID_FILE_ATTRIBUTES);
+    // The picture being prepared when the folders went may still come.
+    const size_t from = run.pictures.size() + 1;
+    ASSERT_TRUE(run.pumpUntil(from + 12)) << run.pictures.size();
+    const std::set<std::string> after(run.pictures.begin() + static_cast<ptrdiff_t>(from),
+                                      run.pictures.end());
+    EXPECT_EQ(after, (std::set<std::string>{"a.bmp", "b.jpg", "c.tif", "greek"}));
+    const DWORD before = ::GetTickCount();
+    run.workers->stop();
+    EXPECT_LT(::GetTickCount() - before, 1000u);
+    EXPECT_FALSE(run.workers->running());
+}
+
+// Wine makes no link with CreateSymbolicLinkW and no junction with
+// FSCTL_SET_REPARSE_POINT, but shows a Unix symbolic link inside the drive as
+// a folder that is a reparse point: one made by the system's ln, pointing
+// back up the tree, must not be followed.
+TEST(FolderShow, ALinkBackUpTheTreeIsNotFollowed) {
+    FolderStore store("Folder Loop", 1);
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr)
+        GTEST_SKIP() << "not under Wine: no Unix link can be made";
+    const std::u16string link = store.pics + u"\\sub\\back";
+    char* unixPics = unixName(reinterpret_cast<const wchar_t*>(store.pics.c_str()));
+    ASSERT_NE(unixPics, nullptr);
+    const std::string target = std::string(unixPics) + "/sub/back";
+    ::HeapFree(::GetProcessHeap(), 0, unixPics);
+    Process ln;
+    ASSERT_TRUE(ln.start("Z:\\bin\\ln", "-s .. \"" + target + "\""));
+    const auto* w = reinterpret_cast<const wchar_t*>(link.c_str());
+    const DWORD start = ::GetTickCount();
+    while (::GetFileAttributesW(w) == INVALID_FILE_ATTRIBUTES && ::GetTickCount() - start < 5000)
+        ::Sleep(20);
+    const DWORD attributes = ::GetFileAttributesW(w);
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "ln made no link";
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    {
+        FolderRun run;
+        ASSERT_TRUE(run.start(store));
+        ASSERT_TRUE(run.pumpUntil(8));
+        const std::vector<std::string> expected = {"a.bmp",  "b.jpg",   "c.tif", "greek",
+                                                   "turned", "chinese", "a.bmp", "b.jpg"};
+        EXPECT_EQ(run.pictures, expected);
+    }
+    // Wine's own calls do not remove such a link either; the system's rm does.
+    Process rm;
+    ASSERT_TRUE(rm.start("Z:\\bin\\rm", "\"" + target + "\""));
+    const DWORD removing = ::GetTickCount();
+    while (::GetFileAttributesW(w) != INVALID_FILE_ATTRIBUTES && ::GetTickCount() - removing < 5000)
+        ::Sleep(20);
+    EXPECT_EQ(::GetFileAttributesW(w), INVALID_FILE_ATTRIBUTES);
+}
+
+// A picture whose path is longer than the short limit of the system's file
+// calls is found and shown in its place.
+TEST(FolderShow, APictureBeyondTheShortPathLimitIsShown) {
+    FolderStore store("Folder Long", 1);
+    std::u16string deep = store.pics + u"\\zz-deep";
+    ASSERT_TRUE(makeFolder(u"\\\\?\\" + deep));
+    while (deep.size() < 300) {
+        deep += u"\\a-folder-with-a-long-name-to-pass-the-limit";
+        ASSERT_TRUE(makeFolder(u"\\\\?\\" + deep));
+    }
+    ASSERT_TRUE(writeWide(u"\\\\?\\" + deep + u"\\far.bmp", bmpOf(kCyan)));
+    FolderRun run;
+    ASSERT_TRUE(run.start(store));
+    ASSERT_TRUE(run.pumpUntil(7));
+    const std::vector<std::string> expected = {"a.bmp",  "b.jpg", "c.tif",  "greek",
+                                               "turned", "deep",  "chinese"};
+    EXPECT_EQ(run.pictures, expected);
+    removeWide(u"\\\\?\\" + store.pics + u"\\zz-deep");
+}
+
+// A picture the system's codecs read is read no larger than the view will
+// show it: scaled to fit the hint's box as it is decoded, whole without a
+// hint or when it fits already.
+TEST(SystemCodecs, ALargePictureIsReadNoLargerThanItsBox) {
+    const std::vector<uint8_t> tiff = tiffOf(kMagenta, 1600, 1200);
+    const struct {
+        uint32_t boxWidth, boxHeight, width, height;
+    } cases[] = {
+        {0, 0, 1600, 1200},       {320, 240, 320, 240},     {400, 100, 133, 100},
+        {2000, 2000, 1600, 1200}, {1600, 1200, 1600, 1200},
+    };
+    for (const auto& c : cases) {
+        Image image;
+        DecodeHint hint;
+        hint.boxWidth = c.boxWidth;
+        hint.boxHeight = c.boxHeight;
+        ASSERT_TRUE(decodeWithSystemCodecs(tiff.data(), tiff.size(), image, hint)) << c.boxWidth;
+        EXPECT_EQ(image.width(), c.width) << c.boxWidth;
+        EXPECT_EQ(image.height(), c.height) << c.boxWidth;
+        EXPECT_EQ(image.sourceWidth(), 1600u) << c.boxWidth;
+        EXPECT_TRUE(closeTo(rgbAt(image, image.width() / 2, image.height() / 2), kMagenta));
+    }
 }
 
 } // namespace
