@@ -37,15 +37,29 @@ void NoticeWnd::placeView() {
         return;
     RECT client{};
     ::GetClientRect(hwnd(), &client);
-    const int width = client.right - client.left;
-    const int height = client.bottom - client.top;
     if (preview()) {
-        ::MoveWindow(view_.hwnd(), 0, 0, width, height, TRUE);
+        ::MoveWindow(view_.hwnd(), 0, 0, client.right - client.left, client.bottom - client.top,
+                     TRUE);
         return;
     }
+    // Over several monitors the notice stands in the middle of the primary
+    // one, not of the whole window (whose middle may fall on a monitor's edge
+    // or between monitors).
+    RECT area = client;
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    const HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (primary != nullptr && ::GetMonitorInfoA(primary, &info)) {
+        RECT monitor = info.rcMonitor;
+        ::MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&monitor), 2);
+        RECT inside{};
+        if (::IntersectRect(&inside, &monitor, &client))
+            area = inside;
+    }
     const SIZE picture = view_.pictureSize();
-    ::MoveWindow(view_.hwnd(), (width - picture.cx) / 2, (height - picture.cy) / 2, picture.cx,
-                 picture.cy, TRUE);
+    ::MoveWindow(view_.hwnd(), area.left + (area.right - area.left - picture.cx) / 2,
+                 area.top + (area.bottom - area.top - picture.cy) / 2, picture.cx, picture.cy,
+                 TRUE);
 }
 
 LRESULT NoticeWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {

@@ -133,9 +133,96 @@ void PaneSchedule::changed(size_t pane, uint64_t shownAtMs) {
 
 bool PaneOccupancy::mayShow(int32_t item, size_t pane) const {
     for (size_t p = 0; p < items_.size(); ++p) {
-        if (p != pane && items_[p] == item) {
+        if (p != pane && (items_[p] == item || coming_[p] == item)) {
             return false;
         }
     }
     return true;
+}
+
+void PaneOccupancy::shown(size_t pane, int32_t item) {
+    items_[pane] = item;
+    if (coming_[pane] == item) {
+        coming_[pane] = -1;
+    }
+}
+
+PaneDealer::PaneDealer(size_t paneCount, uint32_t holdMs)
+    : holdMs_(holdMs), due_(paneCount, kNever), arriving_(paneCount, false), occupancy_(paneCount) {
+}
+
+void PaneDealer::start(uint64_t nowMs) {
+    if (started_ || due_.size() < 2) {
+        return;
+    }
+    started_ = true;
+    const PaneSchedule schedule(due_.size(), holdMs_, nowMs);
+    for (size_t p = 1; p < due_.size(); ++p) {
+        due_[p] = schedule.dueAt(p);
+    }
+}
+
+size_t PaneDealer::paneToPrepare() const {
+    if (!started_ || prepared_ != 0) {
+        return 0;
+    }
+    size_t best = 0;
+    for (size_t p = 1; p < due_.size(); ++p) {
+        if (!arriving_[p] && due_[p] != kNever && (best == 0 || due_[p] < due_[best])) {
+            best = p;
+        }
+    }
+    return best;
+}
+
+void PaneDealer::prepared(size_t pane, int32_t item) {
+    if (pane == 0 || pane >= due_.size()) {
+        return;
+    }
+    prepared_ = pane;
+    preparedItem_ = item;
+    occupancy_.reserve(pane, item);
+}
+
+void PaneDealer::nothingFor(size_t pane, uint64_t nowMs) {
+    if (pane == 0 || pane >= due_.size()) {
+        return;
+    }
+    due_[pane] = nowMs + holdMs_;
+}
+
+size_t PaneDealer::dueToPost(uint64_t nowMs) const {
+    return prepared_ != 0 && due_[prepared_] <= nowMs ? prepared_ : 0;
+}
+
+void PaneDealer::posted(size_t pane) {
+    if (pane == 0 || pane != prepared_) {
+        return;
+    }
+    occupancy_.shown(pane, preparedItem_);
+    prepared_ = 0;
+    preparedItem_ = -1;
+    arriving_[pane] = true;
+    due_[pane] = kNever;
+}
+
+void PaneDealer::arrived(size_t pane, uint64_t atMs) {
+    if (pane == 0 || pane >= due_.size() || !arriving_[pane]) {
+        return;
+    }
+    arriving_[pane] = false;
+    due_[pane] = atMs + holdMs_;
+}
+
+uint64_t PaneDealer::nextDueAt() const {
+    if (prepared_ != 0) {
+        return due_[prepared_];
+    }
+    uint64_t next = kNever;
+    for (size_t p = 1; p < due_.size(); ++p) {
+        if (!arriving_[p]) {
+            next = std::min(next, due_[p]);
+        }
+    }
+    return next;
 }

@@ -89,18 +89,79 @@ private:
     std::vector<uint64_t> due_;
 };
 
-// Which item each pane shows, so that an item on screen on one monitor is not
-// drawn for another.
+// Which item each pane shows, and which one it is about to show, so that an
+// item on screen on one monitor is not drawn for another.
 class PaneOccupancy {
 public:
-    explicit PaneOccupancy(size_t paneCount) : items_(paneCount, -1) {}
+    explicit PaneOccupancy(size_t paneCount) : items_(paneCount, -1), coming_(paneCount, -1) {}
 
-    // True when `item` may go on `pane`: it is not on screen on another pane.
+    // True when `item` may go on `pane`: it is neither on screen nor coming
+    // on another pane.
     bool mayShow(int32_t item, size_t pane) const;
-    void shown(size_t pane, int32_t item) { items_[pane] = item; }
-    void cleared(size_t pane) { items_[pane] = -1; }
+    // The item is on screen on the pane (it is no longer only coming).
+    void shown(size_t pane, int32_t item);
+    // The item is prepared for the pane and will be on screen there soon.
+    void reserve(size_t pane, int32_t item) { coming_[pane] = item; }
+    void cleared(size_t pane) { items_[pane] = coming_[pane] = -1; }
     int32_t item(size_t pane) const { return items_[pane]; }
+    size_t size() const { return items_.size(); }
 
 private:
     std::vector<int32_t> items_;
+    std::vector<int32_t> coming_;
+};
+
+// The panes beside the first (the primary's, which keeps the show's own pace)
+// when every monitor shows pictures of its own. The worker prepares one
+// picture at a time, for the side pane due soonest; it posts it when that
+// pane's time has come; the pane is due again one hold after the picture has
+// arrived (its transition is over). The side panes' first changes are
+// staggered over one hold after the show's first item, as PaneSchedule does.
+class PaneDealer {
+public:
+    static constexpr uint64_t kNever = UINT64_MAX;
+
+    // paneCount counts the first pane too; below 2 there is nothing to deal.
+    PaneDealer(size_t paneCount, uint32_t holdMs);
+
+    size_t paneCount() const { return occupancy_.size(); }
+    // The first item came on screen at nowMs: the side panes' times begin.
+    void start(uint64_t nowMs);
+    bool started() const { return started_; }
+
+    // The side pane to prepare a picture for: the one due soonest among
+    // those with nothing prepared or arriving. None (0) before the start,
+    // while a picture waits to be posted, or without side panes.
+    size_t paneToPrepare() const;
+    // A picture of `item` is ready for `pane` (the item counts as coming).
+    void prepared(size_t pane, int32_t item);
+    // Nothing could be prepared for the pane: it asks again one hold later.
+    void nothingFor(size_t pane, uint64_t nowMs);
+    // The pane whose prepared picture is due by nowMs; 0 for none.
+    size_t dueToPost(uint64_t nowMs) const;
+    // The prepared picture went to its pane: it is on screen from now on,
+    // arriving until arrived() is called.
+    void posted(size_t pane);
+    bool arriving(size_t pane) const { return pane < arriving_.size() && arriving_[pane]; }
+    // The pane's picture finished arriving at atMs.
+    void arrived(size_t pane, uint64_t atMs);
+    // The earliest time something is due (a prepared picture's pane, or a
+    // pane waiting for a picture to be prepared); kNever when nothing is.
+    uint64_t nextDueAt() const;
+    uint64_t dueAt(size_t pane) const { return due_[pane]; }
+
+    // The items: see PaneOccupancy. The first pane's are the worker's to report.
+    bool mayShow(int32_t item, size_t pane) const { return occupancy_.mayShow(item, pane); }
+    void reserve(size_t pane, int32_t item) { occupancy_.reserve(pane, item); }
+    void shown(size_t pane, int32_t item) { occupancy_.shown(pane, item); }
+    const PaneOccupancy& occupancy() const { return occupancy_; }
+
+private:
+    uint32_t holdMs_;
+    bool started_ = false;
+    size_t prepared_ = 0; // 0: none
+    int32_t preparedItem_ = -1;
+    std::vector<uint64_t> due_;
+    std::vector<bool> arriving_;
+    PaneOccupancy occupancy_;
 };

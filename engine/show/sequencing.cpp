@@ -93,6 +93,20 @@ ShowAction ShowSequencer::mainStep() {
     return {};
 }
 
+int32_t ShowSequencer::dealItem() {
+    if (phase_ != ShowPhase::Main || itemCount_ <= 0) {
+        return -1;
+    }
+    if (config_.order == ShowOrder::Random) {
+        return itemBag_.draw(itemCount_, random_);
+    }
+    ++nextItemIndex_;
+    if (nextItemIndex_ < 0 || nextItemIndex_ >= itemCount_) {
+        nextItemIndex_ = 0;
+    }
+    return nextItemIndex_;
+}
+
 ShowAction ShowSequencer::pick() {
     if (itemCount_ <= 0) {
         return {};

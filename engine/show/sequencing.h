@@ -121,6 +121,13 @@ public:
     // the effect bag, or nullptr when no entry is enabled.
     const TransitionEffect* drawEffect();
 
+    // The next item of the same sequence for another monitor's pane, so that
+    // all monitors share one order: in random order the next draw from the
+    // same bag (no item comes twice in a round across all monitors), in
+    // sequential order the item after the last one dealt (the sequence is
+    // dealt out in turn). -1 before the item count is known or without items.
+    int32_t dealItem();
+
     int32_t nextItemIndex() const { return nextItemIndex_; }
     int32_t itemCount() const { return itemCount_; }
     ShowPhase phase() const { return phase_; }

@@ -4,6 +4,7 @@
 // the events through which the window reports back. Every block that travels
 // with a message belongs to the window from the moment it is posted; the
 // window frees it on every path, also when it has no view for it.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,22 @@ inline constexpr const char* kAudioPlayNextEventName = "AudioPlayNextEvent";
 void noteTrackPlayable(bool playable);
 // True when the last track taken could not be played.
 bool takeTrackUnplayable();
+
+// When every monitor shows pictures of its own, WM_SHOW_IMAGE's wParam names
+// the pane (0 the primary's, whose end of transition sets "EffectDoneEvent").
+// For the other panes the window notes the clock time (ms) at which the
+// picture finished arriving; the worker takes (and clears) it to time that
+// pane's next change.
+inline constexpr size_t kMaxNotedPanes = 16;
+inline std::atomic<uint64_t> paneArrivals[kMaxNotedPanes];
+inline void notePaneArrived(size_t pane, uint64_t atMs) {
+    if (pane < kMaxNotedPanes)
+        paneArrivals[pane].store(atMs == 0 ? 1 : atMs);
+}
+// 0 when nothing was noted since the last call.
+inline uint64_t takePaneArrived(size_t pane) {
+    return pane < kMaxNotedPanes ? paneArrivals[pane].exchange(0) : 0;
+}
 
 inline constexpr size_t kRequestCaptionSize = 381;
 inline constexpr size_t kRequestLinkSize = 163;

@@ -4,11 +4,14 @@
 #include "engine/media/clock_win.h"
 #include "engine/media/video_player_win.h"
 #include "engine/settings/folder_settings.h"
+#include "engine/show/dpi_context_win.h"
 #include "engine/show/folder_fallback.h"
 #include "engine/show/folder_scan_win.h"
 #include "engine/show/folder_sequence.h"
 #include "engine/show/image_compose.h"
 #include "engine/show/image_layout.h"
+#include "engine/show/monitor_layout.h"
+#include "engine/show/pane_candidates.h"
 #include "engine/show/show_messages.h"
 #include "engine/show/show_timing.h"
 #include "engine/show/slide_show_wnd_win.h"
@@ -70,9 +73,9 @@ bool stopRequested(HANDLE stop) {
 // The view the image will be composed in: the image view (on one monitor of
 // several, or the window's whole client area), with the Images settings that
 // scaling depends on.
-ComposeParams viewParams(HWND window, const ImageSettings& images) {
+ComposeParams viewParams(HWND window, const ImageSettings& images, UINT viewId = kImageViewId) {
     RECT client{};
-    HWND view = ::GetDlgItem(window, kImageViewId);
+    HWND view = ::GetDlgItem(window, static_cast<int>(viewId));
     ::GetClientRect(view != nullptr ? view : window, &client);
     ComposeParams params;
     params.viewWidth = static_cast<uint32_t>(client.right > 0 ? client.right : 0);
@@ -213,7 +216,13 @@ void ShowWorker::cleanup() {
 }
 
 void ShowWorker::run(HANDLE stop, HWND window) {
+    if (!dpiMatched_) {
+        // The views are measured in the window's own pixels.
+        dpiMatched_ = true;
+        matchThreadDpiToWindow(window);
+    }
     postStartAudioWhenDue(window);
+    serveSidePanes(stop, window);
     // A posted image is waited for in the same step, so that the end of its
     // transition is seen when it happens and its hold counts from there.
     bool more = true;
@@ -267,7 +276,8 @@ bool ShowWorker::step(HANDLE stop, HWND window, const ShowAction& action) {
     case ShowActionKind::WaitEffectDone:
     case ShowActionKind::WaitVideoDone: {
         const WaitResult result = waitFor(
-            stop, action.kind == ShowActionKind::WaitEffectDone ? effectEvent_ : videoEvent_);
+            stop, action.kind == ShowActionKind::WaitEffectDone ? effectEvent_ : videoEvent_,
+            window);
         sequencer_.reportWait(result);
         if (result == WaitResult::Signalled) {
             arrived_ = clockMs();
@@ -303,7 +313,7 @@ uint32_t ShowWorker::holdRemaining() const {
 bool ShowWorker::waitHoldEnd(HANDLE stop, HWND window) {
     // At most a hold's length, which never reaches the infinite wait.
     const uint32_t remaining = holdRemaining();
-    if (remaining > 0 && ::WaitForSingleObject(stop, remaining) != WAIT_TIMEOUT)
+    if (remaining > 0 && waitServing(stop, nullptr, remaining, window) != WAIT_TIMEOUT)
         return false;
     holding_ = false;
     postStartAudioWhenDue(window);
@@ -324,15 +334,139 @@ void ShowWorker::notify(int32_t index, PrepareStage stage, HANDLE stop) const {
         observer_->itemStage(index, stage, stop);
 }
 
-WaitResult ShowWorker::waitFor(HANDLE stop, HANDLE event) {
-    if (event == nullptr) {
-        // Nothing can report the item's end; only the stop ends the wait.
-        ::WaitForSingleObject(stop, INFINITE);
-        return WaitResult::Stopped;
-    }
-    const HANDLE handles[2] = {stop, event};
-    const DWORD result = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+WaitResult ShowWorker::waitFor(HANDLE stop, HANDLE event, HWND window) {
+    // Without an event nothing can report the item's end; only the stop
+    // ends the wait.
+    const DWORD result = waitServing(stop, event, INFINITE, window);
     return result == WAIT_OBJECT_0 + 1 ? WaitResult::Signalled : WaitResult::Stopped;
+}
+
+DWORD ShowWorker::waitServing(HANDLE stop, HANDLE event, DWORD timeoutMs, HWND window) {
+    const HANDLE handles[2] = {stop, event};
+    const DWORD count = event != nullptr ? 2 : 1;
+    if (!dealer_)
+        return ::WaitForMultipleObjects(count, handles, FALSE, timeoutMs);
+    const uint64_t start = clockMs();
+    for (;;) {
+        serveSidePanes(stop, window);
+        const uint64_t now = clockMs();
+        uint64_t wait = INFINITE;
+        if (timeoutMs != INFINITE) {
+            const uint64_t elapsed = now - start;
+            if (elapsed >= timeoutMs)
+                return WAIT_TIMEOUT;
+            wait = timeoutMs - elapsed;
+        }
+        const uint64_t due = dealer_->nextDueAt();
+        if (due != PaneDealer::kNever)
+            wait = std::min<uint64_t>(wait, due > now ? due - now : 0);
+        // A picture arriving on another pane is looked for every 50 ms.
+        for (size_t p = 1; p < dealer_->paneCount(); ++p)
+            if (dealer_->arriving(p))
+                wait = std::min<uint64_t>(wait, 50);
+        const DWORD result =
+            ::WaitForMultipleObjects(count, handles, FALSE, static_cast<DWORD>(wait));
+        if (result != WAIT_TIMEOUT)
+            return result;
+    }
+}
+
+void ShowWorker::setUpSidePanes(HWND window) {
+    if (sidePanesChecked_ || folders_ || sequencer_.phase() != ShowPhase::Main ||
+        sequencer_.itemCount() <= 0)
+        return;
+    sidePanesChecked_ = true;
+    size_t views = 0;
+    while (views + 1 < kMaxShowPanes &&
+           ::GetDlgItem(window, static_cast<int>(kSidePaneViewIdBase + views + 1)) != nullptr)
+        ++views;
+    // With fewer items than monitors the last monitors stay black.
+    const size_t panes = activePaneCount(views + 1, sequencer_.itemCount());
+    if (panes < 2)
+        return;
+    dealer_ = std::make_unique<PaneDealer>(
+        panes, holdMilliseconds(settings_.display.delay, settings_.display.delayUnit));
+}
+
+void ShowWorker::primaryShows(int32_t index) {
+    if (!dealer_)
+        return;
+    dealer_->shown(0, index);
+    dealer_->start(clockMs());
+}
+
+void ShowWorker::primaryReserves(int32_t index) {
+    if (dealer_)
+        dealer_->reserve(0, index);
+}
+
+void ShowWorker::serveSidePanes(HANDLE stop, HWND window) {
+    setUpSidePanes(window);
+    if (!dealer_ || !dealer_->started())
+        return;
+    for (size_t p = 1; p < dealer_->paneCount(); ++p)
+        if (dealer_->arriving(p))
+            if (const uint64_t at = takePaneArrived(p))
+                dealer_->arrived(p, at);
+    if (const size_t pane = dealer_->dueToPost(clockMs())) {
+        takePaneArrived(pane); // a stale note would end the arrival at once
+        if (sidePrepared_ && ::PostMessageA(window, WM_SHOW_IMAGE, pane,
+                                            reinterpret_cast<LPARAM>(sidePrepared_.get())))
+            sidePrepared_.release(); // the window owns it now
+        else
+            notePaneArrived(pane, clockMs()); // nothing arrives: the pane goes on
+        sidePrepared_.reset();
+        dealer_->posted(pane);
+    }
+    if (const size_t pane = dealer_->paneToPrepare())
+        prepareSidePicture(stop, window, pane);
+}
+
+void ShowWorker::prepareSidePicture(HANDLE stop, HWND window, size_t pane) {
+    // Videos, animations and unreadable items are passed over: videos and
+    // animations play on the primary monitor only.
+    PaneCandidates candidates(sequencer_, *dealer_, pane);
+    for (int32_t index = candidates.next(); index >= 0; index = candidates.next()) {
+        const std::optional<bool> done = prepareSideItem(stop, window, pane, index);
+        if (!done || *done)
+            return;
+    }
+    dealer_->nothingFor(pane, clockMs());
+}
+
+std::optional<bool> ShowWorker::prepareSideItem(HANDLE stop, HWND window, size_t pane,
+                                                int32_t index) {
+    if (stopRequested(stop))
+        return std::nullopt;
+    ItemInfo info{};
+    std::vector<uint8_t> data;
+    if (!readItemInfo(store_, static_cast<uint32_t>(index), info) ||
+        !readItemData(store_, static_cast<uint32_t>(index), data) ||
+        classifyItemData(data.data(), data.size(), nullptr) != ItemForm::StillImage)
+        return false;
+    const ComposeParams params =
+        viewParams(window, settings_.images, kSidePaneViewIdBase + static_cast<UINT>(pane));
+    std::unique_ptr<Image> image = decode(data, params, stop);
+    std::vector<uint8_t>().swap(data);
+    if (stopRequested(stop))
+        return std::nullopt;
+    if (!image)
+        return false;
+    prepareImage(*image, params);
+    if (stopRequested(stop))
+        return std::nullopt;
+    auto request = newRequest(settings_.images);
+    request->image = std::move(image);
+    request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
+    if (const TransitionEffect* effect = sequencer_.drawEffect()) {
+        request->effect = *effect;
+        request->hasEffect = 1;
+    }
+    copyField(request->caption, captionText(fieldText(info.caption)));
+    copyField(request->link, fieldText(info.link));
+    sidePrepared_ = std::move(request);
+    dealer_->prepared(pane, index);
+    return true;
 }
 
 OpeningOutcome ShowWorker::playOpening(HANDLE stop, HWND window, uint32_t& holdMs) {
@@ -398,6 +532,12 @@ std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
             return ItemOutcome::Skipped; // the sequence begins again with the store's items
     }
     const auto index = static_cast<uint32_t>(action.index);
+    // An item on another monitor (or coming there) is not shown here as well.
+    if (dealer_ && !primaryMayTake(*dealer_, action.index, primarySkips_, sequencer_.itemCount())) {
+        ++primarySkips_;
+        return ItemOutcome::Skipped;
+    }
+    primarySkips_ = 0;
     ItemInfo info{};
     std::vector<uint8_t> data;
     if (!readItemInfo(store_, index, info) || !readItemData(store_, index, data))
@@ -434,6 +574,7 @@ std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
             return std::nullopt;
         copyField(request->caption, captionText(fieldText(info.caption)));
         copyField(request->link, fieldText(info.link));
+        primaryReserves(action.index);
         // When the window is gone the stop event follows; the worker waits for it.
         stopped = !postImage(stop, window, std::move(request));
         posted = !stopped;
@@ -445,6 +586,7 @@ std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
         return std::nullopt;
     if (!posted)
         return ItemOutcome::Skipped;
+    primaryShows(action.index);
     onScreen_ = action.index;
     notify(action.index, PrepareStage::Posted, stop);
     return outcome;

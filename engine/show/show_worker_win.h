@@ -26,6 +26,7 @@
 #include <vector>
 
 class ContentStore;
+class PaneDealer;
 struct ComposeParams;
 struct FolderShow;
 struct FolderSource;
@@ -109,7 +110,27 @@ private:
                                                       const ComposeParams& params, HANDLE stop);
     // Posts once the hold is over; false when the stop came first.
     bool postImage(HANDLE stop, HWND window, std::unique_ptr<ShowImageRequest> request);
-    static WaitResult waitFor(HANDLE stop, HANDLE event);
+    WaitResult waitFor(HANDLE stop, HANDLE event, HWND window);
+    // Waits on the stop event, and on `event` when given, for at most
+    // timeoutMs (INFINITE: no limit), serving the other monitors' panes
+    // meanwhile: WAIT_OBJECT_0 for the stop, WAIT_OBJECT_0 + 1 for the
+    // event, WAIT_TIMEOUT.
+    DWORD waitServing(HANDLE stop, HANDLE event, DWORD timeoutMs, HWND window);
+
+    // When every monitor shows pictures of its own: posts the other panes'
+    // prepared picture when its time has come and prepares the next one (the
+    // next still image of the one sequence that no other pane shows).
+    void serveSidePanes(HANDLE stop, HWND window);
+    // Makes the dealer once the item count is known and the window has
+    // panes of its own for the other monitors.
+    void setUpSidePanes(HWND window);
+    void prepareSidePicture(HANDLE stop, HWND window, size_t pane);
+    // Prepares one item for the pane: true when it is ready, false when it
+    // is no still picture or cannot be read, nothing when the stop came.
+    std::optional<bool> prepareSideItem(HANDLE stop, HWND window, size_t pane, int32_t index);
+    // The first pane's item is on screen (or coming): the others keep off it.
+    void primaryShows(int32_t index);
+    void primaryReserves(int32_t index);
 
     // The hold of the item on screen: it ends waitMs after the item arrived
     // (the end of its transition or video; for the opening image, now).
@@ -150,4 +171,10 @@ private:
     bool arrivedKnown_ = false; // arrived_ is for the item on screen
     bool startAudioDue_ = false;
     std::unique_ptr<FolderShow> folders_; // null: the store's own items
+    // The other monitors' panes; null with one pane (and in folder shows).
+    std::unique_ptr<PaneDealer> dealer_;
+    bool sidePanesChecked_ = false;
+    bool dpiMatched_ = false;  // this thread measures as the window does
+    int32_t primarySkips_ = 0; // items passed over in a row for another pane's sake
+    std::unique_ptr<ShowImageRequest> sidePrepared_; // for the dealer's prepared pane
 };

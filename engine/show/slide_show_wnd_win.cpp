@@ -1,5 +1,6 @@
 #include "engine/show/slide_show_wnd_win.h"
 
+#include "engine/media/clock_win.h"
 #include "engine/media/open_url_win.h"
 #include "engine/show/caption_win.h"
 #include "engine/show/monitor_layout.h"
@@ -118,6 +119,7 @@ bool SlideShowWnd::createFullScreen(int32_t monitors) {
     const MonitorLayout layout = currentMonitorLayout(monitorModeFromValue(monitors));
     hasViewRect_ = false;
     mirrorRects_.clear();
+    sideRects_.clear();
     if (!layout.panes.empty()) {
         params.x = layout.window.left;
         params.y = layout.window.top;
@@ -125,12 +127,14 @@ bool SlideShowWnd::createFullScreen(int32_t monitors) {
         params.height = layout.window.height();
         hasViewRect_ = true;
         viewRect_ = toRect(layout.panes.front().rect);
-        // Until every monitor deals its own items, "each its own pictures"
-        // shows the primary's picture on the others too.
         const MonitorMode mode = monitorModeFromValue(monitors);
-        if (mode == MonitorMode::Same || mode == MonitorMode::Each)
-            for (size_t i = 1; i < layout.panes.size(); ++i)
+        static_assert(kMaxShowPanes <= kMaxNotedPanes);
+        for (size_t i = 1; i < layout.panes.size(); ++i) {
+            if (mode == MonitorMode::Same)
                 mirrorRects_.push_back(toRect(layout.panes[i].rect));
+            else if (mode == MonitorMode::Each)
+                sideRects_.push_back(toRect(layout.panes[i].rect));
+        }
     }
     return create(params);
 }
@@ -151,6 +155,10 @@ void SlideShowWnd::createMirrors() {
         if (pane->create(hwnd(), r, &imageView_))
             mirrors_.push_back(std::move(pane));
     }
+}
+
+ImageView* SlideShowWnd::sidePaneView(size_t pane) {
+    return pane >= 1 && pane <= sides_.size() ? &sides_[pane - 1]->view : nullptr;
 }
 
 void SlideShowWnd::refreshMirrors() {
@@ -193,6 +201,15 @@ bool SlideShowWnd::createImageView() {
         if (!imageView_.create(hwnd(), viewRect(), kImageViewId, preview()))
             return false;
         createMirrors();
+        // The other monitors' views: one that cannot be made leaves its
+        // monitor black, and the worker deals to those that exist.
+        for (size_t i = 0; i < sideRects_.size(); ++i) {
+            auto side = std::make_unique<SidePane>();
+            if (!side->view.create(hwnd(), sideRects_[i],
+                                   kSidePaneViewIdBase + static_cast<UINT>(i + 1), preview()))
+                break;
+            sides_.push_back(std::move(side));
+        }
     }
     if (captionFont_ == nullptr)
         captionFont_ = createCaptionFont(settings_.captions, preview());
@@ -226,28 +243,12 @@ void SlideShowWnd::showImage(std::unique_ptr<ShowImageRequest> request) {
     currentLink_ = fieldText(request->link);
 
     const ImageSettings& images = settings_.images;
-    imageView_.setUniformPalette(request->palette == kPaletteUniform);
-    imageView_.setSize(request->size);
-    imageView_.setSharpen(request->sharpen);
-    imageView_.setResample(request->resample);
-    imageView_.setEyedrop(request->eyedrop != 0);
-    imageView_.setBackground(request->background);
+    applyImageSettings(imageView_, *request);
     showImageView();
 
     // A transition still running for the previous image ends here.
     stopTransition();
-    imageView_.setImage(std::move(request->image), request->alignment, request->prepared != 0);
-
-    const CaptionSettings& captions = settings_.captions;
-    if (request->notice != 0)
-        imageView_.drawCaption(request->wideCaption, captionFont_, kNoticeCaptionLocation,
-                               RGB(255, 255, 255), RGB(0, 0, 0));
-    else if (captions.location != 0 && !request->wideCaption.empty())
-        imageView_.drawCaption(request->wideCaption, captionFont_, captions.location,
-                               captions.colour, captions.shadowColour);
-    else if (captions.location != 0)
-        imageView_.drawCaption(fieldText(request->caption), captionFont_, captions.location,
-                               captions.colour, captions.shadowColour);
+    composeWithCaption(imageView_, *request);
 
     if (request->hasEffect) {
         pacing_ = transitionPacing(request->effect, images.transitionPriority, preview());
@@ -264,6 +265,85 @@ void SlideShowWnd::showImage(std::unique_ptr<ShowImageRequest> request) {
     ::UpdateWindow(imageView_.hwnd());
     refreshMirrors();
     ::SetEvent(effectEvent_);
+}
+
+void SlideShowWnd::applyImageSettings(ImageView& view, const ShowImageRequest& request) {
+    view.setUniformPalette(request.palette == kPaletteUniform);
+    view.setSize(request.size);
+    view.setSharpen(request.sharpen);
+    view.setResample(request.resample);
+    view.setEyedrop(request.eyedrop != 0);
+    view.setBackground(request.background);
+}
+
+void SlideShowWnd::composeWithCaption(ImageView& view, ShowImageRequest& request) {
+    view.setImage(std::move(request.image), request.alignment, request.prepared != 0);
+    const CaptionSettings& captions = settings_.captions;
+    if (request.notice != 0)
+        view.drawCaption(request.wideCaption, captionFont_, kNoticeCaptionLocation,
+                         RGB(255, 255, 255), RGB(0, 0, 0));
+    else if (captions.location != 0 && !request.wideCaption.empty())
+        view.drawCaption(request.wideCaption, captionFont_, captions.location, captions.colour,
+                         captions.shadowColour);
+    else if (captions.location != 0)
+        view.drawCaption(fieldText(request.caption), captionFont_, captions.location,
+                         captions.colour, captions.shadowColour);
+}
+
+void SlideShowWnd::showSideImage(size_t pane, std::unique_ptr<ShowImageRequest> request) {
+    ImageView* view = sidePaneView(pane);
+    if (!request || view == nullptr || !*view) {
+        notePaneArrived(pane, clockMs()); // nothing will arrive: the pane moves on
+        return;
+    }
+    SidePane& side = *sides_[pane - 1];
+    applyImageSettings(*view, *request);
+    ::ShowWindow(view->hwnd(), SW_SHOW);
+    stopSideTransition(pane);
+    composeWithCaption(*view, *request);
+    if (request->hasEffect) {
+        side.pacing =
+            transitionPacing(request->effect, settings_.images.transitionPriority, preview());
+        view->beginTransition(request->effect.type, side.pacing.blockSize);
+        side.timerRunning = ::SetTimer(hwnd(), kSideTransitionTimerBase + pane,
+                                       side.pacing.timerPeriodMs, sideTimerProc) != 0;
+        if (side.timerRunning)
+            return;
+    }
+    side.pacing = TransitionPacing{};
+    view->beginTransition(kCutTransition, 1);
+    view->transitionStep(0);
+    ::UpdateWindow(view->hwnd());
+    notePaneArrived(pane, clockMs());
+}
+
+void CALLBACK SlideShowWnd::sideTimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
+    auto* self = dynamic_cast<SlideShowWnd*>(fromHandle(window));
+    if (self != nullptr && id > kSideTransitionTimerBase)
+        self->onSideTimer(id - kSideTransitionTimerBase);
+    else
+        ::KillTimer(window, id);
+}
+
+void SlideShowWnd::onSideTimer(size_t pane) {
+    ImageView* view = sidePaneView(pane);
+    if (view == nullptr) {
+        ::KillTimer(hwnd(), kSideTransitionTimerBase + pane);
+        return;
+    }
+    SidePane& side = *sides_[pane - 1];
+    if (!view->transitionSteps(side.pacing.stepsPerTick, side.pacing.stepDelayMs)) {
+        stopSideTransition(pane);
+        ::UpdateWindow(view->hwnd());
+        notePaneArrived(pane, clockMs());
+    }
+}
+
+void SlideShowWnd::stopSideTransition(size_t pane) {
+    if (pane < 1 || pane > sides_.size() || !sides_[pane - 1]->timerRunning)
+        return;
+    ::KillTimer(hwnd(), kSideTransitionTimerBase + pane);
+    sides_[pane - 1]->timerRunning = false;
 }
 
 void CALLBACK SlideShowWnd::transitionTimerProc(HWND window, UINT, UINT_PTR, DWORD) {
@@ -469,6 +549,10 @@ void SlideShowWnd::teardown() {
     audioPlayer_.close();
     // The mirrors paint from the image view: they go before it.
     mirrors_.clear();
+    for (size_t pane = 1; pane <= sides_.size(); ++pane)
+        if (hwnd() != nullptr)
+            stopSideTransition(pane);
+    sides_.clear();
     imageView_.destroy();
     videoView_.setFileName(std::string());
     videoView_.destroy();
@@ -498,7 +582,11 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_SHOW_IMAGE:
-        showImage(std::unique_ptr<ShowImageRequest>(reinterpret_cast<ShowImageRequest*>(lp)));
+        if (wp != 0)
+            showSideImage(static_cast<size_t>(wp), std::unique_ptr<ShowImageRequest>(
+                                                       reinterpret_cast<ShowImageRequest*>(lp)));
+        else
+            showImage(std::unique_ptr<ShowImageRequest>(reinterpret_cast<ShowImageRequest*>(lp)));
         return 0;
     case WM_SHOW_IMAGE_VIEW:
         showImageView();

@@ -34,6 +34,11 @@ public:
 inline constexpr UINT kImageViewId = 100;
 inline constexpr UINT kVideoViewId = 101;
 inline constexpr UINT kAnimationViewId = 102;
+// The image views of the other monitors when each shows pictures of its own:
+// this plus the pane's number (1, 2, ...).
+inline constexpr UINT kSidePaneViewIdBase = 200;
+// Their transition timers: this plus the pane's number.
+inline constexpr UINT_PTR kSideTransitionTimerBase = 0x100;
 inline constexpr UINT_PTR kTransitionTimerId = 1;
 // Polls the end of the background-audio track.
 inline constexpr UINT_PTR kAudioTimerId = 0;
@@ -48,8 +53,9 @@ public:
 
     // Show mode: a topmost pop-up over every monitor. `monitors` is the
     // Monitors setting: the show runs on the primary monitor's pane (or
-    // across all of them), the same picture shows on the other panes, or
-    // they stay black.
+    // across all of them), and the other panes show pictures of their own
+    // (image views the worker posts to with the pane's number), the same
+    // picture as the primary, or stay black.
     bool createFullScreen(int32_t monitors = 0);
     // Preview mode: a child filling parent's client area (sets the preview flag).
     bool createPreview(HWND parent);
@@ -78,6 +84,10 @@ public:
     // the span of all monitors, or (in preview) the whole client area.
     RECT viewRect() const;
     size_t mirrorCount() const { return mirrors_.size(); }
+    // The image views of the other monitors' own pictures (none unless each
+    // monitor shows pictures of its own).
+    size_t sidePaneCount() const { return sides_.size(); }
+    ImageView* sidePaneView(size_t pane);
 
 protected:
     LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -87,6 +97,16 @@ private:
     void createMirrors();
     // The other monitors' copies of the picture follow the image view.
     void refreshMirrors();
+    // A picture for another monitor's own image view: composed, captioned
+    // and brought on with its own transition; its arrival is noted for the
+    // worker (notePaneArrived).
+    void showSideImage(size_t pane, std::unique_ptr<ShowImageRequest> request);
+    static void CALLBACK sideTimerProc(HWND window, UINT msg, UINT_PTR id, DWORD time);
+    void onSideTimer(size_t pane);
+    void stopSideTransition(size_t pane);
+    // The request's Images settings, then its picture and caption, in a view.
+    void applyImageSettings(ImageView& view, const ShowImageRequest& request);
+    void composeWithCaption(ImageView& view, ShowImageRequest& request);
     bool createImageView();
     void showImage(std::unique_ptr<ShowImageRequest> request);
     void showImageView();
@@ -140,4 +160,12 @@ private:
     RECT viewRect_{};
     std::vector<RECT> mirrorRects_;
     std::vector<std::unique_ptr<MirrorPane>> mirrors_;
+    // Another monitor's own pictures: its view and its transition.
+    struct SidePane {
+        ImageView view;
+        TransitionPacing pacing;
+        bool timerRunning = false;
+    };
+    std::vector<RECT> sideRects_;
+    std::vector<std::unique_ptr<SidePane>> sides_;
 };

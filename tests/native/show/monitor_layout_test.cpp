@@ -186,4 +186,64 @@ TEST(PaneDealing, NoItemOnTwoPanesAtOnce) {
     EXPECT_EQ(panes.item(1), -1);
 }
 
+TEST(PaneDealing, AnItemComingOnOnePaneIsKeptOffTheOthers) {
+    PaneOccupancy panes(2);
+    panes.shown(0, 3);
+    panes.reserve(0, 4); // prepared for the first pane, not on screen yet
+    EXPECT_FALSE(panes.mayShow(3, 1));
+    EXPECT_FALSE(panes.mayShow(4, 1));
+    EXPECT_TRUE(panes.mayShow(4, 0));
+    panes.shown(0, 4); // it arrived; 3 has left the screen
+    EXPECT_TRUE(panes.mayShow(3, 1));
+    EXPECT_FALSE(panes.mayShow(4, 1));
+}
+
+TEST(PaneDealing, SidePanesArePreparedOneAtATimeAndPostedWhenDue) {
+    // Three panes (the first keeps the show's own pace), a 6 s hold.
+    PaneDealer dealer(3, 6000);
+    EXPECT_EQ(dealer.paneToPrepare(), 0u); // nothing before the first item
+    dealer.start(1000);
+    EXPECT_EQ(dealer.dueAt(1), 3000u);
+    EXPECT_EQ(dealer.dueAt(2), 5000u);
+    dealer.shown(0, 5);
+    EXPECT_EQ(dealer.paneToPrepare(), 1u);
+    EXPECT_FALSE(dealer.mayShow(5, 1));
+    dealer.prepared(1, 7);
+    EXPECT_EQ(dealer.paneToPrepare(), 0u); // one prepared picture at a time
+    EXPECT_FALSE(dealer.mayShow(7, 0));    // coming on pane 1
+    EXPECT_FALSE(dealer.mayShow(7, 2));
+    EXPECT_EQ(dealer.nextDueAt(), 3000u);
+    EXPECT_EQ(dealer.dueToPost(2999), 0u);
+    EXPECT_EQ(dealer.dueToPost(3000), 1u);
+    dealer.posted(1);
+    EXPECT_TRUE(dealer.arriving(1));
+    EXPECT_EQ(dealer.occupancy().item(1), 7);
+    EXPECT_EQ(dealer.paneToPrepare(), 2u);
+    dealer.prepared(2, 8);
+    dealer.posted(2);
+    EXPECT_EQ(dealer.paneToPrepare(), 0u); // both pictures still arriving
+    EXPECT_EQ(dealer.nextDueAt(), PaneDealer::kNever);
+    // The hold counts from the end of the transition.
+    dealer.arrived(1, 3400);
+    EXPECT_FALSE(dealer.arriving(1));
+    EXPECT_EQ(dealer.dueAt(1), 9400u);
+    EXPECT_EQ(dealer.paneToPrepare(), 1u);
+    // Nothing to show (only videos, or every item elsewhere): asked again a
+    // hold later, not at once.
+    dealer.nothingFor(1, 4000);
+    EXPECT_EQ(dealer.dueAt(1), 10000u);
+    EXPECT_EQ(dealer.nextDueAt(), 10000u);
+    // A second start changes nothing.
+    dealer.start(50000);
+    EXPECT_EQ(dealer.dueAt(1), 10000u);
+}
+
+TEST(PaneDealing, NoSidePanesNothingToDeal) {
+    PaneDealer dealer(1, 6000);
+    dealer.start(0);
+    EXPECT_FALSE(dealer.started());
+    EXPECT_EQ(dealer.paneToPrepare(), 0u);
+    EXPECT_EQ(dealer.nextDueAt(), PaneDealer::kNever);
+}
+
 } // namespace

@@ -191,6 +191,34 @@ TEST(ShowSequencer, SequentialPositionIsTheItemOnScreen) {
     EXPECT_EQ(seq.state(), ShowState::WaitEffect);
 }
 
+TEST(ShowSequencer, DealsTheOneSequenceToOtherMonitors) {
+    // Sequential: the primary's items and the other monitors' come in turn.
+    {
+        LcgRandom random;
+        ShowSequencer seq(config(ShowOrder::Sequential), {}, 0, random);
+        EXPECT_EQ(seq.dealItem(), -1); // before the count is known
+        std::vector<int32_t> order;
+        for (int i = 0; i < 6; ++i) {
+            order.push_back(drive(seq, images(5), i == 0 ? 4 : 3).shown.at(0));
+            order.push_back(seq.dealItem());
+        }
+        EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1}));
+    }
+    // Random: every round of the shared bag holds each item once.
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+        LcgRandom random(seed);
+        ShowSequencer seq(config(ShowOrder::Random), {}, 0, random);
+        drive(seq, images(6), 3); // into the main sequence, count known
+        for (int round = 0; round < 4; ++round) {
+            std::set<int32_t> dealt;
+            for (int i = 0; i < 6; ++i) {
+                dealt.insert(seq.dealItem());
+            }
+            EXPECT_EQ(dealt.size(), 6u) << "seed " << seed << " round " << round;
+        }
+    }
+}
+
 // Passes the opening phase without an opening item.
 void skipOpening(ShowSequencer& seq) {
     ASSERT_EQ(seq.next().kind, K::PlayOpening);

@@ -3,7 +3,10 @@
 # each Monitors choice, the engine runs in Show mode on a display of several
 # monitors of its own (wine-env.sh with KESTREL_HEADS), a screenshot shows
 # what every monitor shows (no desktop anywhere; the picture where the choice
-# puts it), and mouse moves over the last monitor end the show.
+# puts it), and mouse moves over the last monitor end the show. With "each
+# its own pictures" screenshots over some seconds show a picture on every
+# monitor, never the same one on two at once, every monitor changing, and the
+# monitors changing at different moments.
 #   run-monitors-test.sh WINE_ENV STATE_DIR KESTREL_SCR KESTREL_PACK
 # KESTREL_PACK is the native kestrel-pack, or the .exe (run under Wine).
 # MONITOR_CASES=REGEX runs only the cases whose name matches.
@@ -11,17 +14,32 @@ set -uo pipefail
 env="$1"; state="$2"; engine="$3"; pack="$4"
 mkdir -p "$state"
 state="$(cd "$state" && pwd)"
+pack="$(cd "$(dirname "$pack")" && pwd)/$(basename "$pack")"
 work="$state/monitors"
 rm -rf "$work"; mkdir -p "$work/pics" "$work/saver"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Four pictures of one colour each, 4:3.
-colours=("255,0,0" "0,255,0" "0,0,255" "255,255,0")
+# Four pictures of one colour each, 4:3; two more for the store of the "each"
+# cases (a 3 s delay, cuts only, so that a screenshot never catches a
+# transition).
+colours=("255,0,0" "0,255,0" "0,0,255" "255,255,0" "0,255,255" "255,0,255")
 for c in red lime blue yellow; do convert -size 64x48 "xc:$c" "$work/pics/$c.bmp"; done
+mkdir -p "$work/each-pics" "$work/each"
+for c in red lime blue yellow cyan magenta; do
+  convert -size 64x48 "xc:$c" "$work/each-pics/$c.bmp"
+done
+cat >"$work/each-pics/show.json" <<JSON
+{"title": "Monitors", "publisher": "Kestrel",
+ "defaults": {"display": {"delay": 3}, "captions": {"location": 0}},
+ "effects": [{"type": 0, "name": "Cut"}],
+ "items": [{"image": "red.bmp"}, {"image": "lime.bmp"}, {"image": "blue.bmp"},
+           {"image": "yellow.bmp"}, {"image": "cyan.bmp"}, {"image": "magenta.bmp"}]}
+JSON
 # The desktop: grey on every head before the show starts.
 convert -size 16x16 "xc:#808080" "$work/desktop.png"
 cp "$engine" "$work/saver/kestrel.scr"
+cp "$engine" "$work/each/kestrel.scr"
 
 WINE="${KESTREL_WINE:-/usr/lib/wine/wine64}"
 px() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
@@ -30,12 +48,77 @@ isPicture() {
   return 1
 }
 
+# "Each its own pictures": screenshots for 16 s; at every one each monitor's
+# centre shows a picture and no two show the same one; every monitor changes
+# at least three times and never keeps a picture for more than 5 s between
+# two changes (the hold is 3.1 s); the monitors do not change between the
+# same two screenshots (their changes are staggered over the hold) more than
+# once.
+checkEach() {
+  local heads="$1" name="$2" k shots=() stamps=()
+  local end=$(($(date +%s) + 16))
+  k=0
+  while [ "$(date +%s)" -lt "$end" ]; do
+    import -window root "$work/$name-each-$k.png"
+    shots+=("$work/$name-each-$k.png")
+    stamps+=("$(date +%s.%N | cut -c1-14)")
+    k=$((k + 1))
+  done
+  local prev=() changes=() last=() together=0 i j head x0 line
+  for head in $heads; do changes+=(0); last+=(""); done
+  for k in "${!shots[@]}"; do
+    local now=() changed=0
+    x0=0
+    for head in $heads; do
+      local w=${head%x*} h=${head#*x}
+      now+=("$(px "${shots[$k]}" $((x0 + w / 2)) $((h / 2)))")
+      x0=$((x0 + w))
+    done
+    line="${now[*]}"
+    for i in "${!now[@]}"; do
+      isPicture "${now[$i]}" || fail "$name: screenshot $k: monitor $i shows ${now[$i]}, no picture"
+      for j in "${!now[@]}"; do
+        [ "$j" -gt "$i" ] && [ "${now[$i]}" = "${now[$j]}" ] &&
+          fail "$name: screenshot $k: monitors $i and $j show the same picture (${now[$i]})"
+      done
+      if [ "$k" -gt 0 ] && [ "${now[$i]}" != "${prev[$i]}" ]; then
+        changes[$i]=$((changes[$i] + 1))
+        changed=$((changed + 1))
+        if [ -n "${last[$i]}" ] && awk "BEGIN { exit !(${stamps[$k]} - ${last[$i]} > 5) }"; then
+          fail "$name: monitor $i kept a picture from ${last[$i]} to ${stamps[$k]}"
+        fi
+        last[$i]=${stamps[$k]}
+      fi
+    done
+    [ "$changed" -gt 1 ] && together=$((together + 1))
+    prev=("${now[@]}")
+    echo "  $name: screenshot $k at ${stamps[$k]}: $line" >>"$work/$name-each.log"
+  done
+  [ "${#shots[@]}" -ge 16 ] || fail "$name: only ${#shots[@]} screenshots in 16 s"
+  for i in "${!changes[@]}"; do
+    [ "${changes[$i]}" -ge 3 ] || fail "$name: monitor $i changed ${changes[$i]} times in 16 s"
+  done
+  [ "$together" -le 1 ] ||
+    fail "$name: the monitors changed at the same moment $together times (not staggered)"
+  echo "$name: ${#shots[@]} screenshots, changes per monitor ${changes[*]}, at once $together"
+}
+
 # heads: "WxH WxH ..." side by side, tops at 0.
 runCase() {
   local heads="$1" mode="$2" name="$3"
   [[ "$name" =~ ${MONITOR_CASES:-.} ]] || return 0
   KESTREL_HEADS="$heads" "$env" start "$state/x" >/dev/null || { fail "$name: display"; return; }
   export WINEPREFIX="$state/x/prefix" DISPLAY=":$(cat "$state/x/display")" WINEDEBUG=-all
+  local saver="$work/saver"
+  [ "$mode" = 0 ] && saver="$work/each"
+  if [ ! -f "$work/each/kestrel.ibx" ]; then
+    if [[ "$pack" == *.exe ]]; then
+      (cd "$work/each-pics" && "$WINE" "$pack" build show.json \
+        -o "$(winepath -w "$work/each/kestrel.ibx")" >/dev/null 2>&1)
+    else
+      (cd "$work/each-pics" && "$pack" build show.json -o "$work/each/kestrel.ibx" >/dev/null 2>&1)
+    fi
+  fi
   if [ ! -f "$work/saver/kestrel.ibx" ]; then
     if [[ "$pack" == *.exe ]]; then
       "$WINE" "$pack" build --quick "$(winepath -w "$work/pics")" --title Monitors \
@@ -51,7 +134,7 @@ runCase() {
     fail "$name: the desktop is not grey"
   "$WINE" reg add 'HKCU\Software\Kestrel\Monitors\Options' /v Monitors /t REG_DWORD \
     /d "$mode" /f >/dev/null 2>&1
-  "$WINE" "$work/saver/kestrel.scr" /s >/dev/null 2>&1 &
+  "$WINE" "$saver/kestrel.scr" /s >/dev/null 2>&1 &
   local pid=$!
   sleep 6
   local shot="$work/$name.png"
@@ -79,7 +162,10 @@ runCase() {
   xwininfo -root -tree | grep '"kestrel.scr"' | grep -q " ${total}x${maxh}+0+0 " ||
     fail "$name: no show window over all monitors (${total}x${maxh})"
   case "$mode" in
-  0 | 2) # a picture on every monitor; the same one when mirrored
+  0) # a picture of its own on every monitor, over time
+    checkEach "$heads" "$name"
+    ;;
+  2) # the same picture on every monitor
     for i in "${!centres[@]}"; do
       isPicture "${centres[$i]}" || fail "$name: monitor $i shows ${centres[$i]}, no picture"
     done
@@ -126,6 +212,7 @@ for mode in 0 1 2 3; do
   runCase "1280x720 1024x768" "$mode" "two-heads-mode$mode"
   runCase "1280x720 768x1024" "$mode" "portrait-mode$mode"
 done
+runCase "1024x768 800x600 640x480" 0 "three-heads-mode0"
 runCase "1024x768 800x600 640x480" 2 "three-heads-mode2"
 runCase "1024x768 800x600 640x480" 3 "three-heads-mode3"
 

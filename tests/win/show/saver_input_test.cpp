@@ -1,9 +1,12 @@
 // Input that ends the show, and the password asked on close.
+#include "engine/show/dpi_context_win.h"
 #include "engine/show/password_win.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "tests/win/show/show_util.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace showtest;
 
@@ -277,6 +280,50 @@ TEST_F(PasswordTest, AfterAcceptanceInputNoLongerCloses) {
     ::SendMessageA(second.window.hwnd(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(::IsWindow(second.window.hwnd()));
     EXPECT_EQ(verifier->calls, 1);
+}
+
+// The show's windows are per-monitor aware where the system has that, and a
+// worker thread that takes the show window's awareness measures them in their
+// own pixels.
+TEST(ShowDpi, ShowWindowsArePerMonitorAwareAndTheWorkerMeasuresAsTheyDo) {
+    using Context = HANDLE;
+    HMODULE user32 = ::GetModuleHandleA("user32.dll");
+    const auto proc = [user32](const char* name) {
+        return reinterpret_cast<void*>(::GetProcAddress(user32, name));
+    };
+    const auto windowContext =
+        reinterpret_cast<Context(WINAPI*)(HWND)>(proc("GetWindowDpiAwarenessContext"));
+    const auto threadContext =
+        reinterpret_cast<Context(WINAPI*)()>(proc("GetThreadDpiAwarenessContext"));
+    const auto setThreadContext =
+        reinterpret_cast<Context(WINAPI*)(Context)>(proc("SetThreadDpiAwarenessContext"));
+    const auto awareness =
+        reinterpret_cast<int(WINAPI*)(Context)>(proc("GetAwarenessFromDpiAwarenessContext"));
+    if (windowContext == nullptr || threadContext == nullptr || setThreadContext == nullptr ||
+        awareness == nullptr)
+        GTEST_SKIP() << "no per-monitor DPI awareness on this system";
+    constexpr int kPerMonitorAware = 2;
+    const Context before = threadContext();
+    const Context systemAware = reinterpret_cast<Context>(static_cast<INT_PTR>(-2));
+    // The program's thread is system aware, as the engine's manifest says.
+    setThreadContext(systemAware);
+    ASSERT_TRUE(usePerMonitorDpiOnThisThread());
+    HWND window = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                    nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(awareness(windowContext(window)), kPerMonitorAware);
+    int workerAwareness = -1, unmatchedAwareness = -1;
+    std::thread([&] {
+        // A thread of a system-aware program, as the worker's is.
+        setThreadContext(systemAware);
+        unmatchedAwareness = awareness(threadContext());
+        matchThreadDpiToWindow(window);
+        workerAwareness = awareness(threadContext());
+    }).join();
+    EXPECT_NE(unmatchedAwareness, kPerMonitorAware);
+    EXPECT_EQ(workerAwareness, kPerMonitorAware);
+    ::DestroyWindow(window);
+    setThreadContext(before);
 }
 
 } // namespace
