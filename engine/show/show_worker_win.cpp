@@ -524,10 +524,15 @@ std::optional<bool> ShowWorker::prepareSideFolderPicture(HANDLE stop, HWND windo
 }
 
 std::unique_ptr<Image> ShowWorker::readFolderPicture(size_t index, const ComposeParams& params,
-                                                     HANDLE stop, std::u16string& caption) {
+                                                     HANDLE stop, std::u16string& caption,
+                                                     int32_t readStage) {
     const FoundPictures& found = folders_->scan.found();
     std::vector<uint8_t> data;
     if (!readFileWide(found.path(index), data, kLargestPictureFile))
+        return nullptr;
+    if (readStage >= 0)
+        notify(readStage, PrepareStage::Read, stop);
+    if (stopRequested(stop))
         return nullptr;
     if (folders_->caption == static_cast<int32_t>(FolderCaption::AuthorText) &&
         !folders_->authorTextRead) {
@@ -693,7 +698,7 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
     const ComposeParams params = viewParams(window, settings_.images);
     std::u16string caption;
     std::unique_ptr<Image> image =
-        readFolderPicture(static_cast<size_t>(index), params, stop, caption);
+        readFolderPicture(static_cast<size_t>(index), params, stop, caption, action.index);
     if (!image) {
         if (stopRequested(stop))
             return std::nullopt;
@@ -701,9 +706,6 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
         folders_->watch.passedOver(static_cast<size_t>(index));
         return ItemOutcome::Skipped;
     }
-    notify(action.index, PrepareStage::Read, stop);
-    if (stopRequested(stop))
-        return std::nullopt;
     auto request = preparedRequest(action.index, std::move(image), params, stop);
     if (!request)
         return std::nullopt;
