@@ -6,7 +6,9 @@
 # puts it), and mouse moves over the last monitor end the show. With "each
 # its own pictures" screenshots over some seconds show a picture on every
 # monitor, never the same one on two at once, every monitor changing, and the
-# monitors changing at different moments.
+# monitors changing at different moments; the same for a store of the user's
+# folders (a tree of pictures, random and sequential order) and for a folder
+# store whose folder is gone (its own items are dealt then).
 #   run-monitors-test.sh WINE_ENV STATE_DIR KESTREL_SCR KESTREL_PACK
 # KESTREL_PACK is the native kestrel-pack, or the .exe (run under Wine).
 # MONITOR_CASES=REGEX runs only the cases whose name matches.
@@ -49,6 +51,11 @@ convert -size 64x48 xc:magenta "$work/tree/sub/deeper/magenta.png"
 convert -size 64x48 xc:orange "$work/tree/sub/deeper/orange.bmp"
 convert -size 64x48 xc:white "$work/folders-pics/white.bmp"
 cp "$engine" "$work/folders/kestrel.scr"
+# A folder store whose folder is gone: its own six items are dealt instead.
+mkdir -p "$work/fallback"
+sed 's|"items"|"userFolders": {"folders": ["C:\\\\no such folder"]},\n "items"|' \
+  "$work/each-pics/show.json" >"$work/each-pics/fallback.json"
+cp "$engine" "$work/fallback/kestrel.scr"
 # The desktop: grey on every head before the show starts.
 convert -size 16x16 "xc:#808080" "$work/desktop.png"
 cp "$engine" "$work/saver/kestrel.scr"
@@ -124,6 +131,23 @@ runCase() {
   export WINEPREFIX="$state/x/prefix" DISPLAY=":$(cat "$state/x/display")" WINEDEBUG=-all
   local saver="$work/saver" order="${mode#*-}"
   [ "$mode" = 0 ] && saver="$work/each"
+  # The store's own order unless a case below asks for one.
+  "$WINE" reg delete 'HKCU\Software\Kestrel\Monitors\Options' /v Order /f >/dev/null 2>&1
+  # 0-fallback: "each its own pictures" with the folder store whose folder is
+  # gone.
+  if [ "$mode" = 0-fallback ]; then
+    saver="$work/fallback"
+    mode=0
+    if [ ! -f "$work/fallback/kestrel.ibx" ]; then
+      if [[ "$pack" == *.exe ]]; then
+        (cd "$work/each-pics" && "$WINE" "$pack" build fallback.json \
+          -o "$(winepath -w "$work/fallback/kestrel.ibx")" >/dev/null 2>&1)
+      else
+        (cd "$work/each-pics" && "$pack" build fallback.json -o "$work/fallback/kestrel.ibx" \
+          >/dev/null 2>&1)
+      fi
+    fi
+  fi
   # 0-random, 0-sequential: "each its own pictures" with the folder store.
   if [ "$mode" != "${mode%-*}" ]; then
     saver="$work/folders"
@@ -253,6 +277,7 @@ done
 runCase "1024x768 800x600 640x480" 0 "three-heads-mode0"
 runCase "1280x720 1024x768" 0-random "two-heads-folders"
 runCase "1024x768 800x600 640x480" 0-sequential "three-heads-folders"
+runCase "1280x720 1024x768" 0-fallback "two-heads-folders-gone"
 runCase "1024x768 800x600 640x480" 2 "three-heads-mode2"
 runCase "1024x768 800x600 640x480" 3 "three-heads-mode3"
 
