@@ -7,7 +7,6 @@
 #include "engine/dialog/settings_dialog.h"
 #include "engine/show/audio_worker_win.h"
 #include "engine/show/dpi_context_win.h"
-#include "engine/show/monitor_layout.h"
 #include "engine/show/password_win.h"
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
@@ -218,12 +217,7 @@ bool SaverApp::runShow() {
     // The show's windows draw in every monitor's own pixels.
     usePerMonitorDpiOnThisThread();
     showWindow_ = std::make_unique<SlideShowWnd>(content_.settings, content_.content);
-    // A show of the user's folders is not dealt out to the monitors: with
-    // "each its own pictures" the others show the primary's picture.
-    int32_t monitors = content_.settings.monitors;
-    if (content_.hasFolderSource && monitorModeFromValue(monitors) == MonitorMode::Each)
-        monitors = static_cast<int32_t>(MonitorMode::Same);
-    if (!showWindow_->createFullScreen(monitors))
+    if (!showWindow_->createFullScreen(content_.settings.monitors))
         return false;
     if (!checkRequiredPlayers(showWindow_->hwnd(), false))
         startShowWindow();

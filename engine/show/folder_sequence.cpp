@@ -115,6 +115,15 @@ int64_t FolderSequence::next(const FoundPictures& found) {
     return order_ == Order::Random ? nextRandom(count) : nextSequential(found, count, finished);
 }
 
+int64_t FolderSequence::deal(const FoundPictures& found) {
+    const int64_t last = last_, avoid = avoid_, shownBefore = shownBefore_;
+    const int64_t dealt = next(found);
+    last_ = last;
+    avoid_ = avoid;
+    shownBefore_ = shownBefore;
+    return dealt;
+}
+
 FolderPosition FolderSequence::position(const FoundPictures& found) const {
     if (last_ == kNone)
         return {};

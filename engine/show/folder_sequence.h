@@ -41,6 +41,11 @@ public:
     // there is none yet (nothing found, or, in sequential order, the scan has
     // not yet reached the next picture).
     int64_t next(const FoundPictures& found);
+    // The next picture of the same order for another monitor: random order
+    // draws from the same round (a picture dealt is used up for the round),
+    // sequential order goes on from the last picture dealt. The position to
+    // save stays the one of the picture last returned by next.
+    int64_t deal(const FoundPictures& found);
 
     // The picture last returned by next could not be shown (unreadable,
     // damaged): a new round may then begin with anything but the picture

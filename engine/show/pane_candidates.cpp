@@ -1,15 +1,21 @@
 #include "engine/show/pane_candidates.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int32_t kMostDraws = 64;
 } // namespace
 
 PaneCandidates::PaneCandidates(ShowSequencer& sequence, const PaneDealer& dealer, size_t pane)
-    : sequence_(sequence), dealer_(dealer), pane_(pane),
+    : PaneCandidates([&sequence] { return sequence.dealItem(); }, sequence.itemCount(), dealer,
+                     pane) {}
+
+PaneCandidates::PaneCandidates(std::function<int32_t()> deal, int32_t itemCount,
+                               const PaneDealer& dealer, size_t pane)
+    : deal_(std::move(deal)), itemCount_(itemCount), dealer_(dealer), pane_(pane),
       own_(pane < dealer.paneCount() ? dealer.occupancy().item(pane) : -1),
-      maxTries_(std::min(2 * std::max(sequence.itemCount(), 0), kMostDraws)) {}
+      maxTries_(std::min(2 * std::max(itemCount, 0), kMostDraws)) {}
 
 int32_t PaneCandidates::next() {
     if (pane_ >= dealer_.paneCount()) {
@@ -17,11 +23,11 @@ int32_t PaneCandidates::next() {
     }
     while (tries_ < maxTries_) {
         ++tries_;
-        const int32_t index = sequence_.dealItem();
+        const int32_t index = deal_();
         if (index < 0) {
             break;
         }
-        if (index == own_ && sequence_.itemCount() > 1) {
+        if (index == own_ && itemCount_ > 1) {
             ownSeen_ = true;
             continue;
         }

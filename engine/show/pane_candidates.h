@@ -7,6 +7,7 @@
 // over when it is no still picture or cannot be read.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "engine/show/monitor_layout.h"
 #include "engine/show/sequencing.h"
@@ -14,13 +15,18 @@
 class PaneCandidates {
 public:
     PaneCandidates(ShowSequencer& sequence, const PaneDealer& dealer, size_t pane);
+    // Any other sequence of `itemCount` items (a folder show's found
+    // pictures): `deal` gives its next item for another pane, -1 for none.
+    PaneCandidates(std::function<int32_t()> deal, int32_t itemCount, const PaneDealer& dealer,
+                   size_t pane);
     // The next item to try; -1 when there is none left. Two rounds' worth of
     // draws hold a whole round of the random order, so a free item comes up
     // when there is one.
     int32_t next();
 
 private:
-    ShowSequencer& sequence_;
+    std::function<int32_t()> deal_;
+    int32_t itemCount_;
     const PaneDealer& dealer_;
     size_t pane_;
     int32_t own_;

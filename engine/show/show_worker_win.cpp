@@ -372,16 +372,28 @@ DWORD ShowWorker::waitServing(HANDLE stop, HANDLE event, DWORD timeoutMs, HWND w
 }
 
 void ShowWorker::setUpSidePanes(HWND window) {
-    if (sidePanesChecked_ || folders_ || sequencer_.phase() != ShowPhase::Main ||
-        sequencer_.itemCount() <= 0)
+    if (sidePanesChecked_ || sequencer_.phase() != ShowPhase::Main || sequencer_.itemCount() <= 0)
         return;
-    sidePanesChecked_ = true;
+    // A folder show deals its found pictures once the walk has found one for
+    // every monitor (or has ended); its notice stays on the primary.
+    const bool folderPictures = folders_ && folders_->source == FolderShowSource::Folders;
+    int32_t items = sequencer_.itemCount();
+    if (folders_ && folders_->source == FolderShowSource::Notice)
+        return;
     size_t views = 0;
     while (views + 1 < kMaxShowPanes &&
            ::GetDlgItem(window, static_cast<int>(kSidePaneViewIdBase + views + 1)) != nullptr)
         ++views;
+    if (folderPictures) {
+        bool walkEnded = false;
+        const size_t found = folders_->scan.found().snapshot(walkEnded);
+        if (!walkEnded && found < views + 1)
+            return;
+        items = static_cast<int32_t>(std::min<size_t>(found, INT32_MAX));
+    }
+    sidePanesChecked_ = true;
     // With fewer items than monitors the last monitors stay black.
-    const size_t panes = activePaneCount(views + 1, sequencer_.itemCount());
+    const size_t panes = activePaneCount(views + 1, items);
     if (panes < 2)
         return;
     dealer_ = std::make_unique<PaneDealer>(
@@ -425,9 +437,21 @@ void ShowWorker::serveSidePanes(HANDLE stop, HWND window) {
 void ShowWorker::prepareSidePicture(HANDLE stop, HWND window, size_t pane) {
     // Videos, animations and unreadable items are passed over: videos and
     // animations play on the primary monitor only.
-    PaneCandidates candidates(sequencer_, *dealer_, pane);
+    const bool folderPictures = folders_ && folders_->source == FolderShowSource::Folders;
+    PaneCandidates candidates =
+        folderPictures
+            ? PaneCandidates(
+                  [this] {
+                      const int64_t index = folders_->sequence.deal(folders_->scan.found());
+                      return index >= 0 && index <= INT32_MAX ? static_cast<int32_t>(index) : -1;
+                  },
+                  static_cast<int32_t>(std::min<size_t>(folders_->scan.found().count(), INT32_MAX)),
+                  *dealer_, pane)
+            : PaneCandidates(sequencer_, *dealer_, pane);
     for (int32_t index = candidates.next(); index >= 0; index = candidates.next()) {
-        const std::optional<bool> done = prepareSideItem(stop, window, pane, index);
+        const std::optional<bool> done = folderPictures
+                                             ? prepareSideFolderPicture(stop, window, pane, index)
+                                             : prepareSideItem(stop, window, pane, index);
         if (!done || *done)
             return;
     }
@@ -467,6 +491,68 @@ std::optional<bool> ShowWorker::prepareSideItem(HANDLE stop, HWND window, size_t
     sidePrepared_ = std::move(request);
     dealer_->prepared(pane, index);
     return true;
+}
+
+std::optional<bool> ShowWorker::prepareSideFolderPicture(HANDLE stop, HWND window, size_t pane,
+                                                         int32_t index) {
+    if (stopRequested(stop))
+        return std::nullopt;
+    const ComposeParams params =
+        viewParams(window, settings_.images, kSidePaneViewIdBase + static_cast<UINT>(pane));
+    std::u16string caption;
+    std::unique_ptr<Image> image =
+        readFolderPicture(static_cast<size_t>(index), params, stop, caption);
+    if (stopRequested(stop))
+        return std::nullopt;
+    if (!image)
+        return false;
+    prepareImage(*image, params);
+    if (stopRequested(stop))
+        return std::nullopt;
+    auto request = newRequest(settings_.images);
+    request->image = std::move(image);
+    request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
+    if (const TransitionEffect* effect = sequencer_.drawEffect()) {
+        request->effect = *effect;
+        request->hasEffect = 1;
+    }
+    copyField(request->caption, captionText(""));
+    request->wideCaption = std::move(caption);
+    sidePrepared_ = std::move(request);
+    dealer_->prepared(pane, index);
+    return true;
+}
+
+std::unique_ptr<Image> ShowWorker::readFolderPicture(size_t index, const ComposeParams& params,
+                                                     HANDLE stop, std::u16string& caption,
+                                                     int32_t readStage) {
+    const FoundPictures& found = folders_->scan.found();
+    std::vector<uint8_t> data;
+    if (!readFileWide(found.path(index), data, kLargestPictureFile))
+        return nullptr;
+    if (readStage >= 0)
+        notify(readStage, PrepareStage::Read, stop);
+    if (stopRequested(stop))
+        return nullptr;
+    if (folders_->caption == static_cast<int32_t>(FolderCaption::AuthorText) &&
+        !folders_->authorTextRead) {
+        folders_->authorTextRead = true;
+        ItemInfo info{};
+        if (readItemInfo(store_, 0, info))
+            folders_->authorText = wideFromWindows1252(fieldText(info.caption));
+    }
+    caption = folderCaptionText(folders_->caption, found, index, data, folders_->authorText);
+    // A photo is stored as the camera was held; EXIF says how to turn it.
+    const int orientation = detectImageFormat(data.data(), data.size()) == kFormatJpeg
+                                ? jpegExifOrientation(data.data(), data.size())
+                                : 1;
+    ComposeParams decodeParams = params;
+    if (orientation >= 5)
+        std::swap(decodeParams.viewWidth, decodeParams.viewHeight);
+    std::unique_ptr<Image> image = decode(data, decodeParams, stop, true);
+    if (!image || !orientImage(*image, orientation))
+        return nullptr;
+    return image;
 }
 
 OpeningOutcome ShowWorker::playOpening(HANDLE stop, HWND window, uint32_t& holdMs) {
@@ -600,35 +686,20 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
     const int64_t index = folders_->sequence.next(found);
     if (index == FolderSequence::kNone)
         return ItemOutcome::Skipped; // nothing found yet: asked again next step
-    std::vector<uint8_t> data;
-    if (!readFileWide(found.path(static_cast<size_t>(index)), data, kLargestPictureFile)) {
-        folders_->sequence.passedOver();
-        folders_->watch.passedOver(static_cast<size_t>(index));
+    // A picture on another monitor (or coming there) is not shown here as well.
+    const auto item = static_cast<int32_t>(std::min<int64_t>(index, INT32_MAX));
+    if (dealer_ &&
+        !primaryMayTake(*dealer_, item, primarySkips_,
+                        static_cast<int32_t>(std::min<size_t>(found.count(), INT32_MAX)))) {
+        ++primarySkips_;
         return ItemOutcome::Skipped;
     }
-    notify(action.index, PrepareStage::Read, stop);
-    if (stopRequested(stop))
-        return std::nullopt;
-    if (folders_->caption == static_cast<int32_t>(FolderCaption::AuthorText) &&
-        !folders_->authorTextRead) {
-        folders_->authorTextRead = true;
-        ItemInfo info{};
-        if (readItemInfo(store_, 0, info))
-            folders_->authorText = wideFromWindows1252(fieldText(info.caption));
-    }
-    const std::u16string caption = folderCaptionText(
-        folders_->caption, found, static_cast<size_t>(index), data, folders_->authorText);
-    // A photo is stored as the camera was held; EXIF says how to turn it.
-    const int orientation = detectImageFormat(data.data(), data.size()) == kFormatJpeg
-                                ? jpegExifOrientation(data.data(), data.size())
-                                : 1;
+    primarySkips_ = 0;
     const ComposeParams params = viewParams(window, settings_.images);
-    ComposeParams decodeParams = params;
-    if (orientation >= 5)
-        std::swap(decodeParams.viewWidth, decodeParams.viewHeight);
-    std::unique_ptr<Image> image = decode(data, decodeParams, stop, true);
-    std::vector<uint8_t>().swap(data);
-    if (!image || !orientImage(*image, orientation)) {
+    std::u16string caption;
+    std::unique_ptr<Image> image =
+        readFolderPicture(static_cast<size_t>(index), params, stop, caption, action.index);
+    if (!image) {
         if (stopRequested(stop))
             return std::nullopt;
         folders_->sequence.passedOver();
@@ -640,8 +711,10 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
         return std::nullopt;
     copyField(request->caption, captionText(""));
     request->wideCaption = caption;
+    primaryReserves(item);
     if (!postImage(stop, window, std::move(request)))
         return std::nullopt;
+    primaryShows(item);
     folders_->watch.shown();
     if (FolderPlace* place = folders_->place) {
         FolderPosition here = folders_->sequence.position(found);
@@ -675,8 +748,13 @@ bool ShowWorker::showingFolders() {
     folders_->source = source;
     if (source == FolderShowSource::Notice)
         return true;
-    // The store's own show, from the item an older engine would show next.
+    // The store's own show, from the item an older engine would show next;
+    // its items are dealt to the monitors as any store's are.
     sequencer_.recount(onScreen_);
+    dealer_.reset();
+    sidePrepared_.reset();
+    sidePanesChecked_ = false;
+    primarySkips_ = 0;
     return false;
 }
 

@@ -128,6 +128,14 @@ private:
     // Prepares one item for the pane: true when it is ready, false when it
     // is no still picture or cannot be read, nothing when the stop came.
     std::optional<bool> prepareSideItem(HANDLE stop, HWND window, size_t pane, int32_t index);
+    // The same for a folder show's found picture `index`.
+    std::optional<bool> prepareSideFolderPicture(HANDLE stop, HWND window, size_t pane,
+                                                 int32_t index);
+    // Reads, decodes (turned as its EXIF says) and captions found picture
+    // `index` for a view of `params`; null when it cannot be shown or the
+    // stop came. With readStage >= 0 the observer hears of the read.
+    std::unique_ptr<Image> readFolderPicture(size_t index, const ComposeParams& params, HANDLE stop,
+                                             std::u16string& caption, int32_t readStage = -1);
     // The first pane's item is on screen (or coming): the others keep off it.
     void primaryShows(int32_t index);
     void primaryReserves(int32_t index);

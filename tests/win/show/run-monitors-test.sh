@@ -6,7 +6,9 @@
 # puts it), and mouse moves over the last monitor end the show. With "each
 # its own pictures" screenshots over some seconds show a picture on every
 # monitor, never the same one on two at once, every monitor changing, and the
-# monitors changing at different moments.
+# monitors changing at different moments; the same for a store of the user's
+# folders (a tree of pictures, random and sequential order) and for a folder
+# store whose folder is gone (its own items are dealt then).
 #   run-monitors-test.sh WINE_ENV STATE_DIR KESTREL_SCR KESTREL_PACK
 # KESTREL_PACK is the native kestrel-pack, or the .exe (run under Wine).
 # MONITOR_CASES=REGEX runs only the cases whose name matches.
@@ -23,7 +25,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Four pictures of one colour each, 4:3; two more for the store of the "each"
 # cases (a 3 s delay, cuts only, so that a screenshot never catches a
 # transition).
-colours=("255,0,0" "0,255,0" "0,0,255" "255,255,0" "0,255,255" "255,0,255")
+colours=("255,0,0" "0,255,0" "0,0,255" "255,255,0" "0,255,255" "255,0,255" "255,165,0")
 for c in red lime blue yellow; do convert -size 64x48 "xc:$c" "$work/pics/$c.bmp"; done
 mkdir -p "$work/each-pics" "$work/each"
 for c in red lime blue yellow cyan magenta; do
@@ -36,6 +38,24 @@ cat >"$work/each-pics/show.json" <<JSON
  "items": [{"image": "red.bmp"}, {"image": "lime.bmp"}, {"image": "blue.bmp"},
            {"image": "yellow.bmp"}, {"image": "cyan.bmp"}, {"image": "magenta.bmp"}]}
 JSON
+# A store of the user's folders for "each its own pictures": seven pictures
+# in a tree (one read by the system's codecs); the store's own item, white,
+# shows only if the folders gave nothing, and is no picture to the checks.
+mkdir -p "$work/tree/sub/deeper" "$work/folders-pics" "$work/folders"
+convert -size 64x48 xc:red "$work/tree/red.png"
+convert -size 64x48 xc:lime "$work/tree/lime.bmp"
+convert -size 64x48 xc:blue "$work/tree/sub/blue.png"
+convert -size 64x48 xc:yellow "$work/tree/sub/yellow.bmp"
+convert -size 64x48 xc:cyan -compress none "$work/tree/sub/cyan.tif"
+convert -size 64x48 xc:magenta "$work/tree/sub/deeper/magenta.png"
+convert -size 64x48 xc:orange "$work/tree/sub/deeper/orange.bmp"
+convert -size 64x48 xc:white "$work/folders-pics/white.bmp"
+cp "$engine" "$work/folders/kestrel.scr"
+# A folder store whose folder is gone: its own six items are dealt instead.
+mkdir -p "$work/fallback"
+sed 's|"items"|"userFolders": {"folders": ["C:\\\\no such folder"]},\n "items"|' \
+  "$work/each-pics/show.json" >"$work/each-pics/fallback.json"
+cp "$engine" "$work/fallback/kestrel.scr"
 # The desktop: grey on every head before the show starts.
 convert -size 16x16 "xc:#808080" "$work/desktop.png"
 cp "$engine" "$work/saver/kestrel.scr"
@@ -109,8 +129,50 @@ runCase() {
   [[ "$name" =~ ${MONITOR_CASES:-.} ]] || return 0
   KESTREL_HEADS="$heads" "$env" start "$state/x" >/dev/null || { fail "$name: display"; return; }
   export WINEPREFIX="$state/x/prefix" DISPLAY=":$(cat "$state/x/display")" WINEDEBUG=-all
-  local saver="$work/saver"
+  local saver="$work/saver" order="${mode#*-}"
   [ "$mode" = 0 ] && saver="$work/each"
+  # The store's own order unless a case below asks for one.
+  "$WINE" reg delete 'HKCU\Software\Kestrel\Monitors\Options' /v Order /f >/dev/null 2>&1
+  # 0-fallback: "each its own pictures" with the folder store whose folder is
+  # gone.
+  if [ "$mode" = 0-fallback ]; then
+    saver="$work/fallback"
+    mode=0
+    if [ ! -f "$work/fallback/kestrel.ibx" ]; then
+      if [[ "$pack" == *.exe ]]; then
+        (cd "$work/each-pics" && "$WINE" "$pack" build fallback.json \
+          -o "$(winepath -w "$work/fallback/kestrel.ibx")" >/dev/null 2>&1)
+      else
+        (cd "$work/each-pics" && "$pack" build fallback.json -o "$work/fallback/kestrel.ibx" \
+          >/dev/null 2>&1)
+      fi
+    fi
+  fi
+  # 0-random, 0-sequential: "each its own pictures" with the folder store.
+  if [ "$mode" != "${mode%-*}" ]; then
+    saver="$work/folders"
+    mode=${mode%-*}
+    if [ ! -f "$work/folders/kestrel.ibx" ]; then
+      local tree
+      tree=$(winepath -w "$work/tree" | sed 's/\\/\\\\/g')
+      cat >"$work/folders-pics/show.json" <<JSON
+{"title": "Monitors", "publisher": "Kestrel",
+ "defaults": {"display": {"delay": 3}, "captions": {"location": 0}},
+ "effects": [{"type": 0, "name": "Cut"}],
+ "userFolders": {"folders": ["$tree"], "subfolders": true},
+ "items": [{"image": "white.bmp"}]}
+JSON
+      if [[ "$pack" == *.exe ]]; then
+        (cd "$work/folders-pics" && "$WINE" "$pack" build show.json \
+          -o "$(winepath -w "$work/folders/kestrel.ibx")" >/dev/null 2>&1)
+      else
+        (cd "$work/folders-pics" && "$pack" build show.json -o "$work/folders/kestrel.ibx" \
+          >/dev/null 2>&1)
+      fi
+    fi
+    "$WINE" reg add 'HKCU\Software\Kestrel\Monitors\Options' /v Order /t REG_DWORD \
+      /d "$([ "$order" = sequential ] && echo 1 || echo 0)" /f >/dev/null 2>&1
+  fi
   if [ ! -f "$work/each/kestrel.ibx" ]; then
     if [[ "$pack" == *.exe ]]; then
       (cd "$work/each-pics" && "$WINE" "$pack" build show.json \
@@ -213,6 +275,9 @@ for mode in 0 1 2 3; do
   runCase "1280x720 768x1024" "$mode" "portrait-mode$mode"
 done
 runCase "1024x768 800x600 640x480" 0 "three-heads-mode0"
+runCase "1280x720 1024x768" 0-random "two-heads-folders"
+runCase "1024x768 800x600 640x480" 0-sequential "three-heads-folders"
+runCase "1280x720 1024x768" 0-fallback "two-heads-folders-gone"
 runCase "1024x768 800x600 640x480" 2 "three-heads-mode2"
 runCase "1024x768 800x600 640x480" 3 "three-heads-mode3"
 
