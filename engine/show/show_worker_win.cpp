@@ -479,13 +479,7 @@ std::optional<bool> ShowWorker::prepareSideItem(HANDLE stop, HWND window, size_t
     prepareImage(*image, params);
     if (stopRequested(stop))
         return std::nullopt;
-    auto request = newRequest(settings_.images);
-    request->image = std::move(image);
-    request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
-    if (const TransitionEffect* effect = sequencer_.drawEffect()) {
-        request->effect = *effect;
-        request->hasEffect = 1;
-    }
+    auto request = requestWithEffect(std::move(image), params);
     copyField(request->caption, captionText(fieldText(info.caption)));
     copyField(request->link, fieldText(info.link));
     sidePrepared_ = std::move(request);
@@ -509,13 +503,7 @@ std::optional<bool> ShowWorker::prepareSideFolderPicture(HANDLE stop, HWND windo
     prepareImage(*image, params);
     if (stopRequested(stop))
         return std::nullopt;
-    auto request = newRequest(settings_.images);
-    request->image = std::move(image);
-    request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
-    if (const TransitionEffect* effect = sequencer_.drawEffect()) {
-        request->effect = *effect;
-        request->hasEffect = 1;
-    }
+    auto request = requestWithEffect(std::move(image), params);
     copyField(request->caption, captionText(""));
     request->wideCaption = std::move(caption);
     sidePrepared_ = std::move(request);
@@ -853,6 +841,18 @@ std::unique_ptr<Image> ShowWorker::decode(const std::vector<uint8_t>& data,
     return nullptr;
 }
 
+std::unique_ptr<ShowImageRequest> ShowWorker::requestWithEffect(std::unique_ptr<Image> image,
+                                                                const ComposeParams& params) {
+    auto request = newRequest(settings_.images);
+    request->image = std::move(image);
+    request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
+    if (const TransitionEffect* effect = sequencer_.drawEffect()) {
+        request->effect = *effect;
+        request->hasEffect = 1;
+    }
+    return request;
+}
+
 std::unique_ptr<ShowImageRequest> ShowWorker::preparedRequest(int32_t index,
                                                               std::unique_ptr<Image> image,
                                                               const ComposeParams& params,
@@ -864,13 +864,7 @@ std::unique_ptr<ShowImageRequest> ShowWorker::preparedRequest(int32_t index,
     notify(index, PrepareStage::Prepared, stop);
     if (stopRequested(stop))
         return nullptr;
-    auto request = newRequest(settings_.images);
-    request->image = std::move(image);
-    request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
-    if (const TransitionEffect* effect = sequencer_.drawEffect()) {
-        request->effect = *effect;
-        request->hasEffect = 1;
-    }
+    auto request = requestWithEffect(std::move(image), params);
     return request;
 }
 

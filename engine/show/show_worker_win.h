@@ -104,6 +104,10 @@ private:
     static std::unique_ptr<Image> decode(const std::vector<uint8_t>& data,
                                          const ComposeParams& params, HANDLE stop,
                                          bool systemCodecs = false);
+    // A request for an image already prepared for its view, with the next
+    // effect drawn (captions are the caller's).
+    std::unique_ptr<ShowImageRequest> requestWithEffect(std::unique_ptr<Image> image,
+                                                        const ComposeParams& params);
     // A decoded picture made ready for the view and put in a request with the
     // next effect (captions are the caller's); null when the stop came first.
     std::unique_ptr<ShowImageRequest> preparedRequest(int32_t index, std::unique_ptr<Image> image,
