@@ -2,6 +2,7 @@
 #include "engine/show/folder_scan.h"
 #include "engine/show/folder_sequence.h"
 #include "engine/show/found_pictures.h"
+#include "imaging/image.h"
 #include "test_random.h"
 
 #include <gtest/gtest.h>
@@ -748,6 +749,30 @@ TEST(FolderFallback, TheStoresOwnItemsOrANoticeWhenTheFoldersGiveNothing) {
     watch.passedOver(0);
     EXPECT_EQ(watch.passedOverCount(), 0u);
     EXPECT_EQ(watch.source(true, true, 1, 0), S::Folders);
+}
+
+// A JPEG whose data ends early (an interrupted copy) is shown only when most
+// of it is there; libjpeg would fill the rest with grey.
+TEST(FolderPictures, AJpegMissingMostOfItsDataIsRefused) {
+    Image picture;
+    ASSERT_TRUE(picture.create(96, 256, 24));
+    uint32_t noise = 12345;
+    for (uint32_t y = 0; y < picture.height(); ++y)
+        for (uint32_t x = 0; x < picture.width() * 3; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            picture.row(y)[x] = static_cast<uint8_t>(noise >> 24);
+        }
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(encodeJpeg(picture, 90, whole));
+    const struct {
+        int percent; // of the file kept
+        bool shown;
+    } cases[] = {{100, true}, {90, true}, {70, true}, {40, false}, {10, false}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + whole.size() * c.percent / 100);
+        Image decoded;
+        EXPECT_EQ(decoded.decode(cut.data(), cut.size(), kFormatAny), c.shown) << c.percent;
+    }
 }
 
 // Every full path takes the "\\?\" form, normalised first: a device name is
