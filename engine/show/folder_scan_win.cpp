@@ -121,13 +121,13 @@ bool systemCodecExtensions(std::vector<std::u16string>& out) {
                 std::u16string list(length, u'\0');
                 if (SUCCEEDED(info->GetFileExtensions(
                         length, reinterpret_cast<wchar_t*>(list.data()), &length))) {
-                    // ".tiff,.tif" and the like.
+                    // ".tiff,.tif" and the like (some systems part them with ';').
                     list.resize(std::min<size_t>(list.size(), length));
                     size_t at = 0;
                     while (at < list.size()) {
-                        const size_t end = std::min(list.find(u',', at), list.size());
+                        const size_t end = std::min(list.find_first_of(u",; ", at), list.size());
                         std::u16string ext = list.substr(at, end - at);
-                        while (!ext.empty() && (ext.back() == u'\0' || ext.back() == u' '))
+                        while (!ext.empty() && ext.back() == u'\0')
                             ext.pop_back();
                         ext = fileExtension(u"x" + ext);
                         if (!ext.empty() && std::find(out.begin(), out.end(), ext) == out.end())

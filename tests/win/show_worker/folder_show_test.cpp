@@ -610,8 +610,16 @@ TEST(FolderShow, FilesWithoutACodecHereAreLeftOutAndTheStoresItemsComeAtOnce) {
     EXPECT_EQ(run.pictures, (std::vector<std::string>{"a.bmp", "b.jpg", "greek"}));
     EXPECT_EQ(folderReadTally().opened - opened, 0u);
     EXPECT_EQ(folderReadTally().bytes - bytes, 0u);
-    std::printf("first own item after %lu ms (200 junk .nef files)\n",
-                static_cast<unsigned long>(firstMs));
+    // The same show with an empty folder, for the measurement's anchor.
+    FallbackStore empty("Folder Raw Empty", "rawempty", nullptr, 3);
+    ASSERT_TRUE(::CreateDirectoryA((empty.dir.path() + "rawempty").c_str(), nullptr));
+    FolderRun anchor;
+    const DWORD anchorBegan = ::GetTickCount();
+    ASSERT_TRUE(anchor.start(empty));
+    ASSERT_TRUE(anchor.pumpUntil(1));
+    std::printf("first own item after %lu ms (200 junk .nef files), %lu ms (empty folder)\n",
+                static_cast<unsigned long>(firstMs),
+                static_cast<unsigned long>(::GetTickCount() - anchorBegan));
 }
 
 // Junk named as the engine's own formats, and a large file posing as a JPEG,
