@@ -2,10 +2,14 @@
 // grey table), colour (24-bit, decoded straight into BGR rows), CMYK and YCCK
 // (read as Adobe's inverted ink). libjpeg reports fatal errors by calling
 // error_exit, which here jumps back to the decoder instead of ending the
-// process; its warnings are dropped.
+// process; its warnings are dropped, but for one: data that ends before the
+// first half of the picture (an interrupted copy) fails the decode, where
+// libjpeg would fill the rest with grey.
 #include "imaging/alloc_guard.h"
 #include "imaging/decoders.h"
 #include "imaging/jpeg_error.h"
+
+#include <jerror.h>
 
 #include <climits>
 #include <cmath>
@@ -18,13 +22,25 @@ namespace {
 // scan by scan a few dozen.
 constexpr int kMaxScans = 256;
 
-void emitMessage(j_common_ptr, int) {}
-
-// libjpeg's progress manager with the caller's cancel question beside it.
+// libjpeg's progress manager with the caller's cancel question beside it,
+// and what the warnings said.
 struct Progress {
     jpeg_progress_mgr base{};
     DecodeHint hint;
+    bool mostDataMissing = false;
 };
+
+void emitMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0 || !cinfo->is_decompressor || cinfo->err->msg_code != JWRN_JPEG_EOF ||
+        cinfo->progress == nullptr)
+        return;
+    // The data ended early: in the first scan (the only one of a baseline
+    // file), the rows read so far are all the picture will have.
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number <= 1 && d->total_iMCU_rows > 0 &&
+        d->input_iMCU_row < (d->total_iMCU_rows + 1) / 2)
+        reinterpret_cast<Progress*>(cinfo->progress)->mostDataMissing = true;
+}
 
 // Called by libjpeg for each row group of each pass: the place to give up a
 // file with too many scans, or a decode its caller no longer wants.
@@ -151,5 +167,9 @@ bool decodeJpeg(const uint8_t* data, size_t size, DecodeHint hint, Image& image)
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    if (progress.mostDataMissing) {
+        image.clear();
+        return false;
+    }
     return true;
 }

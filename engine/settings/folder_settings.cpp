@@ -26,35 +26,60 @@ bool saveFolderSettings(const RegistryLocation& where, Profile& profile, const F
     return profile.writeInt(kOptionsSection, kFolderCaptionsEntry, caption) && folders;
 }
 
-bool loadFolderPosition(const RegistryLocation& where, Profile& profile, uint32_t& root,
+namespace {
+
+uint32_t readUint32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void putUint32(std::vector<uint8_t>& bytes, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+} // namespace
+
+bool loadFolderPosition(const RegistryLocation& where, Profile& profile, std::string& root,
                         std::u16string& relative) {
     if (!where.usable)
         return false;
     std::vector<uint8_t> stored;
-    if (!profile.getBinary(kRuntimeSection, kFolderPositionEntry, stored) || stored.size() < 6 ||
-        stored.size() % 2 != 0 || (stored.size() - 4) / 2 > kMaxFolderPositionUnits)
+    if (!profile.getBinary(kRuntimeSection, kFolderPositionEntry, stored) || stored.size() < 8 ||
+        readUint32(stored.data()) != kFolderPositionMark)
         return false;
-    std::u16string path((stored.size() - 4) / 2, u'\0');
+    const size_t rootBytes = readUint32(stored.data() + 4);
+    if (rootBytes == 0 || rootBytes > kFolderSourceMaxPath || stored.size() - 8 < rootBytes)
+        return false;
+    const size_t pathBytes = stored.size() - 8 - rootBytes;
+    if (pathBytes < 2 || pathBytes % 2 != 0 || pathBytes / 2 > kMaxFolderPositionUnits)
+        return false;
+    std::string text(reinterpret_cast<const char*>(stored.data() + 8), rootBytes);
+    if (text.find('\0') != std::string::npos || !isValidUtf8(text))
+        return false;
+    const uint8_t* units = stored.data() + 8 + rootBytes;
+    std::u16string path(pathBytes / 2, u'\0');
     for (size_t i = 0; i < path.size(); ++i) {
-        path[i] = static_cast<char16_t>(stored[4 + 2 * i] | (stored[5 + 2 * i] << 8));
+        path[i] = static_cast<char16_t>(units[2 * i] | (units[2 * i + 1] << 8));
         if (path[i] == u'\0')
             return false;
     }
-    root = static_cast<uint32_t>(stored[0]) | (static_cast<uint32_t>(stored[1]) << 8) |
-           (static_cast<uint32_t>(stored[2]) << 16) | (static_cast<uint32_t>(stored[3]) << 24);
+    root = std::move(text);
     relative = std::move(path);
     return true;
 }
 
-bool saveFolderPosition(const RegistryLocation& where, Profile& profile, uint32_t root,
+bool saveFolderPosition(const RegistryLocation& where, Profile& profile, const std::string& root,
                         const std::u16string& relative) {
-    if (!where.usable || relative.empty() || relative.size() > kMaxFolderPositionUnits ||
-        relative.find(u'\0') != std::u16string::npos)
+    if (!where.usable || root.empty() || root.size() > kFolderSourceMaxPath ||
+        root.find('\0') != std::string::npos || relative.empty() ||
+        relative.size() > kMaxFolderPositionUnits || relative.find(u'\0') != std::u16string::npos)
         return false;
     std::vector<uint8_t> bytes;
-    bytes.reserve(4 + 2 * relative.size());
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<uint8_t>(root >> shift));
+    bytes.reserve(8 + root.size() + 2 * relative.size());
+    putUint32(bytes, kFolderPositionMark);
+    putUint32(bytes, static_cast<uint32_t>(root.size()));
+    bytes.insert(bytes.end(), root.begin(), root.end());
     for (const char16_t unit : relative) {
         bytes.push_back(static_cast<uint8_t>(unit));
         bytes.push_back(static_cast<uint8_t>(unit >> 8));

@@ -15,10 +15,16 @@
 inline constexpr const char* kFoldersEntry = "Folders";
 inline constexpr const char* kFolderCaptionsEntry = "FolderCaptions";
 // In "Runtime": the picture on screen when a sequential folder show last
-// ended (REG_BINARY: uint32 root number, then the path below that root as
-// UTF-16LE, 1 to kMaxFolderPositionUnits units, no zero unit, no end mark).
+// ended (REG_BINARY, little-endian: uint32 kFolderPositionMark; uint32 n, the
+// bytes of the root's text as the user's list of folders holds it (UTF-8,
+// environment variables unexpanded, 1 to kFolderSourceMaxPath); those n bytes;
+// then the path below that root as UTF-16LE, 1 to kMaxFolderPositionUnits
+// units, no zero unit, no end mark). Values written by older engines began
+// with a root's number (below kFolderSourceMaxFolders) and are ignored: that
+// number counted only the roots that had pictures in their show.
 inline constexpr const char* kFolderPositionEntry = "FolderPosition";
 inline constexpr size_t kMaxFolderPositionUnits = 32767;
+inline constexpr uint32_t kFolderPositionMark = 0xFFFFFFFFu;
 
 // What a folder picture's caption is made of.
 enum class FolderCaption : int32_t {
@@ -41,13 +47,15 @@ void loadFolderSettings(const RegistryLocation& where, Profile& profile, FolderS
 bool saveFolderSettings(const RegistryLocation& where, Profile& profile, const FolderSource& source,
                         int32_t caption);
 
-// The picture a sequential folder show stopped at: its root's number and its
-// path below the root ('\\' between components). False, leaving both as they
-// were, when nothing usable is stored or the location is unusable.
-bool loadFolderPosition(const RegistryLocation& where, Profile& profile, uint32_t& root,
+// The picture a sequential folder show stopped at: its root as the user's
+// list holds it and its path below the root ('\\' between components). False,
+// leaving both as they were, when nothing usable is stored (an older value
+// included) or the location is unusable.
+bool loadFolderPosition(const RegistryLocation& where, Profile& profile, std::string& root,
                         std::u16string& relative);
 
-// Writes the position; false when the location is unusable, the path is empty,
-// too long or holds a zero unit, or the write failed.
-bool saveFolderPosition(const RegistryLocation& where, Profile& profile, uint32_t root,
+// Writes the position; false when the location is unusable, the root is empty
+// or too long, the path is empty, too long or holds a zero unit, or the write
+// failed.
+bool saveFolderPosition(const RegistryLocation& where, Profile& profile, const std::string& root,
                         const std::u16string& relative);

@@ -1,5 +1,10 @@
 #include "engine/show/folder_scan_win.h"
 
+#include <wincodec.h>
+
+#include <algorithm>
+#include <new>
+
 namespace {
 
 const wchar_t* wide(const std::u16string& text) {
@@ -56,6 +61,9 @@ std::u16string expandFolder(const std::string& utf8Folder) {
     return wideFromUtf8(expanded);
 }
 
+Win32FolderLister::Win32FolderLister(FindFirst find)
+    : find_(find != nullptr ? find : &::FindFirstFileExW) {}
+
 bool Win32FolderLister::list(const std::u16string& folder,
                              const std::function<bool(const FolderEntry&)>& entry) {
     std::u16string pattern = folder;
@@ -64,8 +72,15 @@ bool Win32FolderLister::list(const std::u16string& folder,
     pattern.push_back(u'*');
     pattern = longPathForm(pattern);
     WIN32_FIND_DATAW data{};
-    const HANDLE find = ::FindFirstFileExW(wide(pattern), FindExInfoBasic, &data,
-                                           FindExSearchNameMatch, nullptr, 0);
+    HANDLE find = INVALID_HANDLE_VALUE;
+    if (!standardInfo_) {
+        find = find_(wide(pattern), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+        // Before Windows 7 the short form is refused as a parameter.
+        if (find == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_INVALID_PARAMETER)
+            standardInfo_ = true;
+    }
+    if (standardInfo_)
+        find = find_(wide(pattern), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
         return false;
     FolderEntry e;
@@ -76,11 +91,116 @@ bool Win32FolderLister::list(const std::u16string& folder,
         e.hidden = (a & FILE_ATTRIBUTE_HIDDEN) != 0;
         e.system = (a & FILE_ATTRIBUTE_SYSTEM) != 0;
         e.reparsePoint = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        e.remote = (a & kRemoteDataAttributes) != 0;
         if (!entry(e))
             break;
     } while (::FindNextFileW(find, &data));
     ::FindClose(find);
     return true;
+}
+
+bool systemCodecExtensions(std::vector<std::u16string>& out) {
+    out.clear();
+    bool asked = false;
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    IWICImagingFactory* factory = nullptr;
+    IEnumUnknown* decoders = nullptr;
+    if (SUCCEEDED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_PPV_ARGS(&factory))) &&
+        SUCCEEDED(factory->CreateComponentEnumerator(WICDecoder, WICComponentEnumerateDefault,
+                                                     &decoders))) {
+        asked = true;
+        IUnknown* component = nullptr;
+        ULONG got = 0;
+        while (decoders->Next(1, &component, &got) == S_OK && got == 1) {
+            IWICBitmapCodecInfo* info = nullptr;
+            UINT length = 0;
+            if (SUCCEEDED(component->QueryInterface(IID_PPV_ARGS(&info))) &&
+                SUCCEEDED(info->GetFileExtensions(0, nullptr, &length)) && length > 0 &&
+                length < 4096) {
+                std::u16string list(length, u'\0');
+                if (SUCCEEDED(info->GetFileExtensions(
+                        length, reinterpret_cast<wchar_t*>(list.data()), &length))) {
+                    // ".tiff,.tif" and the like (some systems part them with ';').
+                    list.resize(std::min<size_t>(list.size(), length));
+                    size_t at = 0;
+                    while (at < list.size()) {
+                        const size_t end = std::min(list.find_first_of(u",; ", at), list.size());
+                        std::u16string ext = list.substr(at, end - at);
+                        while (!ext.empty() && ext.back() == u'\0')
+                            ext.pop_back();
+                        ext = fileExtension(u"x" + ext);
+                        if (!ext.empty() && std::find(out.begin(), out.end(), ext) == out.end())
+                            out.push_back(ext);
+                        at = end + 1;
+                    }
+                }
+            }
+            if (info != nullptr)
+                info->Release();
+            component->Release();
+        }
+    }
+    if (decoders != nullptr)
+        decoders->Release();
+    if (factory != nullptr)
+        factory->Release();
+    if (SUCCEEDED(com))
+        ::CoUninitialize();
+    return asked;
+}
+
+std::u16string fullRootPath(const std::u16string& root) {
+    if (root.empty())
+        return {};
+    std::u16string full;
+    if (!root.starts_with(u"\\\\?\\")) {
+        const DWORD n = ::GetFullPathNameW(wide(root), 0, nullptr, nullptr);
+        if (n > 0 && n < 32768) {
+            full.assign(n, u'\0');
+            const DWORD got =
+                ::GetFullPathNameW(wide(root), n, reinterpret_cast<wchar_t*>(full.data()), nullptr);
+            full.resize(got > 0 && got < n ? got : 0);
+        }
+    }
+    if (full.empty())
+        full = root;
+    // "C:\\" keeps its separator; "C:\\Photos\\" does not.
+    while (full.size() > 1 && full.back() == u'\\' && !(full.size() == 3 && full[1] == u':'))
+        full.pop_back();
+    return full;
+}
+
+FolderReadTally& folderReadTally() {
+    static FolderReadTally tally;
+    return tally;
+}
+
+bool readFileHeadWide(const std::u16string& path, uint8_t* head, size_t size, size_t& got) {
+    got = 0;
+    const std::u16string full = longPathForm(path);
+    // The user's rights only for what it names (no impersonation by a pipe's
+    // server), and never the target of a link.
+    const HANDLE file = ::CreateFileW(
+        wide(full), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    folderReadTally().opened.fetch_add(1, std::memory_order_relaxed);
+    BY_HANDLE_FILE_INFORMATION information{};
+    bool ok =
+        ::GetFileInformationByHandle(file, &information) != 0 &&
+        (information.dwFileAttributes &
+         (kRemoteDataAttributes | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+    DWORD read = 0;
+    if (ok && size > 0)
+        ok = ::ReadFile(file, head, static_cast<DWORD>(std::min<size_t>(size, 1u << 16)), &read,
+                        nullptr) != 0;
+    ::CloseHandle(file);
+    got = read;
+    folderReadTally().bytes.fetch_add(read, std::memory_order_relaxed);
+    return ok;
 }
 
 bool readFileWide(const std::u16string& path, std::vector<uint8_t>& data, uint64_t limit) {
@@ -125,8 +245,18 @@ DWORD WINAPI FolderScanThread::threadMain(void* parameter) {
     // The thread owns its share of the state: it may outlive the show.
     std::unique_ptr<std::shared_ptr<Shared>> held(static_cast<std::shared_ptr<Shared>*>(parameter));
     Shared& shared = **held;
-    Win32FolderLister lister;
-    scanFolders(lister, shared.roots, shared.options, shared.found, shared.stop);
+    try {
+        // Asked once a show: files of the system's kinds without a codec here
+        // (camera RAW, HEIF without their packs) are left out of the walk.
+        shared.options.systemCodecsKnown = systemCodecExtensions(shared.options.systemExtensions);
+        for (std::u16string& root : shared.roots)
+            root = fullRootPath(root);
+        Win32FolderLister lister;
+        scanFolders(lister, shared.roots, shared.options, shared.found, shared.stop);
+    } catch (const std::bad_alloc&) {
+        // Out of memory before the walk began: the show has what it has.
+    }
+    shared.found.finish();
     return 0;
 }
 

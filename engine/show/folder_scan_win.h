@@ -16,13 +16,52 @@
 #include <string>
 #include <vector>
 
-// Lists a folder with FindFirstFileExW; attributes give hidden, system and
-// reparse points.
+// Lists a folder with FindFirstFileExW; attributes give hidden, system,
+// reparse points and files whose data is elsewhere (cloud, offline). The
+// short form of the listing (no 8.3 names) is refused before Windows 7: the
+// lister then asks for the standard form, from then on.
 class Win32FolderLister : public FolderLister {
 public:
+    using FindFirst = HANDLE(WINAPI*)(LPCWSTR, FINDEX_INFO_LEVELS, LPVOID, FINDEX_SEARCH_OPS,
+                                      LPVOID, DWORD);
+    // find: the system's FindFirstFileExW unless given (tests).
+    explicit Win32FolderLister(FindFirst find = nullptr);
     bool list(const std::u16string& folder,
               const std::function<bool(const FolderEntry&)>& entry) override;
+
+private:
+    FindFirst find_;
+    bool standardInfo_ = false;
 };
+
+// The attributes that say a file's data is not on this machine: reading it
+// fetches it (a cloud placeholder, an offline file).
+inline constexpr DWORD kRemoteDataAttributes = 0x00400000   // recall on data access
+                                               | 0x00040000 // recall on open
+                                               | FILE_ATTRIBUTE_OFFLINE;
+
+// The extensions (lower-case, no dot) of the picture decoders installed on
+// this machine, as the system's imaging codecs list them; false when they
+// cannot be asked.
+bool systemCodecExtensions(std::vector<std::u16string>& extensions);
+
+// A root as the walk takes it: a full path (the system's normalisation, once:
+// a relative path made full, "." and ".." resolved), without its trailing
+// separator. Empty for an empty root.
+std::u16string fullRootPath(const std::u16string& root);
+
+// Reads at most size bytes from the start of a file into head (got: how many)
+// without following a reparse point; false for a file that cannot be opened,
+// is a link or has its data elsewhere (cloud, offline).
+bool readFileHeadWide(const std::u16string& path, uint8_t* head, size_t size, size_t& got);
+
+// What the show has read from the user's folders in this process (for tests
+// and measurements).
+struct FolderReadTally {
+    std::atomic<uint64_t> opened{0};
+    std::atomic<uint64_t> bytes{0};
+};
+FolderReadTally& folderReadTally();
 
 // UTF-8 to UTF-16 and back (invalid input gives an empty result).
 std::u16string wideFromUtf8(const std::string& text);

@@ -59,37 +59,67 @@ size_t FolderSequence::draw(size_t n) {
     return static_cast<size_t>(r % n);
 }
 
+void FolderSequence::failed(size_t index) {
+    if (index >= failed_.size())
+        failed_.resize(index + 1, false);
+    if (!failed_[index]) {
+        failed_[index] = true;
+        ++failedCount_;
+    }
+}
+
 int64_t FolderSequence::nextRandom(size_t count) {
     for (; known_ < count; ++known_)
-        bag_.push_back(static_cast<uint32_t>(known_));
-    if (bag_.empty()) {
-        if (count == 0)
-            return kNone;
-        // Every picture found so far has shown: a new round.
-        for (size_t i = 0; i < count; ++i)
-            bag_.push_back(static_cast<uint32_t>(i));
+        if (!hasFailed(known_))
+            bag_.push_back(static_cast<uint32_t>(known_));
+    for (;;) {
+        if (bag_.empty()) {
+            if (count == 0 || failedCount_ >= count)
+                return kNone;
+            // Every picture found so far has shown: a new round.
+            for (size_t i = 0; i < count; ++i)
+                if (!hasFailed(i))
+                    bag_.push_back(static_cast<uint32_t>(i));
+        }
+        size_t r = draw(bag_.size());
+        if (bag_.size() > 1 && bag_[r] == avoid_) {
+            // A round's first picture is not the one that ended the last round:
+            // take any other.
+            r = (r + 1 + draw(bag_.size() - 1)) % bag_.size();
+        }
+        const uint32_t picked = bag_[r];
+        bag_[r] = bag_.back();
+        bag_.pop_back();
+        if (hasFailed(picked))
+            continue; // failed since it went into the bag
+        shownBefore_ = avoid_;
+        avoid_ = picked;
+        return last_ = picked;
     }
-    size_t r = draw(bag_.size());
-    if (bag_.size() > 1 && bag_[r] == avoid_) {
-        // A round's first picture is not the one that ended the last round:
-        // take any other.
-        r = (r + 1 + draw(bag_.size() - 1)) % bag_.size();
-    }
-    const uint32_t picked = bag_[r];
-    bag_[r] = bag_.back();
-    bag_.pop_back();
-    shownBefore_ = avoid_;
-    avoid_ = picked;
-    return last_ = picked;
+}
+
+bool FolderSequence::atOrAfterResume(const FoundPictures& found, size_t index) const {
+    const FolderPosition here{found.rootOf(index), found.relativePath(index)};
+    if (resumeAfter_ ? walkOrderLess(resume_, here) : !walkOrderLess(here, resume_))
+        return true;
+    // The walk began at the position's folder: a picture elsewhere follows it.
+    const size_t cut = here.relative.find_last_of(kPathSeparator);
+    const size_t resumeCut = resume_.relative.find_last_of(kPathSeparator);
+    const std::u16string_view folder = cut == std::u16string::npos
+                                           ? std::u16string_view()
+                                           : std::u16string_view(here.relative).substr(0, cut);
+    const std::u16string_view resumeFolder =
+        resumeCut == std::u16string::npos
+            ? std::u16string_view()
+            : std::u16string_view(resume_.relative).substr(0, resumeCut);
+    return here.root != resume_.root || folder != resumeFolder;
 }
 
 int64_t FolderSequence::nextSequential(const FoundPictures& found, size_t count, bool finished) {
     if (resuming_) {
-        for (; looked_ < count; ++looked_) {
-            const FolderPosition here{found.rootOf(looked_), found.relativePath(looked_)};
-            if (resumeAfter_ ? walkOrderLess(resume_, here) : !walkOrderLess(here, resume_))
+        for (; looked_ < count; ++looked_)
+            if (atOrAfterResume(found, looked_))
                 break;
-        }
         if (looked_ < count) {
             next_ = looked_;
             resuming_ = false;
@@ -97,16 +127,22 @@ int64_t FolderSequence::nextSequential(const FoundPictures& found, size_t count,
             next_ = 0; // everything lies before the position: from the start
             resuming_ = false;
         } else {
-            return kNone;
+            return kNone; // the position's folder is still being listed
         }
     }
-    if (next_ >= count) {
-        if (!finished || count == 0)
-            return kNone;
-        next_ = 0;
+    for (size_t tried = 0; tried <= count; ++tried) {
+        if (next_ >= count) {
+            if (!finished || count == 0)
+                return kNone;
+            next_ = 0;
+        }
+        if (!hasFailed(next_)) {
+            last_ = static_cast<int64_t>(next_++);
+            return last_;
+        }
+        ++next_;
     }
-    last_ = static_cast<int64_t>(next_++);
-    return last_;
+    return kNone; // every picture found failed
 }
 
 int64_t FolderSequence::next(const FoundPictures& found) {

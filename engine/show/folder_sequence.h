@@ -5,7 +5,11 @@
 // and a new round does not begin with the picture that ended the last one.
 // Sequential order goes in the walk's order (folder by folder, by name) and
 // resumes at a saved position: the first picture at or after it in that
-// order. Portable: no <windows.h>.
+// order. The walk begins at the saved picture's folder (scanFolders'
+// startAt), so the resume never waits for the walk: it takes the first
+// picture found that is at or after the position or lies outside its folder.
+// A picture that could not be shown is never taken again in the show.
+// Portable: no <windows.h>.
 #include "engine/show/found_pictures.h"
 #include "engine/show/random_source.h"
 
@@ -52,6 +56,12 @@ public:
     // shown before it.
     void passedOver() { avoid_ = shownBefore_; }
 
+    // The found picture at index cannot be shown (no codec, damaged, not a
+    // picture): neither next nor deal returns it again.
+    void failed(size_t index);
+    bool hasFailed(size_t index) const { return index < failed_.size() && failed_[index]; }
+    size_t failedCount() const { return failedCount_; }
+
     // The position of the picture last returned by next (to be saved).
     FolderPosition position(const FoundPictures& found) const;
 
@@ -62,12 +72,15 @@ private:
     int64_t nextRandom(size_t count);
     int64_t nextSequential(const FoundPictures& found, size_t count, bool finished);
     size_t draw(size_t n);
+    bool atOrAfterResume(const FoundPictures& found, size_t index) const;
 
     Order order_;
     RandomSource& random_;
     int64_t last_ = kNone;
     int64_t avoid_ = kNone;       // the picture on screen: a round does not begin with it
     int64_t shownBefore_ = kNone; // avoid_ before the last draw
+    std::vector<bool> failed_;    // by found index
+    size_t failedCount_ = 0;
     // Random order.
     std::vector<uint32_t> bag_; // not yet shown in this round
     size_t known_ = 0;          // found pictures already put in the bag

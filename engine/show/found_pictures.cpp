@@ -11,16 +11,43 @@ bool FoundPictures::addName(std::u16string_view name, uint32_t& offset) {
     return true;
 }
 
-uint32_t FoundPictures::addFolder(uint32_t parent, std::u16string_view name) {
+uint32_t FoundPictures::addRoot(uint32_t root, std::u16string_view name) {
     std::lock_guard<std::mutex> hold(lock_);
     uint32_t offset = 0;
     if (folders_.size() >= kNoFolder || !addName(name, offset))
         return kNoFolder;
     const auto number = static_cast<uint32_t>(folders_.size());
-    folders_.push_back({parent, offset});
-    if (parent == kNoFolder)
-        roots_.push_back(number);
+    roots_.push_back({number, root});
+    folders_.push_back({kNoFolder, offset});
     return number;
+}
+
+uint32_t FoundPictures::addFolder(uint32_t parent, std::u16string_view name) {
+    if (parent == kNoFolder) {
+        uint32_t roots = 0;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            roots = static_cast<uint32_t>(roots_.size());
+        }
+        return addRoot(roots, name);
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    uint32_t offset = 0;
+    if (parent >= folders_.size() || folders_.size() >= kNoFolder || !addName(name, offset))
+        return kNoFolder;
+    const auto number = static_cast<uint32_t>(folders_.size());
+    folders_.push_back({parent, offset});
+    return number;
+}
+
+void FoundPictures::countRemote() {
+    std::lock_guard<std::mutex> hold(lock_);
+    ++remote_;
+}
+
+size_t FoundPictures::remoteCount() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return remote_;
 }
 
 bool FoundPictures::addPicture(uint32_t folder, std::u16string_view name) {
@@ -43,6 +70,7 @@ void FoundPictures::reset() {
     folders_.clear();
     pictures_.clear();
     roots_.clear();
+    remote_ = 0;
     finished_ = false;
 }
 
@@ -67,8 +95,10 @@ std::u16string FoundPictures::folderPath(uint32_t folder, uint32_t* root, bool r
     for (uint32_t f = folder; f != kNoFolder && f < folders_.size(); f = folders_[f].folder)
         chain.push_back(f);
     if (root != nullptr) {
-        const auto it = std::find(roots_.begin(), roots_.end(), chain.empty() ? 0 : chain.back());
-        *root = static_cast<uint32_t>(it - roots_.begin());
+        const uint32_t top = chain.empty() ? 0 : chain.back();
+        const auto it = std::find_if(roots_.begin(), roots_.end(),
+                                     [top](const Root& r) { return r.folder == top; });
+        *root = it != roots_.end() ? it->root : 0;
     }
     std::u16string path;
     for (size_t i = chain.size(); i-- > 0;) {
@@ -130,7 +160,7 @@ std::u16string FoundPictures::relativePath(size_t index) const {
 size_t FoundPictures::bytesHeld() const {
     std::lock_guard<std::mutex> hold(lock_);
     return pool_.capacity() * sizeof(char16_t) + folders_.capacity() * sizeof(Entry) +
-           pictures_.capacity() * sizeof(Entry) + roots_.capacity() * sizeof(uint32_t);
+           pictures_.capacity() * sizeof(Entry) + roots_.capacity() * sizeof(Root);
 }
 
 size_t FoundPictures::nameBytes() const {

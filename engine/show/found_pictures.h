@@ -18,11 +18,18 @@ class FoundPictures {
 public:
     static constexpr uint32_t kNoFolder = 0xFFFFFFFFu;
 
-    // A root folder (its full path as name, parent kNoFolder) or a sub-folder
-    // of parent; returns its number.
+    // A root folder (its full path as name) whose number among the show's
+    // roots is root; returns its folder number (kNoFolder when full).
+    uint32_t addRoot(uint32_t root, std::u16string_view name);
+    // A sub-folder of parent, or with parent kNoFolder a root numbered after
+    // the roots added so far; returns its number (kNoFolder when full).
     uint32_t addFolder(uint32_t parent, std::u16string_view name);
     // A picture of folder; false when the list is full (4 G entries or pool).
     bool addPicture(uint32_t folder, std::u16string_view name);
+    // A picture the walk passed over because its data is not on this machine
+    // (a cloud placeholder, an offline file): reading it would fetch it.
+    void countRemote();
+    size_t remoteCount() const;
     // The scan is over (finished or stopped): no picture will be added.
     void finish();
     void reset();
@@ -37,7 +44,7 @@ public:
     std::u16string name(size_t index) const;
     // The name of the folder the picture lies in (a root's last component).
     std::u16string folderName(size_t index) const;
-    // Which root the picture came from (0 for the first root folder added),
+    // Which root the picture came from (its number among the show's roots),
     // and its path below that root.
     uint32_t rootOf(size_t index) const;
     std::u16string relativePath(size_t index) const;
@@ -60,6 +67,11 @@ private:
     std::vector<char16_t> pool_;
     std::vector<Entry> folders_;
     std::vector<Entry> pictures_;
-    std::vector<uint32_t> roots_; // folder numbers of the roots, in order
+    struct Root {
+        uint32_t folder; // its folder number
+        uint32_t root;   // its number among the show's roots
+    };
+    std::vector<Root> roots_;
+    size_t remote_ = 0;
     bool finished_ = false;
 };

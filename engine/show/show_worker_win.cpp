@@ -89,12 +89,18 @@ ComposeParams viewParams(HWND window, const ImageSettings& images, UINT viewId =
 // Larger picture files are passed over: nothing this size is a photo.
 constexpr uint64_t kLargestPictureFile = 512ull << 20;
 
+// A step of a folder show tries at most this many found pictures, for at most
+// this long, before it gives the window its turn.
+constexpr size_t kFolderTriesPerStep = 20;
+constexpr uint64_t kFolderTryMs = 1000;
+
 } // namespace
 
 // The show of the user's folders: the walk, what it found, and its order.
 struct FolderShow {
     FolderShow(FolderSequence::Order order, RandomSource& random) : sequence(order, random) {}
     std::vector<std::u16string> roots;
+    std::vector<std::string> rootTexts; // each root as the user's list holds it
     FolderScanOptions options;
     FolderScanThread scan;
     FolderSequence sequence;
@@ -169,16 +175,28 @@ void ShowWorker::useFolders(const FolderSource& source, int32_t caption, FolderP
                                             random_);
     for (const std::string& folder : source.folders) {
         std::u16string root = expandFolder(folder);
-        if (!root.empty())
+        if (!root.empty()) {
             folders_->roots.push_back(std::move(root));
+            folders_->rootTexts.push_back(folder);
+        }
     }
     folders_->options.includeSubfolders = source.includeSubfolders;
     folders_->caption = caption;
     if (place != nullptr && settings_.display.order == 1) {
         folders_->place = place;
         std::lock_guard<std::mutex> hold(place->lock);
-        if (place->known)
-            folders_->sequence.resumeAfter(FolderPosition{place->root, place->relative});
+        // The saved root is found by its text: a root that gives nothing
+        // today does not move the others. One no longer listed: from the start.
+        const auto& texts = folders_->rootTexts;
+        const auto root = std::find(texts.begin(), texts.end(), place->root);
+        if (place->known && root != texts.end()) {
+            const FolderPosition at{static_cast<uint32_t>(root - texts.begin()), place->relative};
+            // The walk begins at the saved picture's folder, so the show
+            // starts at once.
+            folders_->options.startRoot = at.root;
+            folders_->options.startAt = at.relative;
+            folders_->sequence.resumeAfter(at);
+        }
     }
 }
 
@@ -498,8 +516,10 @@ std::optional<bool> ShowWorker::prepareSideFolderPicture(HANDLE stop, HWND windo
         readFolderPicture(static_cast<size_t>(index), params, stop, caption);
     if (stopRequested(stop))
         return std::nullopt;
-    if (!image)
+    if (!image) {
+        folderPictureFailed(static_cast<size_t>(index));
         return false;
+    }
     prepareImage(*image, params);
     if (stopRequested(stop))
         return std::nullopt;
@@ -515,8 +535,17 @@ std::unique_ptr<Image> ShowWorker::readFolderPicture(size_t index, const Compose
                                                      HANDLE stop, std::u16string& caption,
                                                      int32_t readStage) {
     const FoundPictures& found = folders_->scan.found();
+    const std::u16string path = found.path(index);
+    // The first bytes say whether it is a picture at all: a file that is not
+    // is never read whole.
+    uint8_t head[kPictureHeadBytes];
+    size_t headSize = 0;
+    if (!readFileHeadWide(path, head, sizeof head, headSize) || !looksLikePicture(head, headSize))
+        return nullptr;
     std::vector<uint8_t> data;
-    if (!readFileWide(found.path(index), data, kLargestPictureFile))
+    const bool read = readFileWide(path, data, kLargestPictureFile);
+    folderReadTally().bytes.fetch_add(data.size(), std::memory_order_relaxed);
+    if (!read)
         return nullptr;
     if (readStage >= 0)
         notify(readStage, PrepareStage::Read, stop);
@@ -671,28 +700,35 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
     if (folders_->source == FolderShowSource::Notice)
         return showFolderNotice(stop, window, action);
     const FoundPictures& found = folders_->scan.found();
-    const int64_t index = folders_->sequence.next(found);
-    if (index == FolderSequence::kNone)
-        return ItemOutcome::Skipped; // nothing found yet: asked again next step
-    // A picture on another monitor (or coming there) is not shown here as well.
-    const auto item = static_cast<int32_t>(std::min<int64_t>(index, INT32_MAX));
-    if (dealer_ &&
-        !primaryMayTake(*dealer_, item, primarySkips_,
-                        static_cast<int32_t>(std::min<size_t>(found.count(), INT32_MAX)))) {
-        ++primarySkips_;
-        return ItemOutcome::Skipped;
-    }
-    primarySkips_ = 0;
     const ComposeParams params = viewParams(window, settings_.images);
     std::u16string caption;
-    std::unique_ptr<Image> image =
-        readFolderPicture(static_cast<size_t>(index), params, stop, caption, action.index);
-    if (!image) {
-        if (stopRequested(stop))
-            return std::nullopt;
-        folders_->sequence.passedOver();
-        folders_->watch.passedOver(static_cast<size_t>(index));
-        return ItemOutcome::Skipped;
+    std::unique_ptr<Image> image;
+    int64_t index = FolderSequence::kNone;
+    int32_t item = 0;
+    // Pictures that cannot be shown are passed over in the same step, for a
+    // bounded time, and never tried again in this show.
+    const uint64_t began = clockMs();
+    for (size_t tried = 0; !image; ++tried) {
+        if (tried >= kFolderTriesPerStep || clockMs() - began >= kFolderTryMs)
+            return ItemOutcome::Skipped; // the next step goes on
+        index = folders_->sequence.next(found);
+        if (index == FolderSequence::kNone)
+            return ItemOutcome::Skipped; // nothing found yet: asked again next step
+        // A picture on another monitor (or coming there) is not shown here as well.
+        item = static_cast<int32_t>(std::min<int64_t>(index, INT32_MAX));
+        if (dealer_ &&
+            !primaryMayTake(*dealer_, item, primarySkips_,
+                            static_cast<int32_t>(std::min<size_t>(found.count(), INT32_MAX)))) {
+            ++primarySkips_;
+            return ItemOutcome::Skipped;
+        }
+        primarySkips_ = 0;
+        image = readFolderPicture(static_cast<size_t>(index), params, stop, caption, action.index);
+        if (!image) {
+            if (stopRequested(stop))
+                return std::nullopt;
+            folderPictureFailed(static_cast<size_t>(index));
+        }
     }
     auto request = preparedRequest(action.index, std::move(image), params, stop);
     if (!request)
@@ -706,13 +742,21 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
     folders_->watch.shown();
     if (FolderPlace* place = folders_->place) {
         FolderPosition here = folders_->sequence.position(found);
-        std::lock_guard<std::mutex> hold(place->lock);
-        place->known = true;
-        place->root = here.root;
-        place->relative = std::move(here.relative);
+        if (here.root < folders_->rootTexts.size()) {
+            std::lock_guard<std::mutex> hold(place->lock);
+            place->known = true;
+            place->root = folders_->rootTexts[here.root];
+            place->relative = std::move(here.relative);
+        }
     }
     notify(static_cast<int32_t>(index), PrepareStage::Posted, stop);
     return ItemOutcome::Image;
+}
+
+void ShowWorker::folderPictureFailed(size_t index) {
+    folders_->sequence.passedOver();
+    folders_->sequence.failed(index);
+    folders_->watch.passedOver(index);
 }
 
 bool ShowWorker::showingFolders() {

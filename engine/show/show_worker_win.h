@@ -40,13 +40,14 @@ enum class PrepareStage : int32_t {
     Posted,   // it went to the window: it is the item on screen now
 };
 
-// Where a sequential folder show stands: the picture on screen, as its root's
-// number and its path below that root. The program's thread reads it when the
-// show is over; the worker writes it as pictures are posted.
+// Where a sequential folder show stands: the picture on screen, as its root
+// (the text of the user's list of folders that named it) and its path below
+// that root. The program's thread reads it when the show is over; the worker
+// writes it as pictures are posted.
 struct FolderPlace {
     std::mutex lock;
     bool known = false;
-    uint32_t root = 0;
+    std::string root;
     std::u16string relative;
 };
 
@@ -135,6 +136,8 @@ private:
     // The same for a folder show's found picture `index`.
     std::optional<bool> prepareSideFolderPicture(HANDLE stop, HWND window, size_t pane,
                                                  int32_t index);
+    // Found picture `index` cannot be shown: it is not tried again.
+    void folderPictureFailed(size_t index);
     // Reads, decodes (turned as its EXIF says) and captions found picture
     // `index` for a view of `params`; null when it cannot be shown or the
     // stop came. With readStage >= 0 the observer hears of the read.

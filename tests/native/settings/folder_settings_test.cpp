@@ -76,37 +76,49 @@ TEST(FolderSettings, AnUnusableLocationReadsAndWritesNothing) {
     EXPECT_EQ(caption, 0);
 }
 
-TEST(FolderSettings, TheFolderPositionComesBackAndDamagedOnesAreRefused) {
+// The position names its root by the user's text for it, so that a root that
+// gives nothing in one show (an unplugged drive) cannot shift the others.
+TEST(FolderSettings, TheFolderPositionComesBackByItsRootsTextAndOthersAreRefused) {
     MemoryProfile profile;
     const std::u16string path = u"2024\\\u03a6\u03c9\u03c4\u03cc\\IMG_10.jpg";
-    ASSERT_TRUE(saveFolderPosition(usable(), profile, 3, path));
-    uint32_t root = 0;
+    const std::string rootText = "%USERPROFILE%\\Pictures\\\xCE\xA6";
+    ASSERT_TRUE(saveFolderPosition(usable(), profile, rootText, path));
+    std::string root;
     std::u16string relative;
     ASSERT_TRUE(loadFolderPosition(usable(), profile, root, relative));
-    EXPECT_EQ(root, 3u);
+    EXPECT_EQ(root, rootText);
     EXPECT_EQ(relative, path);
 
-    EXPECT_FALSE(saveFolderPosition(usable(), profile, 0, u""));
-    EXPECT_FALSE(saveFolderPosition(usable(), profile, 0, std::u16string(u"a\0b", 3)));
-    EXPECT_FALSE(saveFolderPosition(usable(), profile, 0, std::u16string(32768, u'a')));
-    EXPECT_FALSE(saveFolderPosition(RegistryLocation{}, profile, 0, u"a.jpg"));
+    EXPECT_FALSE(saveFolderPosition(usable(), profile, "D:\\", u""));
+    EXPECT_FALSE(saveFolderPosition(usable(), profile, "", u"a.jpg"));
+    EXPECT_FALSE(saveFolderPosition(usable(), profile, std::string(1024, 'r'), u"a.jpg"));
+    EXPECT_FALSE(saveFolderPosition(usable(), profile, "D:\\", std::u16string(u"a\0b", 3)));
+    EXPECT_FALSE(saveFolderPosition(usable(), profile, "D:\\", std::u16string(32768, u'a')));
+    EXPECT_FALSE(saveFolderPosition(RegistryLocation{}, profile, "D:\\", u"a.jpg"));
 
+    const uint8_t m = 0xFF; // the mark
     const struct {
         const char* what;
         std::vector<uint8_t> stored;
-    } damaged[] = {
-        {"no path", {1, 0, 0, 0}},
-        {"half a unit", {1, 0, 0, 0, 'a', 0, 'b'}},
-        {"a zero unit", {1, 0, 0, 0, 'a', 0, 0, 0}},
-        {"too short for a root", {'a', 0}},
+    } refused[] = {
+        {"an older engine's root number", {1, 0, 0, 0, 'a', 0, '.', 0, 'j', 0}},
+        {"an older engine's first root", {0, 0, 0, 0, 'a', 0}},
+        {"no path", {m, m, m, m, 1, 0, 0, 0, 'D'}},
+        {"half a unit", {m, m, m, m, 1, 0, 0, 0, 'D', 'a', 0, 'b'}},
+        {"a zero unit", {m, m, m, m, 1, 0, 0, 0, 'D', 'a', 0, 0, 0}},
+        {"an empty root", {m, m, m, m, 0, 0, 0, 0, 'a', 0}},
+        {"a root past the end", {m, m, m, m, 9, 0, 0, 0, 'D', 'a', 0}},
+        {"a huge root length", {m, m, m, m, m, m, m, m, 'D', 'a', 0}},
+        {"a root that is not UTF-8", {m, m, m, m, 1, 0, 0, 0, 0xC0, 'a', 0}},
+        {"too short for a root", {m, m, m, m}},
     };
-    for (const auto& c : damaged) {
+    for (const auto& c : refused) {
         MemoryProfile bad;
         bad.writeBinary("Runtime", "FolderPosition", c.stored.data(), c.stored.size());
-        uint32_t r = 7;
+        std::string r = "kept";
         std::u16string rel = u"kept";
         EXPECT_FALSE(loadFolderPosition(usable(), bad, r, rel)) << c.what;
-        EXPECT_EQ(r, 7u) << c.what;
+        EXPECT_EQ(r, "kept") << c.what;
         EXPECT_EQ(rel, u"kept") << c.what;
     }
     MemoryProfile empty;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -347,7 +348,7 @@ TEST(FolderShow, SequentialResumesAfterThePictureItEndedOn) {
         ASSERT_TRUE(run.pumpUntil(3));
     }
     ASSERT_TRUE(place.known);
-    EXPECT_EQ(place.root, 0u);
+    EXPECT_EQ(place.root, "%KESTREL_TEST_PICS%"); // as the user's list holds it
     size_t at = walk.size();
     for (size_t i = 0; i < walk.size(); ++i)
         if (walk[i].first == place.relative)
@@ -586,6 +587,123 @@ TEST(SystemCodecs, ALargePictureIsReadNoLargerThanItsBox) {
         EXPECT_EQ(image.sourceWidth(), 1600u) << c.boxWidth;
         EXPECT_TRUE(closeTo(rgbAt(image, image.width() / 2, image.height() / 2), kMagenta));
     }
+}
+
+// ---- Files the show cannot use: left out, read by their head, tried once ----
+
+// Junk files named as camera RAW without a codec for them here: the walk
+// leaves them out (not one is opened), so the store's own items come at once.
+TEST(FolderShow, FilesWithoutACodecHereAreLeftOutAndTheStoresItemsComeAtOnce) {
+    FallbackStore store("Folder Raw Junk", "raw", nullptr, 3);
+    ASSERT_TRUE(::CreateDirectoryA((store.dir.path() + "raw").c_str(), nullptr));
+    const std::vector<uint8_t> junk(64 * 1024, 0x5A);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(harness::writeFile(
+            store.dir.path() + "raw\\DSC_" + std::to_string(1000 + i) + ".nef", junk));
+    const uint64_t opened = folderReadTally().opened, bytes = folderReadTally().bytes;
+    FolderRun run;
+    const DWORD began = ::GetTickCount();
+    ASSERT_TRUE(run.start(store));
+    ASSERT_TRUE(run.pumpUntil(1));
+    const DWORD firstMs = ::GetTickCount() - began;
+    ASSERT_TRUE(run.pumpUntil(3));
+    EXPECT_EQ(run.pictures, (std::vector<std::string>{"a.bmp", "b.jpg", "greek"}));
+    EXPECT_EQ(folderReadTally().opened - opened, 0u);
+    EXPECT_EQ(folderReadTally().bytes - bytes, 0u);
+    // The same show with an empty folder, for the measurement's anchor.
+    FallbackStore empty("Folder Raw Empty", "rawempty", nullptr, 3);
+    ASSERT_TRUE(::CreateDirectoryA((empty.dir.path() + "rawempty").c_str(), nullptr));
+    FolderRun anchor;
+    const DWORD anchorBegan = ::GetTickCount();
+    ASSERT_TRUE(anchor.start(empty));
+    ASSERT_TRUE(anchor.pumpUntil(1));
+    std::printf("first own item after %lu ms (200 junk .nef files), %lu ms (empty folder)\n",
+                static_cast<unsigned long>(firstMs),
+                static_cast<unsigned long>(::GetTickCount() - anchorBegan));
+}
+
+// Junk named as the engine's own formats, and a large file posing as a JPEG,
+// among one good picture: each is tried once in the show, junk only by its
+// first bytes, so what is read stays far below the junk's size.
+TEST(FolderShow, JunkAmongPicturesIsTriedOnceAndReadOnlyByItsHead) {
+    FallbackStore store("Folder Junk", "junk", nullptr, 0);
+    const std::string folder = store.dir.path() + "junk\\";
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    const std::vector<uint8_t> junk(256 * 1024, 0x5A);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(harness::writeFile(folder + "IMG_" + std::to_string(1000 + i) + ".jpg", junk));
+    std::vector<uint8_t> posing = {0xFF, 0xD8, 0xFF, 0xDB};
+    posing.resize(4 << 20, 0x5A);
+    ASSERT_TRUE(harness::writeFile(folder + "IMG_0999.jpg", posing));
+    const std::vector<uint8_t> good = bmpOf(kRed);
+    ASSERT_TRUE(harness::writeFile(folder + "IMG_2000.bmp", good));
+    const uint64_t opened = folderReadTally().opened, bytes = folderReadTally().bytes;
+    FolderRun run;
+    ASSERT_TRUE(run.start(store));
+    ASSERT_TRUE(run.pumpUntil(6)) << run.pictures.size();
+    EXPECT_EQ(run.pictures, std::vector<std::string>(6, "a.bmp"));
+    run.workers->stop();
+    const uint64_t read = folderReadTally().bytes - bytes;
+    // The junk's heads, the posing file once, the good picture each time.
+    EXPECT_LT(read, (4u << 20) + 200 * kPictureHeadBytes + 10 * good.size()) << read;
+    EXPECT_LT(folderReadTally().opened - opened, 202u + 10u);
+    std::printf("read %llu bytes of %llu in the folder for %zu pictures\n",
+                static_cast<unsigned long long>(read),
+                static_cast<unsigned long long>(200 * junk.size() + posing.size() + good.size()),
+                run.pictures.size());
+}
+
+// Names the short form of a path would take for devices or trim: each is a
+// file or folder of its own.
+TEST(FolderShow, NamesOfDevicesAndTrailingDotsAreFilesAndFolders) {
+    FallbackStore store("Folder Names", "names", nullptr, 0);
+    const std::u16string names =
+        std::u16string(store.dir.path().begin(), store.dir.path().end()) + u"names";
+    ASSERT_TRUE(makeFolder(names));
+    ASSERT_TRUE(writeWide(u"\\\\?\\" + names + u"\\COM1.jpg", jpegOf(*solidImage(32, 24, kGreen))));
+    ASSERT_TRUE(makeFolder(u"\\\\?\\" + names + u"\\Photos."));
+    ASSERT_TRUE(writeWide(u"\\\\?\\" + names + u"\\Photos.\\x.bmp", bmpOf(kBlue)));
+    ASSERT_TRUE(makeFolder(names + u"\\Photos"));
+    ASSERT_TRUE(writeWide(names + u"\\Photos\\y.bmp", bmpOf(kYellow)));
+    FolderRun run;
+    ASSERT_TRUE(run.start(store));
+    ASSERT_TRUE(run.pumpUntil(4)) << run.pictures.size();
+    EXPECT_EQ(run.pictures, (std::vector<std::string>{"b.jpg", "chinese", "greek", "b.jpg"}));
+    removeWide(u"\\\\?\\" + names);
+}
+
+// The short form of a listing is refused before Windows 7: the lister asks
+// again for the standard form, and for every folder after that.
+TEST(FolderLister, FallsBackToTheStandardListingWhereTheShortOneIsRefused) {
+    TempDir dir;
+    ASSERT_TRUE(harness::writeFile(dir.path() + "a.jpg", {1}));
+    ASSERT_TRUE(harness::writeFile(dir.path() + "b.png", {1}));
+    static int basicAsked = 0, standardAsked = 0;
+    basicAsked = standardAsked = 0;
+    auto olderSystem = [](LPCWSTR name, FINDEX_INFO_LEVELS level, LPVOID data,
+                          FINDEX_SEARCH_OPS search, LPVOID filter, DWORD flags) -> HANDLE {
+        if (level == FindExInfoBasic) {
+            ++basicAsked;
+            ::SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
+        }
+        ++standardAsked;
+        return ::FindFirstFileExW(name, level, data, search, filter, flags);
+    };
+    Win32FolderLister lister(olderSystem);
+    std::string folder = dir.path();
+    folder.pop_back();
+    const std::u16string root(folder.begin(), folder.end());
+    for (int pass = 0; pass < 2; ++pass) {
+        std::set<std::u16string> names;
+        EXPECT_TRUE(lister.list(root, [&](const FolderEntry& e) {
+            names.insert(e.name);
+            return true;
+        })) << pass;
+        EXPECT_TRUE(names.count(u"a.jpg") == 1 && names.count(u"b.png") == 1) << pass;
+    }
+    EXPECT_EQ(basicAsked, 1);
+    EXPECT_EQ(standardAsked, 2);
 }
 
 } // namespace
