@@ -244,8 +244,8 @@ private:
             drLocator += kind + "File" + n + "\t\t[" + systemDir + "]" + msiFormatLiteral(folder) +
                          "\t0\r\n";
             // Located as a file (1): the property holds its folder when installed.
-            compLocator += kind + "Owner" + n + "\t" + componentGuid(in_.arch, "system\\" + path) +
-                           "\t1\r\n";
+            compLocator +=
+                kind + "Owner" + n + "\t" + componentGuid(in_.arch, "system\\" + path) + "\t1\r\n";
             define(kind + "Conflict" + n,
                    "[" + systemDir + "]" + msiFormatLiteral(path) +
                        " is already there, and this package does not replace files that it did "

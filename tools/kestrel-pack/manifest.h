@@ -138,8 +138,7 @@ bool loadManifest(const std::filesystem::path& file, Manifest& manifest, std::st
 
 // The same from JSON text (file is used for messages and relative paths).
 bool parseManifest(const std::string& text, const std::filesystem::path& file, Manifest& manifest,
-                   std::string& error, bool allowOutside = false,
-                   bool allowNetworkFolders = false);
+                   std::string& error, bool allowOutside = false, bool allowNetworkFolders = false);
 
 // Why a store default folder that fails isLocalDefaultFolder is refused, for
 // "WHERE: <problem>" (names --allow-network-folders).

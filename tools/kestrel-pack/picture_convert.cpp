@@ -53,10 +53,10 @@ PictureFormat sniffIsoMedia(const uint8_t* data, size_t size) {
 
 // The extensions of the RAW formats LibRaw reads; the rare ones only while
 // allowed.
-const std::string kRawExtensions[] = {
-    "3fr", "ari", "arw", "cap", "cr2", "cr3", "crw", "dcr", "dcs", "dng", "drf", "eip", "erf",
-    "fff", "iiq", "k25", "kdc", "mef", "mos", "mrw", "nef", "nrw", "orf", "pef", "r3d", "raf",
-    "rw2", "rwl", "rwz", "sr2", "srf", "srw"};
+const std::string kRawExtensions[] = {"3fr", "ari", "arw", "cap", "cr2", "cr3", "crw", "dcr",
+                                      "dcs", "dng", "drf", "eip", "erf", "fff", "iiq", "k25",
+                                      "kdc", "mef", "mos", "mrw", "nef", "nrw", "orf", "pef",
+                                      "r3d", "raf", "rw2", "rwl", "rwz", "sr2", "srf", "srw"};
 const std::string kRareRawExtensions[] = {"bay", "mdc", "ptx", "pxn", "raw", "x3f"};
 
 std::atomic<bool> rareRawAllowed{false};
@@ -581,7 +581,8 @@ bool rawHeaderAllowed(const uint8_t* data, size_t size, std::string* why) {
         size >= 16 &&
         (std::memcmp(data, "II", 2) == 0 || std::memcmp(data, "MM", 2) == 0 ||
          std::memcmp(data, "\0MRM", 4) == 0 || std::memcmp(data, "FUJIFILM", 8) == 0 ||
-         (fourCc(data + 4, "ftyp") && fourCc(data + 8, "crx ")) || std::memcmp(data, "ARRI", 4) == 0);
+         (fourCc(data + 4, "ftyp") && fourCc(data + 8, "crx ")) ||
+         std::memcmp(data, "ARRI", 4) == 0);
     if (!known && why != nullptr)
         *why = "a camera RAW file without the header of a common RAW format (one told by its "
                "size alone, or a rare format): kestrel-pack leaves it out (--allow-rare-raw "

@@ -173,7 +173,7 @@ bool decodeRaw(const uint8_t* data, size_t size, const FitBox& fit, bool develop
         fit.active() && sizes.width / 2 >= wantWidth && sizes.height / 2 >= wantHeight ? 1 : 0;
     if ((code = libraw_unpack(raw.get())) != LIBRAW_SUCCESS ||
         (code = libraw_dcraw_process(raw.get())) != LIBRAW_SUCCESS) {
-        error = code == LIBRAW_TOO_BIG ? tooBigRaw()
+        error = code == LIBRAW_TOO_BIG               ? tooBigRaw()
                 : code == LIBRAW_UNSUFFICIENT_MEMORY ? "not enough memory to convert it"
                                                      : damagedRaw(code);
         return false;

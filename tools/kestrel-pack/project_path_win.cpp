@@ -19,8 +19,9 @@ namespace {
 // cannot be opened (a link to nothing, a file that does not exist).
 fs::path finalPath(const fs::path& path) {
     // No access asked: the attributes and name only, also of a folder.
-    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     std::vector<wchar_t> name(MAX_PATH + 1);
@@ -58,7 +59,8 @@ bool isLinkEntry(const fs::path& path) {
     // another name; reparse points that keep the file's own data where it
     // is (deduplicated or cloud files) are files.
     return data.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
-           data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT || IsReparseTagNameSurrogate(data.dwReserved0);
+           data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT ||
+           IsReparseTagNameSurrogate(data.dwReserved0);
 }
 
 fs::path resolvedPath(const fs::path& path, std::error_code& ec) {

@@ -179,29 +179,29 @@ TEST(FolderSource, StoreDefaultsMustNameAFolderOfTheUsersMachine) {
         {"%ProgramFiles(x86)%\\Show", true},
         {"%PUBLIC%", true},
         {"%PUBLIC%/Pictures", true},
-        {"\\\\host\\share\\Photos", false},      // UNC
-        {"//host/share", false},                  // UNC with forward slashes
-        {"\\/host\\share", false},                // mixed separators
-        {"\\\\host@SSL\\DavWWWRoot\\x", false},   // WebDAV
-        {"\\\\host@8080\\x", false},              // WebDAV on a port
-        {"\\\\?\\UNC\\host\\share", false},       // long UNC
-        {"\\\\?\\C:\\Photos", false},             // long path: also a way to GLOBALROOT
-        {"\\\\.\\pipe\\x", false},                // a named pipe
-        {"\\\\.\\C:\\Photos", false},             // device namespace
+        {"\\\\host\\share\\Photos", false},     // UNC
+        {"//host/share", false},                // UNC with forward slashes
+        {"\\/host\\share", false},              // mixed separators
+        {"\\\\host@SSL\\DavWWWRoot\\x", false}, // WebDAV
+        {"\\\\host@8080\\x", false},            // WebDAV on a port
+        {"\\\\?\\UNC\\host\\share", false},     // long UNC
+        {"\\\\?\\C:\\Photos", false},           // long path: also a way to GLOBALROOT
+        {"\\\\.\\pipe\\x", false},              // a named pipe
+        {"\\\\.\\C:\\Photos", false},           // device namespace
         {"\\\\?\\GLOBALROOT\\Device\\Mup\\host\\share", false},
-        {"\\??\\UNC\\host\\share", false},        // NT object path
-        {"\\Photos", false},                      // rooted on the current drive
-        {"C:Photos", false},                      // drive-relative
+        {"\\??\\UNC\\host\\share", false}, // NT object path
+        {"\\Photos", false},               // rooted on the current drive
+        {"C:Photos", false},               // drive-relative
         {"C:", false},
-        {"Photos", false},                        // relative
+        {"Photos", false}, // relative
         {"..\\..\\x", false},
-        {"%%\\x", false},                         // an empty name
-        {"%USERPROFILE", false},                  // an unclosed name
-        {"%USERPROFILE%x", false},                // the name runs into the path
-        {"%A\\B%\\x", false},                     // a separator in the name
+        {"%%\\x", false},          // an empty name
+        {"%USERPROFILE", false},   // an unclosed name
+        {"%USERPROFILE%x", false}, // the name runs into the path
+        {"%A\\B%\\x", false},      // a separator in the name
         {"%X%%Y%", false},
         {"1:\\x", false},
-        {"\xC3\x84:\\x", false},                  // no ASCII drive letter
+        {"\xC3\x84:\\x", false}, // no ASCII drive letter
         {"", false},
     };
     for (const auto& c : cases)

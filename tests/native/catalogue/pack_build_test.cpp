@@ -650,14 +650,15 @@ TEST_F(PackBuildTest, TitlesThatNameADeviceAreRefused) {
         const char* title;
         bool device;
     } cases[] = {
-        {"CON", true},        {"con", true},    {"Nul ", true},     {"AUX.", true},
-        {"PRN.scr", true},    {"COM1", true},   {"lpt9.show", true}, {"CONIN$", true},
-        {"Console", false},   {"COM10", false}, {"LPT0", false},    {"Sea", false},
+        {"CON", true},         {"con", true},     {"Nul ", true},      {"AUX.", true},
+        {"PRN.scr", true},     {"COM1", true},    {"lpt9.show", true}, {"CONIN$", true},
+        {"Console", false},    {"COM10", false},  {"LPT0", false},     {"Sea", false},
         {"CON-tinent", false}, {"My CON", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(titleNamesDevice(c.title), c.device) << c.title;
-        json m = {{"title", c.title}, {"publisher", "Me"}, {"items", {{{"image", "pics/one.bmp"}}}}};
+        json m = {
+            {"title", c.title}, {"publisher", "Me"}, {"items", {{{"image", "pics/one.bmp"}}}}};
         std::string error;
         EXPECT_EQ(build(m, error), !c.device) << c.title << ": " << error;
         if (c.device) {
@@ -716,7 +717,8 @@ TEST(RunInOrder, BytesInFlightStayWithinTheBudget) {
         order.push_back(i);
         return true;
     };
-    ASSERT_TRUE(runInOrder(kCount, 8, kBudget, [](size_t) { return kBytes; }, work, consume));
+    ASSERT_TRUE(runInOrder(
+        kCount, 8, kBudget, [](size_t) { return kBytes; }, work, consume));
     EXPECT_LE(most, kBudget);
     EXPECT_GE(most, 2 * kBytes); // the jobs did run side by side
     ASSERT_EQ(order.size(), kCount);

@@ -371,8 +371,8 @@ TEST_F(InstallerCommandTest, RefusesDeviceTitlesAndNetworkDefaultFolders) {
                       shellQuoted(msi.string())),
                   1)
             << title;
-        EXPECT_NE(output().find("names a device such as CON"), std::string::npos)
-            << title << "\n" << output();
+        EXPECT_NE(output().find("names a device such as CON"), std::string::npos) << title << "\n"
+                                                                                  << output();
         EXPECT_FALSE(fs::exists(msi)) << title;
     }
 

@@ -164,7 +164,6 @@ TEST(InstallerSource, MediaFilesAreNeverInstalledOverOthers) {
     for (const std::string& edit : s.tableEdits)
         searches += edit.find("VALUES ('AppSearch', 50)") != std::string::npos ? 1 : 0;
     EXPECT_EQ(searches, 2); // both sequences
-
 }
 
 // The show's own files are not installed over files of another package (or

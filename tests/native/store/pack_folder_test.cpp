@@ -4,8 +4,8 @@
 // pictures, hidden files and links; the build goes on past every one of them
 // and counts them. Also the natural order, the parallel build's bytes and the
 // command-line conventions (--help, --version, exit codes).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h> // WEXITSTATUS: the test runs natively only
 #include <unistd.h>
