@@ -18,7 +18,39 @@ bool validFolder(const std::string& folder) {
            folder.find('\0') == std::string::npos && isValidUtf8(folder);
 }
 
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Characters of an environment variable's name as Windows programs write
+// them: letters, digits, '_', and the parentheses and blank of
+// "ProgramFiles(x86)".
+bool isNameCharacter(char c) {
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '(' || c == ')' ||
+           c == ' ';
+}
+
 } // namespace
+
+bool isLocalDefaultFolder(std::string_view folder) {
+    if (folder.size() >= 3 && isAsciiLetter(folder[0]) && folder[1] == ':' &&
+        isSeparator(folder[2]))
+        return true; // "C:\..."; nothing after the root leaves the drive
+    if (folder.size() >= 3 && folder[0] == '%') {
+        const size_t close = folder.find('%', 1);
+        if (close == std::string_view::npos || close == 1)
+            return false;
+        for (size_t i = 1; i < close; ++i)
+            if (!isNameCharacter(folder[i]))
+                return false;
+        return close + 1 == folder.size() || isSeparator(folder[close + 1]);
+    }
+    return false;
+}
 
 bool isValidUtf8(const std::string& text) {
     size_t i = 0;

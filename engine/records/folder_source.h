@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace records {
@@ -43,6 +44,17 @@ bool encodeFolderSource(const FolderSource& source, std::vector<uint8_t>& bytes)
 // the limit, a folder that is empty, too long, not UTF-8 or runs past the end,
 // or bytes after the last folder.
 bool decodeFolderSource(const uint8_t* data, size_t size, FolderSource& source);
+
+// True when a store's default folder names a folder of the user's own machine
+// by its text: a drive-absolute path (C:\Photos, c:/Photos) or one that starts
+// with an environment variable (%USERPROFILE%\Pictures; the name is ended by a
+// separator or by the text). A store is made by someone else, and a path that
+// names another machine (\\host\share, //host/x, \\host@SSL\x), a device or
+// object path (\\?\..., \\.\pipe\..., GLOBALROOT), a drive-relative (C:x),
+// rooted (\x) or relative path is refused: opening a folder on another host
+// connects to it with the user's credentials. A folder the user chose on the
+// Pictures page is not judged by this.
+bool isLocalDefaultFolder(std::string_view folder);
 
 // True when text is well-formed UTF-8 (no overlong forms, no surrogates).
 bool isValidUtf8(const std::string& text);

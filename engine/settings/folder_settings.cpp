@@ -1,9 +1,12 @@
 #include "engine/settings/folder_settings.h"
 
+#include <string>
 #include <vector>
 
 void loadFolderSettings(const RegistryLocation& where, Profile& profile, FolderSource& source,
                         int32_t& caption) {
+    std::erase_if(source.folders,
+                  [](const std::string& folder) { return !isLocalDefaultFolder(folder); });
     if (!where.usable)
         return;
     std::vector<uint8_t> stored;

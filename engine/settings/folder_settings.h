@@ -38,7 +38,9 @@ inline constexpr int32_t kFolderCaptionCount = 5;
 
 // Lays the user's values over source and caption: a stored "Folders" that
 // decodes replaces source, a stored "FolderCaptions" of 0 to 4 replaces
-// caption. Anything else leaves them as they were.
+// caption. Anything else leaves them as they were. source holds the store's
+// defaults on the way in: those that name no folder of this machine (see
+// isLocalDefaultFolder) are dropped first, whatever the location.
 void loadFolderSettings(const RegistryLocation& where, Profile& profile, FolderSource& source,
                         int32_t& caption);
 

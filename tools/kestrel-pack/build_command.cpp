@@ -5,6 +5,7 @@
 #include "engine/store/content_store.h"
 #include "tools/kestrel-pack/command.h"
 #include "tools/kestrel-pack/manifest.h"
+#include "tools/kestrel-pack/project_path.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,16 +30,6 @@ bool stdoutIsTerminal() {
 #else
     return isatty(fileno(stdout)) != 0;
 #endif
-}
-
-// A file name from a title: characters that file names cannot hold become '_'.
-std::string fileNameFor(const std::string& title) {
-    std::string name = title;
-    for (char& c : name)
-        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos ||
-            static_cast<unsigned char>(c) < 0x20)
-            c = '_';
-    return name.empty() ? "screensaver" : name;
 }
 
 // One line that counts the items, names the current one and estimates the
@@ -144,7 +135,7 @@ bool parseCaptions(const std::string& text, CaptionSource& source) {
 int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
     std::string manifestFile, folder, title, publisher, output, fitText, jobsText, captionsText;
     bool haveTitle = false, havePublisher = false, haveFit = false, haveJobs = false;
-    bool haveCaptions = false, allowOutside = false;
+    bool haveCaptions = false, allowOutside = false, allowNetworkFolders = false;
     QuickOptions quick;
     bool quickOnly = false; // an option that only a quick build takes
     for (size_t i = 0; i < args.size(); ++i) {
@@ -177,6 +168,10 @@ int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
             quick.strict = quick.strict || a == "--strict";
         } else if (a == "--allow-outside")
             allowOutside = true;
+        else if (a == "--allow-network-folders")
+            allowNetworkFolders = true;
+        else if (a == "--allow-rare-raw")
+            allowRareRawFormats(true);
         else if (!a.empty() && a[0] == '-')
             return usageError("build", a + ": unknown option");
         else if (manifestFile.empty())
@@ -215,14 +210,14 @@ int runBuild(const PackOptions& options, const std::vector<std::string>& args) {
         if (!quickManifest(folder, title, publisher, manifest, error, quick))
             return reportError("build", error);
         if (contentPath.empty())
-            contentPath = fileNameFor(title) + ".ibx";
+            contentPath = packageFileName(title) + ".ibx";
     } else {
         if (manifestFile.empty())
             return usageError("build", "needs a manifest file or --quick FOLDER");
         if (quickOnly)
             return usageError("build", "--captions, --no-recurse, --raw-too and --strict are "
                                        "options of --quick");
-        if (!loadManifest(manifestFile, manifest, error, allowOutside))
+        if (!loadManifest(manifestFile, manifest, error, allowOutside, allowNetworkFolders))
             return reportError("build", error);
         if (contentPath.empty())
             contentPath = fs::path(manifestFile).replace_extension(".ibx");
@@ -327,8 +322,10 @@ void printDescriptorSummary(ContentStore& store, std::ostream& out) {
 const CommandRegistration kBuild{
     {"build",
      "MANIFEST.json [-o OUT.ibx] [--fit WxH] [--jobs N] [--allow-outside]\n"
+     "                          [--allow-network-folders] [--allow-rare-raw]\n"
      "       kestrel-pack build --quick FOLDER --title TITLE --publisher NAME [-o OUT.ibx] "
      "[--fit WxH] [--jobs N]\n"
+     "                          [--allow-rare-raw]\n"
      "                          [--captions none|file|folder|date] [--no-recurse] [--raw-too] "
      "[--strict]",
      "make a screen saver's content store (and audio store when it has music); pictures the "
@@ -338,6 +335,9 @@ const CommandRegistration kBuild{
      "  --fit WxH          reduce larger pictures to fit W x H pixels (e.g. 1920x1080)\n"
      "  --jobs N           convert pictures on N threads (default: one per core)\n"
      "  --allow-outside    take files a manifest names that lead outside its folder\n"
+     "  --allow-network-folders\n"
+     "                     take userFolders defaults that are not drive-absolute or\n"
+     "                     %VARIABLE%-rooted (shares, device and relative paths)\n"
      "  --quick FOLDER     take the pictures of FOLDER and its sub-folders (needs --title\n"
      "                     and --publisher); files that are not pictures or do not convert\n"
      "                     are passed over with their reason\n"
@@ -348,6 +348,9 @@ const CommandRegistration kBuild{
      "                     taken (date), or none\n"
      "  --no-recurse       only the pictures of FOLDER itself, not of its sub-folders\n"
      "  --raw-too          take camera RAW files even beside a JPEG of the same name\n"
+     "  --allow-rare-raw   also hand rare camera RAW formats to LibRaw: Sigma X3F and files\n"
+     "                     without a common RAW header (.raw, .bay, .ptx, ...), whose\n"
+     "                     parsers are the most attacked\n"
      "  --strict           stop at the first picture that does not convert\n"}};
 const ListSummaryRegistration kSummary{printDescriptorSummary};
 

@@ -15,6 +15,7 @@
 #include "engine/store/store_file.h"
 #include "imaging/image.h"
 #include "tools/kestrel-pack/command.h"
+#include "tools/kestrel-pack/manifest.h"
 #include "tools/kestrel-pack/picture_convert.h"
 
 namespace {
@@ -222,8 +223,10 @@ size_t checkPictures(const PackOptions& options, const std::string& path) {
     return problems;
 }
 
-// A folder source record that the engine would not read. Returns 1 or 0.
-size_t checkFolderSource(const PackOptions& options, const std::string& path) {
+// A folder source record that the engine would not read, or whose default
+// folders name no folder of the user's machine (unless allowNetwork).
+// Returns the number of problems.
+size_t checkFolderSource(const PackOptions& options, const std::string& path, bool allowNetwork) {
     ContentStore store(options.recordKey, options.keyPhrase);
     if (!store.openPath(path, true))
         return 0; // the structure check has said why
@@ -231,8 +234,21 @@ size_t checkFolderSource(const PackOptions& options, const std::string& path) {
     if (!store.sizeOf(records::kSettingsGroup, records::kFolderSourceName, size))
         return 0;
     FolderSource source;
-    if (readFolderSource(store, source))
-        return 0;
+    if (readFolderSource(store, source)) {
+        if (allowNetwork)
+            return 0;
+        size_t problems = 0;
+        for (size_t i = 0; i < source.folders.size(); ++i)
+            if (!isLocalDefaultFolder(source.folders[i])) {
+                std::cout << printable(path + ": user folders (settings/" +
+                                       records::kFolderSourceName + "): folder " +
+                                       std::to_string(i) + ": " +
+                                       networkFolderProblem(source.folders[i]))
+                          << "\n";
+                ++problems;
+            }
+        return problems;
+    }
     std::cout << printable(path + ": user folders (settings/" + records::kFolderSourceName +
                            "): not a folder list the engine reads")
               << "\n";
@@ -259,9 +275,17 @@ size_t checkTracks(const PackOptions& options, const std::string& path) {
     return problems;
 }
 
-int runCheck(const PackOptions& options, const std::vector<std::string>& args) {
+int runCheck(const PackOptions& options, const std::vector<std::string>& argsIn) {
+    std::vector<std::string> args;
+    bool allowNetwork = false;
+    for (const std::string& arg : argsIn) {
+        if (arg == "--allow-network-folders")
+            allowNetwork = true;
+        else
+            args.push_back(arg);
+    }
     if (args.empty()) {
-        std::cerr << "usage: kestrel-pack check STORE...\n";
+        std::cerr << "usage: kestrel-pack check [--allow-network-folders] STORE...\n";
         return 2;
     }
     int result = 0;
@@ -270,7 +294,7 @@ int runCheck(const PackOptions& options, const std::vector<std::string>& args) {
         size_t problems = checker.run();
         problems += checkPictures(options, path);
         problems += checkTracks(options, path);
-        problems += checkFolderSource(options, path);
+        problems += checkFolderSource(options, path, allowNetwork);
         if (problems == 0) {
             std::cout << printable(path) << ": OK, " << checker.entryCount() << " entries\n";
         } else {
@@ -283,9 +307,13 @@ int runCheck(const PackOptions& options, const std::vector<std::string>& args) {
 }
 
 const CommandRegistration kCheck{
-    {"check", "STORE...",
+    {"check", "[--allow-network-folders] STORE...",
      "check the structure of store files, that the engine shows their pictures and plays "
-     "their tracks; exit code 1 when any problem is found",
-     runCheck, nullptr}};
+     "their tracks and that their default folders are on the user's machine; exit code 1 "
+     "when any problem is found",
+     runCheck,
+     "  --allow-network-folders\n"
+     "                     take default folders that are not drive-absolute or\n"
+     "                     %VARIABLE%-rooted (shares, device and relative paths)\n"}};
 
 } // namespace

@@ -23,6 +23,7 @@ int runInstaller(const PackOptions&, const std::vector<std::string>&) {
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
 #include "tools/kestrel-pack/installer_source.h"
+#include "tools/kestrel-pack/manifest.h"
 #include "tools/kestrel-pack/project_path.h"
 
 #include <spawn.h>
@@ -45,7 +46,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage = "STORE [--tiller] [--arch x64|x86] [--engine-dir DIR] [--version "
-                               "X.Y.Z] [--allow-outside] [-o NAME.msi]";
+                               "X.Y.Z] [--allow-outside] [--allow-network-folders] [-o NAME.msi]";
 
 // A reference longer than this is no reference: pictures are not read whole
 // just to be classified.
@@ -206,6 +207,7 @@ int runInstaller(const PackOptions& options, const std::vector<std::string>& arg
     std::string output, engineDir, arch = "x64";
     const bool tiller = takeFlag(args, "--tiller");
     const bool allowOutside = takeFlag(args, "--allow-outside");
+    const bool allowNetwork = takeFlag(args, "--allow-network-folders");
     for (const auto& [name, value] : {std::pair<const char*, std::string*>{"-o", &output},
                                       {"--arch", &arch},
                                       {"--engine-dir", &engineDir},
@@ -242,7 +244,17 @@ int runInstaller(const PackOptions& options, const std::vector<std::string>& arg
                                    "\" holds characters outside printable ASCII, which wixl "
                                    "cannot put into a package");
     }
+    if (titleNamesDevice(in.title))
+        return reportError(storePath.string(),
+                           "the store's title \"" + in.title +
+                               "\" names a device such as CON, NUL or COM1: the files named "
+                               "after it would be that device");
     in.baseName = packageFileName(in.title);
+    if (content.hasFolderSource && !allowNetwork)
+        for (const std::string& folder : content.folderSource.folders)
+            if (!isLocalDefaultFolder(folder))
+                return reportError(storePath.string(),
+                                   "user folders: " + networkFolderProblem(folder));
     in.settingsKey = content.location.usable ? content.location.keyPath() : std::string();
 
     std::error_code ec;
@@ -410,7 +422,7 @@ namespace {
 const CommandRegistration kInstaller{
     {"installer",
      "STORE [--tiller] [--arch x64|x86] [--engine-dir DIR] [--version X.Y.Z] [--allow-outside] "
-     "[-o NAME.msi]",
+     "[--allow-network-folders] [-o NAME.msi]",
      "make a Windows Installer package (.msi) of the screen saver, with wixl", runInstaller,
      "  --tiller           add tiller.exe (Program Files\\Tiller)\n"
      "  --arch x64|x86     the 64-bit (default) or 32-bit package\n"
@@ -418,6 +430,9 @@ const CommandRegistration kInstaller{
      "else the build tree)\n"
      "  --version X.Y.Z    the product version (default 1.0.0)\n"
      "  --allow-outside    take referenced files that lead outside the store's folder\n"
+     "  --allow-network-folders\n"
+     "                     take a store whose default folders are not drive-absolute or\n"
+     "                     %VARIABLE%-rooted (shares, device and relative paths)\n"
      "  -o NAME.msi        the package (default: TITLE.msi in the current folder)\n"}};
 
 } // namespace

@@ -66,7 +66,7 @@ public:
            << (x64 ? "This package is for 64-bit Windows; use the 32-bit package."
                    : "This package is for 32-bit Windows; use the 64-bit package.")
            << "\">" << (x64 ? "VersionNT64" : "NOT VersionNT64") << "</Condition>\n";
-        mediaChecks(systemDir);
+        fileChecks(systemDir);
         x_ << "    <Property Id=\"ARPNOMODIFY\" Value=\"1\"/>\n"
            << "    <Directory Id=\"TARGETDIR\" Name=\"SourceDir\">\n"
            << "      <Directory Id=\"" << systemDir << "\">\n";
@@ -209,15 +209,18 @@ private:
         components_.push_back(id);
     }
 
-    // A media file is never installed over one that is already there (one of
-    // Windows' own, or another program's): AppSearch looks for each file and
-    // for the installed component that owns it, and a launch condition
+    // No file is installed over one that is already there (one of Windows'
+    // own, or another program's or package's): AppSearch looks for each file
+    // and for the installed component that owns it, and a launch condition
     // refuses the installation when the file is there and no package of ours
     // put it there. The component identifiers follow the installed path, so
-    // an earlier version of the show owns its own files.
-    void mediaChecks(const std::string& systemDir) {
-        if (in_.mediaFiles.empty())
-            return;
+    // an earlier version of the show owns its own files. The show's own
+    // files (<baseName>.scr, .ibx, .mbx) are SHOWFOUNDn/SHOWOURSn, the media
+    // files MEDIAFOUNDn/MEDIAOURSn.
+    void fileChecks(const std::string& systemDir) {
+        std::vector<std::string> showFiles = {in_.baseName + ".scr", in_.baseName + ".ibx"};
+        if (!in_.audioSource.empty())
+            showFiles.push_back(in_.baseName + ".mbx");
         std::string appSearch =
             "Property\tSignature_\r\ns72\ts72\r\nAppSearch\tProperty\tSignature_\r\n";
         std::string signature =
@@ -228,28 +231,37 @@ private:
                                 "DrLocator\tSignature_\tParent\tPath\r\n";
         std::string compLocator =
             "Signature_\tComponentId\tType\r\ns72\ts38\tI2\r\nCompLocator\tSignature_\r\n";
-        for (size_t i = 0; i < in_.mediaFiles.size(); ++i) {
-            const std::string n = std::to_string(i + 1);
-            const std::string& path = in_.mediaFiles[i].installPath;
+        auto check = [&](const std::string& kind, size_t number, const std::string& path,
+                         const std::string& advice) {
+            const std::string n = std::to_string(number);
+            const std::string upper = kind == "Media" ? "MEDIA" : "SHOW";
             const size_t slash = path.rfind('\\');
             const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
             const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-            appSearch += "MEDIAFOUND" + n + "\tMediaFile" + n + "\r\n";
-            appSearch += "MEDIAOURS" + n + "\tMediaOwner" + n + "\r\n";
-            signature += "MediaFile" + n + "\t" + name + "\t\t\t\t\t\t\t\r\n";
-            drLocator +=
-                "MediaFile" + n + "\t\t[" + systemDir + "]" + msiFormatLiteral(folder) + "\t0\r\n";
+            appSearch += upper + "FOUND" + n + "\t" + kind + "File" + n + "\r\n";
+            appSearch += upper + "OURS" + n + "\t" + kind + "Owner" + n + "\r\n";
+            signature += kind + "File" + n + "\t" + name + "\t\t\t\t\t\t\t\r\n";
+            drLocator += kind + "File" + n + "\t\t[" + systemDir + "]" + msiFormatLiteral(folder) +
+                         "\t0\r\n";
             // Located as a file (1): the property holds its folder when installed.
             compLocator +=
-                "MediaOwner" + n + "\t" + componentGuid(in_.arch, "system\\" + path) + "\t1\r\n";
-            define("MediaConflict" + n,
+                kind + "Owner" + n + "\t" + componentGuid(in_.arch, "system\\" + path) + "\t1\r\n";
+            define(kind + "Conflict" + n,
                    "[" + systemDir + "]" + msiFormatLiteral(path) +
                        " is already there, and this package does not replace files that it did "
-                       "not install. Move that file away first, or ask the author of the screen "
-                       "saver for a package that puts its videos in a folder of their own.");
-            x_ << "    <Condition Message=\"" << var("MediaConflict" + n)
-               << "\">Installed OR MEDIAOURS" << n << " OR NOT MEDIAFOUND" << n << "</Condition>\n";
-        }
+                       "not install. " +
+                       advice);
+            x_ << "    <Condition Message=\"" << var(kind + "Conflict" + n) << "\">Installed OR "
+               << upper << "OURS" << n << " OR NOT " << upper << "FOUND" << n << "</Condition>\n";
+        };
+        for (size_t i = 0; i < showFiles.size(); ++i)
+            check("Show", i + 1, showFiles[i],
+                  "Another screen saver of the same name is installed: remove it first, or ask "
+                  "the author for a package with another title.");
+        for (size_t i = 0; i < in_.mediaFiles.size(); ++i)
+            check("Media", i + 1, in_.mediaFiles[i].installPath,
+                  "Move that file away first, or ask the author of the screen saver for a "
+                  "package that puts its videos in a folder of their own.");
         tables_.emplace_back("AppSearch.idt", appSearch);
         tables_.emplace_back("Signature.idt", signature);
         tables_.emplace_back("DrLocator.idt", drLocator);
@@ -352,19 +364,6 @@ std::string mediaReferenceProblem(std::string_view reference, std::string_view b
                    std::string(baseName) + "\\" + std::string(name) + "\")";
     }
     return {};
-}
-
-std::string packageFileName(std::string_view title) {
-    std::string name(title);
-    for (char& c : name)
-        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos ||
-            static_cast<unsigned char>(c) < 0x20)
-            c = '_';
-    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
-        name.pop_back();
-    while (!name.empty() && name.front() == ' ')
-        name.erase(name.begin());
-    return name.empty() ? "screensaver" : name;
 }
 
 bool packageText(std::string_view text) {

@@ -7,6 +7,8 @@
 // the source only as "$(var.name)": wixl expands "$(...)" inside attribute
 // values, so text written there directly could pull in other variables. The
 // source itself holds only our own identifiers.
+#include "tools/kestrel-pack/project_path.h"
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,10 +69,6 @@ std::string mediaReferenceProblem(std::string_view reference, std::string_view b
 inline constexpr const char* kMediaExtensions[] = {
     "avi", "wmv", "asf", "wm",  "mpg", "mpeg", "mpe",  "m1v", "m2v", "mp4",
     "m4v", "mov", "qt",  "3gp", "3g2", "mkv",  "webm", "flv", "swf"};
-
-// A file name from a title: characters that Windows file names cannot hold
-// become '_', and trailing dots and blanks (which Windows drops) go.
-std::string packageFileName(std::string_view title);
 
 // True when text can go into a package: printable ASCII only. wixl cannot
 // carry other characters into the package's code page.

@@ -90,8 +90,12 @@ std::string utf8Of(const fs::path& path) {
 // Reads manifest values with messages that name the file and the field.
 class Reader {
 public:
-    Reader(const fs::path& file, std::string& error, bool allowOutside = false)
-        : file_(file), base_(file.parent_path()), error_(error), allowOutside_(allowOutside) {}
+    Reader(const fs::path& file, std::string& error, bool allowOutside = false,
+           bool allowNetworkFolders = false)
+        : file_(file), base_(file.parent_path()), error_(error), allowOutside_(allowOutside),
+          allowNetworkFolders_(allowNetworkFolders) {}
+
+    bool allowNetworkFolders() const { return allowNetworkFolders_; }
 
     bool fail(const std::string& where, const std::string& problem) {
         error_ = file_.string() + (where.empty() ? "" : ": " + where) + ": " + problem;
@@ -281,6 +285,7 @@ private:
     fs::path base_;
     std::string& error_;
     bool allowOutside_;
+    bool allowNetworkFolders_;
 };
 
 bool readMedia(Reader& r, const json& obj, const std::string& where, ManifestMedia& media) {
@@ -510,6 +515,18 @@ bool allItemsHaveThumbnails(const Manifest& m) {
     });
 }
 
+} // namespace
+
+std::string networkFolderProblem(const std::string& folder) {
+    return "\"" + folder +
+           "\" is not a folder of the user's machine: a store's default folders must be "
+           "drive-absolute (C:\\...) or start with an environment variable (%USERPROFILE%\\...); "
+           "a share, device or relative path would connect every show to another machine with "
+           "the user's credentials (--allow-network-folders takes it all the same)";
+}
+
+namespace {
+
 // "userFolders": {"folders": ["%USERPROFILE%\\Pictures"], "subfolders": true}
 bool readUserFolders(Reader& r, const json& o, std::optional<FolderSource>& out) {
     const std::string w = "userFolders";
@@ -536,6 +553,8 @@ bool readUserFolders(Reader& r, const json& o, std::optional<FolderSource>& out)
             if (folder.size() > kFolderSourceMaxPath || folder.find('\0') != std::string::npos)
                 return r.fail(at, "must be 1 to " + std::to_string(kFolderSourceMaxPath) +
                                       " bytes without a zero byte");
+            if (!r.allowNetworkFolders() && !isLocalDefaultFolder(folder))
+                return r.fail(at, networkFolderProblem(folder));
             source.folders.push_back(folder);
         }
     }
@@ -562,6 +581,11 @@ bool readManifest(Reader& r, const json& j, Manifest& m) {
     for (const char* key : {"title", "publisher"})
         if (j[key].get<std::string>().find('\\') != std::string::npos)
             return r.fail(key, "must not contain a backslash (it names the user's settings key)");
+    if (titleNamesDevice(j["title"].get<std::string>()))
+        return r.fail("title", "names a device such as CON, NUL or COM1: the files named after "
+                               "it (" +
+                                   packageFileName(j["title"].get<std::string>()) +
+                                   ".scr, .ibx) would be that device; choose another title");
 
     if (j.contains("fit") &&
         (!j["fit"].is_string() || !parseFitBox(j["fit"].get<std::string>(), m.fit)))
@@ -677,7 +701,7 @@ public:
 
     bool run(std::string& error) {
         std::error_code ec;
-        canonicalRoot_ = fs::canonical(root_, ec);
+        canonicalRoot_ = resolvedPath(root_, ec);
         if (ec || !fs::is_directory(canonicalRoot_, ec)) {
             error = root_.string() + ": cannot be listed (" +
                     (ec ? ec.message() : std::string("not a folder")) + ")";
@@ -721,21 +745,29 @@ private:
 
     bool entry(const fs::directory_entry& e, const std::string& name, std::string& error) {
         std::error_code ec;
-        if (e.is_symlink(ec)) {
+        if (isLinkEntry(e.path())) {
             // Links are not followed out of the folder: a link to a folder is
             // never followed (it may lead anywhere, or round in a circle); a
             // link to a file is taken when the file lies inside the folder.
-            const fs::path target = fs::canonical(e.path(), ec);
-            if (ec) {
+            const fs::path target = resolvedPath(e.path(), ec);
+            const fs::file_status status = fs::status(target, ec);
+            if (ec || !fs::exists(status)) {
                 passOver(name, PassOverKind::Link, "a link to nothing");
                 return true;
             }
-            if (fs::is_directory(target, ec)) {
+            if (fs::is_directory(status)) {
                 passOver(name, PassOverKind::Link, "a link to a folder (links are not followed)");
                 return true;
             }
             if (!staysInsideFolder(canonicalRoot_, target)) {
                 passOver(name, PassOverKind::Link, "a link to a file outside the folder");
+                return true;
+            }
+            // A pipe or a device is never opened: opening a pipe waits for
+            // its writer.
+            if (!fs::is_regular_file(status)) {
+                passOver(name, PassOverKind::NotPicture,
+                         "a link to something that is not a regular file (a pipe or a device)");
                 return true;
             }
             return file(e.path(), name);
@@ -858,9 +890,9 @@ void startManifest(Manifest& m, const fs::path& source) {
 } // namespace
 
 bool parseManifest(const std::string& text, const fs::path& file, Manifest& manifest,
-                   std::string& error, bool allowOutside) {
+                   std::string& error, bool allowOutside, bool allowNetworkFolders) {
     startManifest(manifest, file);
-    Reader reader(file, error, allowOutside);
+    Reader reader(file, error, allowOutside, allowNetworkFolders);
     json j;
     try {
         j = json::parse(text);
@@ -874,7 +906,8 @@ bool parseManifest(const std::string& text, const fs::path& file, Manifest& mani
     }
 }
 
-bool loadManifest(const fs::path& file, Manifest& manifest, std::string& error, bool allowOutside) {
+bool loadManifest(const fs::path& file, Manifest& manifest, std::string& error, bool allowOutside,
+                  bool allowNetworkFolders) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file.string() + ": cannot be opened";
@@ -886,7 +919,7 @@ bool loadManifest(const fs::path& file, Manifest& manifest, std::string& error, 
         error = file.string() + ": cannot be read";
         return false;
     }
-    return parseManifest(text.str(), file, manifest, error, allowOutside);
+    return parseManifest(text.str(), file, manifest, error, allowOutside, allowNetworkFolders);
 }
 
 const char* passOverKindName(PassOverKind kind) {

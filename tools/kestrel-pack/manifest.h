@@ -131,12 +131,18 @@ EffectList defaultEffectList();
 // On failure error names the file and the field that is wrong. Unless
 // allowOutside is set, every file must lie in the manifest's folder or below
 // it once symbolic links are resolved (see project_path.h).
+// Unless allowNetworkFolders is set, every userFolders default must pass
+// isLocalDefaultFolder (folder_source.h).
 bool loadManifest(const std::filesystem::path& file, Manifest& manifest, std::string& error,
-                  bool allowOutside = false);
+                  bool allowOutside = false, bool allowNetworkFolders = false);
 
 // The same from JSON text (file is used for messages and relative paths).
 bool parseManifest(const std::string& text, const std::filesystem::path& file, Manifest& manifest,
-                   std::string& error, bool allowOutside = false);
+                   std::string& error, bool allowOutside = false, bool allowNetworkFolders = false);
+
+// Why a store default folder that fails isLocalDefaultFolder is refused, for
+// "WHERE: <problem>" (names --allow-network-folders).
+std::string networkFolderProblem(const std::string& folder);
 
 // A manifest for a folder of pictures: every file of it and of its
 // sub-folders whose first bytes (or, for RAW files, name) are a picture format
@@ -158,6 +164,27 @@ bool quickManifest(const std::filesystem::path& folder, const std::string& title
 bool addManifestRecords(const Manifest& manifest, StoreWriter& content, StoreWriter& audio,
                         std::string& error, const BuildProgress& progress = {},
                         BuildOutcome* outcome = nullptr, unsigned jobs = 1);
+
+// The bytes of a picture file read to tell its format before the whole file
+// is read.
+inline constexpr size_t kPictureHeaderBytes = 4096;
+
+// The most bytes of picture files that a build with several jobs holds at
+// once (read, converting, or waiting for their turn to be stored); the item
+// whose turn it is goes ahead even when it alone is larger.
+inline constexpr uint64_t kPictureBytesInFlight = uint64_t{512} << 20;
+
+// Runs work(i) for every i below count on up to jobs threads, never more than
+// 2 x jobs items ahead of consume, which runs on the calling thread in index
+// order (so the output is that of one thread), and never with more than
+// byteBudget bytes (bytesOf(i) for item i) of items started and not yet
+// consumed; items start in index order, and the item consume waits for
+// always goes ahead (alone, when it is larger than the budget).
+// Stops early when consume returns false; false then.
+bool runInOrder(size_t count, unsigned jobs, uint64_t byteBudget,
+                const std::function<uint64_t(size_t)>& bytesOf,
+                const std::function<void(size_t)>& work,
+                const std::function<bool(size_t)>& consume);
 
 // Builds the stores: the content store at contentPath and, when the manifest has
 // audio tracks, the audio store at audioPath. Each file is replaced only when it

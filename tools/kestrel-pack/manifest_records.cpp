@@ -163,11 +163,32 @@ bool failItem(PreparedItem& out, const fs::path& file, std::string why, PassOver
     return false;
 }
 
+// The first bytes of a picture file tell its format: a file that is no
+// picture this build takes is refused before it is read whole.
+bool pictureHeaderTaken(const fs::path& file, std::string& why, PassOverKind& kind) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+        return true; // readWholeFile says why
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> head(kPictureHeaderBytes);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    const auto got = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0));
+    if (got == 0)
+        return true; // empty or unreadable: readWholeFile says which
+    const PictureFormat format = sniffPictureFile(head.data(), got, fileNameOf(file));
+    if (packerReadsFormat(format, &why))
+        return true;
+    kind = format == PictureFormat::Unknown ? PassOverKind::NotPicture : PassOverKind::NeedsLinux;
+    return false;
+}
+
 // A picture read and converted for the store.
 bool preparedPicture(const fs::path& file, const std::string& what, const FitBox& fit,
                      std::vector<uint8_t>& data, PreparedItem& out) {
     std::string why;
     PassOverKind kind;
+    if (!pictureHeaderTaken(file, why, kind))
+        return failItem(out, file, why, kind);
     if (!readWholeFile(file, what, data, why, kind))
         return failItem(out, file, why, kind);
     PictureProblem problem = PictureProblem::None;
@@ -214,76 +235,6 @@ bool prepareItem(const Manifest& m, const ManifestItem& item, PreparedItem& out)
     return true;
 }
 
-// Runs work(i) for every i below count on up to jobs threads, never more
-// than a few items ahead of consume, which runs on the calling thread in
-// index order (so memory stays bounded and the output is that of one
-// thread). Stops early when consume returns false; false then.
-bool runInOrder(size_t count, unsigned jobs, const std::function<void(size_t)>& work,
-                const std::function<bool(size_t)>& consume) {
-    auto sequential = [&](size_t from) {
-        for (size_t i = from; i < count; ++i) {
-            work(i);
-            if (!consume(i))
-                return false;
-        }
-        return true;
-    };
-    if (jobs <= 1 || count <= 1)
-        return sequential(0);
-    const size_t window = size_t{jobs} * 2;
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t next = 0, consumed = 0;
-    bool stop = false;
-    std::vector<char> done(count, 0);
-    auto worker = [&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (true) {
-            changed.wait(lock, [&] { return stop || next >= count || next < consumed + window; });
-            if (stop || next >= count)
-                return;
-            const size_t i = next++;
-            lock.unlock();
-            work(i);
-            lock.lock();
-            done[i] = 1;
-            changed.notify_all();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < jobs; ++t) {
-        try {
-            threads.emplace_back(worker);
-        } catch (const std::system_error&) {
-            break; // fewer workers, or none: the calling thread does the work
-        }
-    }
-    if (threads.empty())
-        return sequential(0);
-    bool ok = true;
-    for (size_t i = 0; i < count && ok; ++i) {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return done[i] != 0; });
-        }
-        ok = consume(i);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            consumed = i + 1;
-            stop = !ok;
-        }
-        changed.notify_all();
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stop = true;
-    }
-    changed.notify_all();
-    for (std::thread& t : threads)
-        t.join();
-    return ok;
-}
-
 // The optional folder source; a store without one stays as it was.
 bool addUserFolders(RecordBuilder& b, const Manifest& m) {
     if (!m.userFolders)
@@ -322,6 +273,94 @@ bool addResources(RecordBuilder& b, const Manifest& m) {
 }
 
 } // namespace
+
+bool runInOrder(size_t count, unsigned jobs, uint64_t byteBudget,
+                const std::function<uint64_t(size_t)>& bytesOf,
+                const std::function<void(size_t)>& work,
+                const std::function<bool(size_t)>& consume) {
+    auto sequential = [&](size_t from) {
+        for (size_t i = from; i < count; ++i) {
+            work(i);
+            if (!consume(i))
+                return false;
+        }
+        return true;
+    };
+    if (jobs <= 1 || count <= 1)
+        return sequential(0);
+    const size_t window = size_t{jobs} * 2;
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t next = 0, consumed = 0, admitted = 0;
+    uint64_t inFlight = 0;
+    bool stop = false;
+    std::vector<char> done(count, 0);
+    std::vector<uint64_t> held(count, 0);
+    auto worker = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (true) {
+            changed.wait(lock, [&] { return stop || next >= count || next < consumed + window; });
+            if (stop || next >= count)
+                return;
+            const size_t i = next++;
+            // Items take their bytes in index order, so none overtakes
+            // another. The item the consumer waits for always goes ahead
+            // (everything before it is consumed by then), so the budget never
+            // holds the build up; the others wait for room.
+            lock.unlock();
+            const uint64_t bytes = bytesOf ? bytesOf(i) : 0;
+            lock.lock();
+            changed.wait(lock, [&] {
+                return stop || (i == admitted && (i == consumed || inFlight + bytes <= byteBudget));
+            });
+            if (stop)
+                return;
+            ++admitted;
+            inFlight += bytes;
+            held[i] = bytes;
+            changed.notify_all();
+            lock.unlock();
+            work(i);
+            lock.lock();
+            done[i] = 1;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < jobs; ++t) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break; // fewer workers, or none: the calling thread does the work
+        }
+    }
+    if (threads.empty())
+        return sequential(0);
+    bool ok = true;
+    for (size_t i = 0; i < count && ok; ++i) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return done[i] != 0; });
+        }
+        ok = consume(i);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            consumed = i + 1;
+            inFlight -= held[i];
+            held[i] = 0;
+            stop = !ok;
+        }
+        changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : threads)
+        t.join();
+    return ok;
+}
 
 bool addManifestRecords(const Manifest& m, StoreWriter& content, StoreWriter& audio,
                         std::string& error, const BuildProgress& progress, BuildOutcome* outcome,
@@ -393,7 +432,19 @@ bool addManifestRecords(const Manifest& m, StoreWriter& content, StoreWriter& au
             progress(i + 1, total, item.where);
         return true;
     };
-    if (!runInOrder(m.items.size(), jobs, work, consume))
+    // What an item holds while it waits to be consumed: its files' bytes.
+    auto bytesOf = [&](size_t i) {
+        const ManifestItem& item = m.items[i];
+        uint64_t bytes = 0;
+        std::error_code ec;
+        for (const fs::path* file : {&item.media.file, &item.thumbnail})
+            if (!file->empty()) {
+                const uintmax_t size = fs::file_size(*file, ec);
+                bytes += ec ? 0 : static_cast<uint64_t>(size);
+            }
+        return bytes;
+    };
+    if (!runInOrder(m.items.size(), jobs, kPictureBytesInFlight, bytesOf, work, consume))
         return false;
     if (m.quick && stored == 0) {
         error = m.source.string() + ": none of its pictures could be packed";

@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -50,11 +51,15 @@ PictureFormat sniffIsoMedia(const uint8_t* data, size_t size) {
 
 // --- Camera RAW -------------------------------------------------------------
 
-// The extensions of the RAW formats LibRaw reads.
-const std::string kRawExtensions[] = {
-    "3fr", "ari", "arw", "bay", "cap", "cr2", "cr3", "crw", "dcr", "dcs", "dng", "drf", "eip",
-    "erf", "fff", "iiq", "k25", "kdc", "mdc", "mef", "mos", "mrw", "nef", "nrw", "orf", "pef",
-    "ptx", "pxn", "r3d", "raf", "raw", "rw2", "rwl", "rwz", "sr2", "srf", "srw", "x3f"};
+// The extensions of the RAW formats LibRaw reads; the rare ones only while
+// allowed.
+const std::string kRawExtensions[] = {"3fr", "ari", "arw", "cap", "cr2", "cr3", "crw", "dcr",
+                                      "dcs", "dng", "drf", "eip", "erf", "fff", "iiq", "k25",
+                                      "kdc", "mef", "mos", "mrw", "nef", "nrw", "orf", "pef",
+                                      "r3d", "raf", "rw2", "rwl", "rwz", "sr2", "srf", "srw"};
+const std::string kRareRawExtensions[] = {"bay", "mdc", "ptx", "pxn", "raw", "x3f"};
+
+std::atomic<bool> rareRawAllowed{false};
 
 constexpr uint16_t kDngVersionTag = 0xC612;
 
@@ -544,8 +549,45 @@ bool isRawFileName(const std::string& fileName) {
     std::string extension = fileName.substr(dot + 1);
     for (char& c : extension)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (rareRawFormatsAllowed() &&
+        std::find(std::begin(kRareRawExtensions), std::end(kRareRawExtensions), extension) !=
+            std::end(kRareRawExtensions))
+        return true;
     return std::find(std::begin(kRawExtensions), std::end(kRawExtensions), extension) !=
            std::end(kRawExtensions);
+}
+
+void allowRareRawFormats(bool allow) {
+    rareRawAllowed = allow;
+}
+
+bool rareRawFormatsAllowed() {
+    return rareRawAllowed;
+}
+
+bool rawHeaderAllowed(const uint8_t* data, size_t size, std::string* why) {
+    if (rareRawFormatsAllowed())
+        return true;
+    if (size >= 4 && std::memcmp(data, "FOVb", 4) == 0) {
+        if (why != nullptr)
+            *why = "a Sigma X3F file, a rare camera RAW format that kestrel-pack leaves out "
+                   "(--allow-rare-raw takes it)";
+        return false;
+    }
+    // TIFF-based formats (NEF, CR2, DNG, ARW, ORF, RW2, IIQ, ...) and Canon
+    // CRW begin "II" or "MM"; then Minolta MRW, Fujifilm RAF, Canon CR3 and
+    // ARRIRAW.
+    const bool known =
+        size >= 16 &&
+        (std::memcmp(data, "II", 2) == 0 || std::memcmp(data, "MM", 2) == 0 ||
+         std::memcmp(data, "\0MRM", 4) == 0 || std::memcmp(data, "FUJIFILM", 8) == 0 ||
+         (fourCc(data + 4, "ftyp") && fourCc(data + 8, "crx ")) ||
+         std::memcmp(data, "ARRI", 4) == 0);
+    if (!known && why != nullptr)
+        *why = "a camera RAW file without the header of a common RAW format (one told by its "
+               "size alone, or a rare format): kestrel-pack leaves it out (--allow-rare-raw "
+               "takes it)";
+    return known;
 }
 
 PictureFormat sniffPictureFile(const uint8_t* data, size_t size, const std::string& fileName) {

@@ -24,8 +24,23 @@ PictureFormat sniffPictureFormat(const uint8_t* data, size_t size);
 PictureFormat sniffPictureFile(const uint8_t* data, size_t size, const std::string& fileName);
 
 // Whether the file name ends in an extension of a camera RAW format (.cr2,
-// .nef, .dng, ...; any case).
+// .nef, .dng, ...; any case). The rare formats' .x3f, .raw, .bay, .ptx, .pxn
+// and .mdc count only while rare RAW formats are allowed.
 bool isRawFileName(const std::string& fileName);
+
+// Camera RAW formats that few cameras write and whose parsers are the most
+// attacked: Sigma X3F, and every file without a header of the common formats
+// (TIFF-based ones, Canon CRW and CR3, Fujifilm RAF, Minolta MRW, ARRIRAW),
+// which LibRaw would tell by the file's size alone. They are left out (not
+// handed to LibRaw) unless allowed; the setting holds for the whole process
+// (kestrel-pack build --allow-rare-raw).
+void allowRareRawFormats(bool allow);
+bool rareRawFormatsAllowed();
+
+// True when LibRaw may be handed data of this RAW file: a common format's
+// header, or any header while rare formats are allowed. Otherwise why says
+// what the file is, for "FILE: <why>".
+bool rawHeaderAllowed(const uint8_t* data, size_t size, std::string* why = nullptr);
 
 // The date a photo was taken, "YYYY-MM-DD", from the EXIF data of a JPEG or
 // a TIFF-based file (TIFF and most RAW files); empty when there is none.

@@ -18,6 +18,10 @@
 
 namespace {
 
+// The most sensor data LibRaw may allocate for one file, in megabytes: a
+// 100-megapixel sensor at 16 bits a pixel takes 200.
+constexpr unsigned kRawMemoryLimitMb = 512;
+
 struct RawDeleter {
     void operator()(libraw_data_t* raw) const { libraw_close(raw); }
     void operator()(libraw_processed_image_t* image) const { libraw_dcraw_clear_mem(image); }
@@ -27,6 +31,11 @@ struct RawDeleter {
 // build names the file with its own reason.
 void quietData(void*, const char*, const int) {}
 void quietMemory(void*, const char*, const char*) {}
+
+std::string tooBigRaw() {
+    return "is larger than kestrel-pack converts (its sensor data needs more than " +
+           std::to_string(kRawMemoryLimitMb) + " MB)";
+}
 
 std::string damagedRaw(int code) {
     return std::string("damaged camera RAW file (") + libraw_strerror(code) + ")";
@@ -97,6 +106,9 @@ bool decodeRaw(const uint8_t* data, size_t size, const FitBox& fit, bool develop
                std::string& error) {
     preview.clear();
     orientation = 1;
+    // Only the common formats reach LibRaw's parsers (see rawHeaderAllowed).
+    if (!rawHeaderAllowed(data, size, &error))
+        return false;
     std::unique_ptr<libraw_data_t, RawDeleter> raw(libraw_init(0));
     if (!raw) {
         error = "not enough memory to read it";
@@ -104,8 +116,15 @@ bool decodeRaw(const uint8_t* data, size_t size, const FitBox& fit, bool develop
     }
     libraw_set_dataerror_handler(raw.get(), quietData, nullptr);
     libraw_set_memerror_handler(raw.get(), quietMemory, nullptr);
+    // LibRaw's own ceiling on the sensor data it allocates (2 GB unless
+    // told), on every worker at once.
+    raw->params.max_raw_memory_mb = kRawMemoryLimitMb;
     // LibRaw reads the buffer only.
     int code = libraw_open_buffer(raw.get(), const_cast<uint8_t*>(data), size);
+    if (code == LIBRAW_TOO_BIG) {
+        error = tooBigRaw();
+        return false;
+    }
     if (code != LIBRAW_SUCCESS) {
         error = damagedRaw(code);
         return false;
@@ -154,8 +173,9 @@ bool decodeRaw(const uint8_t* data, size_t size, const FitBox& fit, bool develop
         fit.active() && sizes.width / 2 >= wantWidth && sizes.height / 2 >= wantHeight ? 1 : 0;
     if ((code = libraw_unpack(raw.get())) != LIBRAW_SUCCESS ||
         (code = libraw_dcraw_process(raw.get())) != LIBRAW_SUCCESS) {
-        error = code == LIBRAW_UNSUFFICIENT_MEMORY ? "not enough memory to convert it"
-                                                   : damagedRaw(code);
+        error = code == LIBRAW_TOO_BIG               ? tooBigRaw()
+                : code == LIBRAW_UNSUFFICIENT_MEMORY ? "not enough memory to convert it"
+                                                     : damagedRaw(code);
         return false;
     }
     // The developed picture comes turned upright by the RAW's orientation.

@@ -1,4 +1,5 @@
 #include "engine/records/folder_source.h"
+#include "engine/settings/folder_settings.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
 #include "engine/store/store_writer.h"
@@ -162,6 +163,78 @@ TEST_F(FolderSourceStoreTest, AStoreWithoutTheRecordHasNoFolderSource) {
     LoadedContent c{};
     loadStoreDescriptors(store, c);
     EXPECT_FALSE(c.hasFolderSource);
+}
+
+// A store's defaults name folders of the user's machine only; every form
+// that reaches another host (or a device) is refused.
+TEST(FolderSource, StoreDefaultsMustNameAFolderOfTheUsersMachine) {
+    const struct {
+        const char* folder;
+        bool local;
+    } cases[] = {
+        {"C:\\Photos", true},
+        {"d:/Photos/2024", true},
+        {"Z:\\", true},
+        {"%USERPROFILE%\\Pictures", true},
+        {"%ProgramFiles(x86)%\\Show", true},
+        {"%PUBLIC%", true},
+        {"%PUBLIC%/Pictures", true},
+        {"\\\\host\\share\\Photos", false},     // UNC
+        {"//host/share", false},                // UNC with forward slashes
+        {"\\/host\\share", false},              // mixed separators
+        {"\\\\host@SSL\\DavWWWRoot\\x", false}, // WebDAV
+        {"\\\\host@8080\\x", false},            // WebDAV on a port
+        {"\\\\?\\UNC\\host\\share", false},     // long UNC
+        {"\\\\?\\C:\\Photos", false},           // long path: also a way to GLOBALROOT
+        {"\\\\.\\pipe\\x", false},              // a named pipe
+        {"\\\\.\\C:\\Photos", false},           // device namespace
+        {"\\\\?\\GLOBALROOT\\Device\\Mup\\host\\share", false},
+        {"\\??\\UNC\\host\\share", false}, // NT object path
+        {"\\Photos", false},               // rooted on the current drive
+        {"C:Photos", false},               // drive-relative
+        {"C:", false},
+        {"Photos", false}, // relative
+        {"..\\..\\x", false},
+        {"%%\\x", false},          // an empty name
+        {"%USERPROFILE", false},   // an unclosed name
+        {"%USERPROFILE%x", false}, // the name runs into the path
+        {"%A\\B%\\x", false},      // a separator in the name
+        {"%X%%Y%", false},
+        {"1:\\x", false},
+        {"\xC3\x84:\\x", false}, // no ASCII drive letter
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isLocalDefaultFolder(c.folder), c.local) << c.folder;
+}
+
+// The engine drops the store's defaults of those forms; the folders the user
+// chose (a share among them) stay as they are.
+TEST(FolderSource, TheEngineIgnoresStoreDefaultsOfAnotherMachineButNotTheUsersChoice) {
+    RegistryLocation where;
+    where.publisher = "Me";
+    where.title = "Photos";
+    where.usable = true;
+    const FolderSource defaults{
+        true, {"\\\\attacker\\share", "%USERPROFILE%\\Pictures", "//host/x", "D:\\Photos"}};
+    for (const bool usable : {true, false}) {
+        where.usable = usable;
+        MemoryProfile profile;
+        FolderSource source = defaults;
+        int32_t caption = 0;
+        loadFolderSettings(where, profile, source, caption);
+        EXPECT_EQ(source.folders,
+                  (std::vector<std::string>{"%USERPROFILE%\\Pictures", "D:\\Photos"}))
+            << usable;
+    }
+    where.usable = true;
+    MemoryProfile profile;
+    const FolderSource users{false, {"\\\\nas\\photos"}};
+    ASSERT_TRUE(saveFolderSettings(where, profile, users, 1));
+    FolderSource source = defaults;
+    int32_t caption = 0;
+    loadFolderSettings(where, profile, source, caption);
+    EXPECT_EQ(source, users);
 }
 
 } // namespace

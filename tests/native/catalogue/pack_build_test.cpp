@@ -5,14 +5,18 @@
 #include "engine/store/store_writer.h"
 #include "imaging/image.h"
 #include "tools/kestrel-pack/manifest.h"
+#include "tools/kestrel-pack/project_path.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/wait.h> // WEXITSTATUS: the test runs natively only
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -598,6 +602,133 @@ TEST_F(PackBuildTest, UserFoldersMakeAFolderStoreThatListAndCheckDescribe) {
         EXPECT_FALSE(build(changed, error)) << c.what;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
     }
+}
+
+// A store's default folders name folders of the user's machine: build
+// refuses shares and device paths unless told, and check reports them.
+TEST_F(PackBuildTest, DefaultFoldersOfAnotherMachineAreRefusedUnlessAllowed) {
+    for (const char* folder :
+         {"\\\\host\\share", "//host/x", "\\\\host@SSL\\x", "\\\\?\\UNC\\host\\x", "\\\\.\\pipe\\p",
+          "\\\\?\\GLOBALROOT\\Device\\Mup\\host\\x", "Photos", "\\Photos", "C:Photos"}) {
+        json m = {{"title", "Photos"},
+                  {"publisher", "Me"},
+                  {"userFolders", {{"folders", {"C:\\Photos", folder}}}}};
+        std::string error;
+        EXPECT_FALSE(build(m, error)) << folder;
+        EXPECT_NE(error.find("userFolders.folders[1]: \"" + std::string(folder) +
+                             "\" is not a folder of the user's machine"),
+                  std::string::npos)
+            << error;
+        EXPECT_NE(error.find("--allow-network-folders"), std::string::npos) << error;
+        Manifest parsed;
+        EXPECT_TRUE(parseManifest(m.dump(), dir / "show.json", parsed, error, false, true))
+            << error;
+    }
+    // The command line: refused, taken when allowed, and then named by check.
+    writeFile(dir / "share.json",
+              json({{"title", "Photos"},
+                    {"publisher", "Me"},
+                    {"userFolders", {{"folders", {"%USERPROFILE%\\Pictures", "\\\\host\\s"}}}}})
+                  .dump());
+    const fs::path log = dir / "log.txt";
+    const std::string manifest = "\"" + (dir / "share.json").string() + "\"";
+    const std::string store = "\"" + (dir / "share.ibx").string() + "\"";
+    EXPECT_EQ(runPack("build " + manifest, log), 1);
+    EXPECT_FALSE(fs::exists(dir / "share.ibx"));
+    ASSERT_EQ(runPack("build --allow-network-folders " + manifest, log), 0) << readText(log);
+    EXPECT_EQ(runPack("check " + store, log), 1);
+    EXPECT_NE(readText(log).find("user folders (settings/folders): folder 1: \"\\\\host\\s\" is "
+                                 "not a folder of the user's machine"),
+              std::string::npos)
+        << readText(log);
+    EXPECT_EQ(runPack("check --allow-network-folders " + store, log), 0) << readText(log);
+}
+
+// The files named after a title (TITLE.ibx, .scr, .mbx) must not be devices.
+TEST_F(PackBuildTest, TitlesThatNameADeviceAreRefused) {
+    const struct {
+        const char* title;
+        bool device;
+    } cases[] = {
+        {"CON", true},         {"con", true},     {"Nul ", true},      {"AUX.", true},
+        {"PRN.scr", true},     {"COM1", true},    {"lpt9.show", true}, {"CONIN$", true},
+        {"Console", false},    {"COM10", false},  {"LPT0", false},     {"Sea", false},
+        {"CON-tinent", false}, {"My CON", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(titleNamesDevice(c.title), c.device) << c.title;
+        json m = {
+            {"title", c.title}, {"publisher", "Me"}, {"items", {{{"image", "pics/one.bmp"}}}}};
+        std::string error;
+        EXPECT_EQ(build(m, error), !c.device) << c.title << ": " << error;
+        if (c.device) {
+            EXPECT_NE(error.find("title: names a device such as CON"), std::string::npos) << error;
+        }
+    }
+    // A quick build is refused before it names its store after the title.
+    const fs::path log = dir / "log.txt";
+    EXPECT_EQ(runPack("build --quick \"" + (dir / "pics").string() +
+                          "\" --title COM3 --publisher Me -o \"" + (dir / "q.ibx").string() + "\"",
+                      log),
+              1);
+    EXPECT_NE(readText(log).find("names a device"), std::string::npos) << readText(log);
+}
+
+// A file whose first bytes are no picture is refused before it is read whole:
+// a sparse file of 3 GB costs no disk and no memory.
+TEST_F(PackBuildTest, APicturesHeaderIsReadBeforeTheWholeFile) {
+    {
+        std::ofstream big(dir / "pics/big.jpg", std::ios::binary);
+        big << "not a picture at all";
+        big.seekp((std::streamoff{3} << 30) - 1);
+        big.put('\0');
+    }
+    ASSERT_EQ(fs::file_size(dir / "pics/big.jpg"), uintmax_t{3} << 30);
+    json m = {{"title", "Big"}, {"publisher", "Me"}, {"items", {{{"image", "pics/big.jpg"}}}}};
+    std::string error;
+    EXPECT_FALSE(build(m, error));
+    EXPECT_NE(error.find("big.jpg: not a BMP, GIF"), std::string::npos) << error;
+}
+
+// With several jobs, the items started and not yet consumed never hold more
+// bytes than the budget, but for the item whose turn it is.
+TEST(RunInOrder, BytesInFlightStayWithinTheBudget) {
+    constexpr size_t kCount = 40;
+    constexpr uint64_t kBytes = 100, kBudget = 250;
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t inFlight = 0, most = 0;
+    size_t started = 0;
+    std::vector<size_t> order;
+    auto work = [&](size_t i) {
+        std::unique_lock<std::mutex> lock(mutex);
+        inFlight += kBytes;
+        most = std::max(most, inFlight);
+        ++started;
+        changed.notify_all();
+        // The first item waits a while for others to start, so that a
+        // missing budget shows as many items at once.
+        if (i == 0)
+            changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return started >= 8; });
+    };
+    auto consume = [&](size_t i) {
+        std::lock_guard<std::mutex> lock(mutex);
+        inFlight -= kBytes;
+        order.push_back(i);
+        return true;
+    };
+    ASSERT_TRUE(runInOrder(
+        kCount, 8, kBudget, [](size_t) { return kBytes; }, work, consume));
+    EXPECT_LE(most, kBudget);
+    EXPECT_GE(most, 2 * kBytes); // the jobs did run side by side
+    ASSERT_EQ(order.size(), kCount);
+    for (size_t i = 0; i < kCount; ++i)
+        EXPECT_EQ(order[i], i);
+    // An item larger than the whole budget still goes ahead in its turn.
+    order.clear();
+    ASSERT_TRUE(runInOrder(
+        6, 4, 50, [](size_t) { return kBytes; }, [](size_t) {}, consume));
+    EXPECT_EQ(order.size(), 6u);
 }
 
 TEST(DefaultEffects, FiftyOneNamedEffectsUseEveryTransitionKind) {

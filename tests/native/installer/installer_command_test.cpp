@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -272,8 +273,9 @@ TEST_F(InstallerCommandTest, TheUpgradeCodeFollowsTitleAndPublisherOnly) {
     EXPECT_EQ(upgradeCode(a), upgradeCode(b));
 }
 
-// A copy of the store at from with the data of item 1 (the video) replaced.
-void withItemData(const fs::path& from, const fs::path& to, const std::string& data) {
+// A copy of the store at from with the record group/name replaced.
+void withRecord(const fs::path& from, const fs::path& to, const std::string& recordGroup,
+                const std::string& recordName, const std::vector<uint8_t>& data) {
     ContentStore in;
     ASSERT_TRUE(in.openPath(from.string(), true));
     StoreWriter out{std::string(defaultRecordKey()), std::string(defaultKeyPhrase())};
@@ -282,8 +284,8 @@ void withItemData(const fs::path& from, const fs::path& to, const std::string& d
         const std::string group = fieldText(e->group);
         const std::string name = fieldText(e->name);
         std::vector<uint8_t> bytes(e->size);
-        if (group == "100" && name == "1") {
-            bytes.assign(data.begin(), data.end());
+        if (group == recordGroup && name == recordName) {
+            bytes = data;
         } else if (e->size > 0) {
             ASSERT_TRUE(in.readRecord(group.c_str(), name.c_str(), bytes.data(), e->size));
         }
@@ -291,6 +293,11 @@ void withItemData(const fs::path& from, const fs::path& to, const std::string& d
     }
     std::string error;
     ASSERT_TRUE(out.write(to.string(), &error)) << error;
+}
+
+// A copy of the store at from with the data of item 1 (the video) replaced.
+void withItemData(const fs::path& from, const fs::path& to, const std::string& data) {
+    withRecord(from, to, "100", "1", std::vector<uint8_t>(data.begin(), data.end()));
 }
 
 // A store whose references name system files, other folders, names the
@@ -343,6 +350,46 @@ TEST_F(InstallerCommandTest, RefusesHostileReferences) {
         << output();
     EXPECT_FALSE(fs::exists(msi));
     EXPECT_EQ(run(args + " --allow-outside"), 0) << output();
+    EXPECT_TRUE(fs::exists(msi));
+}
+
+// A store's title that names a device would give device file names, and
+// default folders on another machine would connect every show there.
+TEST_F(InstallerCommandTest, RefusesDeviceTitlesAndNetworkDefaultFolders) {
+    const fs::path show = dir_ / "show";
+    const std::string x64 = " --engine-dir " + shellQuoted((dir_ / "x64").string());
+    const fs::path msi = dir_ / "refused.msi";
+    for (const char* title : {"CON", "com1", "Nul.scr", "LPT3 "}) {
+        ScreenSaverInfo info{};
+        setFieldText(info.title, title);
+        setFieldText(info.publisher, "Tide & Co");
+        std::vector<uint8_t> bytes(sizeof info);
+        std::memcpy(bytes.data(), &info, sizeof info);
+        withRecord(show / "show.ibx", show / "device.ibx", records::kInfoGroup,
+                   records::kScreenSaverName, bytes);
+        EXPECT_EQ(run("installer " + shellQuoted((show / "device.ibx").string()) + x64 + " -o " +
+                      shellQuoted(msi.string())),
+                  1)
+            << title;
+        EXPECT_NE(output().find("names a device such as CON"), std::string::npos) << title << "\n"
+                                                                                  << output();
+        EXPECT_FALSE(fs::exists(msi)) << title;
+    }
+
+    writeText(dir_ / "share" / "show.json",
+              R"({"title": "Share", "publisher": "Tide & Co",
+                  "userFolders": {"folders": ["%USERPROFILE%\\Pictures", "\\\\host\\photos"]}})");
+    const std::string manifest = shellQuoted((dir_ / "share" / "show.json").string());
+    ASSERT_EQ(run("build --allow-network-folders " + manifest), 0) << output();
+    const std::string args = "installer " + shellQuoted((dir_ / "share" / "show.ibx").string()) +
+                             x64 + " -o " + shellQuoted(msi.string());
+    EXPECT_EQ(run(args), 1);
+    EXPECT_NE(output().find("user folders: \"\\\\host\\photos\" is not a folder of the user's "
+                            "machine"),
+              std::string::npos)
+        << output();
+    EXPECT_FALSE(fs::exists(msi));
+    EXPECT_EQ(run(args + " --allow-network-folders"), 0) << output();
     EXPECT_TRUE(fs::exists(msi));
 }
 

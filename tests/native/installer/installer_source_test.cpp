@@ -164,9 +164,49 @@ TEST(InstallerSource, MediaFilesAreNeverInstalledOverOthers) {
     for (const std::string& edit : s.tableEdits)
         searches += edit.find("VALUES ('AppSearch', 50)") != std::string::npos ? 1 : 0;
     EXPECT_EQ(searches, 2); // both sequences
+}
 
+// The show's own files are not installed over files of another package (or
+// of Windows) either: the same search and condition as media files.
+TEST(InstallerSource, TheShowsFilesAreNeverInstalledOverOthers) {
+    PackageInput in = sampleInput(PackageArch::X86);
     in.mediaFiles.clear();
-    EXPECT_TRUE(makeWixSource(in).tables.empty());
+    for (const bool audio : {false, true}) {
+        in.audioSource = audio ? "file5" : "";
+        const WixSource s = makeWixSource(in);
+        auto table = [&](const std::string& name) {
+            for (const auto& [file, text] : s.tables)
+                if (file == name + ".idt")
+                    return text;
+            return std::string("(missing)");
+        };
+        const std::vector<std::string> names = {".scr", ".ibx", ".mbx"};
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string n = std::to_string(i + 1);
+            const std::string file = in.baseName + names[i];
+            const bool expected = i < 2 || audio;
+            EXPECT_EQ(table("Signature").find("\r\nShowFile" + n + "\t" + file + "\t") !=
+                          std::string::npos,
+                      expected)
+                << file;
+            EXPECT_EQ(table("CompLocator")
+                              .find("\r\nShowOwner" + n + "\t" +
+                                    nameBasedGuid("component|x86|system\\sea $(env.home) [1]" +
+                                                  names[i]) +
+                                    "\t1\r\n") != std::string::npos,
+                      expected)
+                << table("CompLocator");
+            EXPECT_EQ(s.xml.find("<Condition Message=\"$(var.ShowConflict" + n +
+                                 ")\">Installed OR SHOWOURS" + n + " OR NOT SHOWFOUND" + n +
+                                 "</Condition>") != std::string::npos,
+                      expected)
+                << s.xml;
+        }
+        EXPECT_NE(table("DrLocator").find("\r\nShowFile1\t\t[SystemFolder]\t0\r\n"),
+                  std::string::npos);
+        EXPECT_NE(table("AppSearch").find("SHOWFOUND1\tShowFile1"), std::string::npos);
+        EXPECT_NE(table("AppSearch").find("SHOWOURS2\tShowOwner2"), std::string::npos);
+    }
 }
 
 TEST(InstallerText, OnlyMediaFilesOfTheShowGoIntoAPackage) {

@@ -4,14 +4,20 @@
 // pictures, hidden files and links; the build goes on past every one of them
 // and counts them. Also the natural order, the parallel build's bytes and the
 // command-line conventions (--help, --version, exit codes).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h> // WEXITSTATUS: the test runs natively only
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/show/image_layout.h"
@@ -231,6 +237,31 @@ std::vector<uint8_t> makeDng(uint32_t w, uint32_t h, uint32_t previewWidth, int 
         longs(50717, {65535}),
     };
     return tiffFile({main, raw}, {preview, sensor});
+}
+
+// A linear (demosaiced, three samples a pixel) DNG whose directory claims a
+// w x h sensor while its data is a few bytes: LibRaw sizes its buffers by
+// the directory before it reads the data.
+std::vector<uint8_t> linearDngClaiming(uint32_t w, uint32_t h) {
+    const std::vector<uint8_t> sensor(64, 0x40);
+    std::vector<TiffField> main = {
+        longs(254, {0}),
+        longs(256, {w}),
+        longs(257, {h}),
+        shorts(258, {16, 16, 16}),
+        shorts(259, {1}),
+        shorts(262, {34892}),
+        ascii(271, "Kestrel"),
+        ascii(272, "Test Camera"),
+        blobOffset(273, 0),
+        shorts(277, {3}),
+        longs(278, {h}),
+        longs(279, {w * 6 * h}),
+        bytes(50706, {1, 4, 0, 0}),
+        ascii(50708, "Kestrel Test Camera"),
+        longs(50717, {65535}),
+    };
+    return tiffFile({main}, {sensor});
 }
 
 // A TIFF that claims a picture far larger than kestrel-pack converts.
@@ -536,6 +567,54 @@ TEST_F(PackFolderTest, RawBesideJpegIsTakenOnlyWithRawToo) {
     EXPECT_EQ(captions(store), (std::vector<std::string>{"dsc_0042", "DSC_0042", "DSC_0042.NEF"}));
 }
 
+// Sigma X3F and files without a common RAW header (told by their size
+// alone) never reach LibRaw unless --allow-rare-raw asks for them.
+TEST_F(PackFolderTest, RareRawFormatsReachLibRawOnlyWhenAllowed) {
+    if (!rawFormatsBuiltIn())
+        GTEST_SKIP() << "this build has no RAW decoder";
+    const fs::path folder = dir_.path() / "rare";
+    std::vector<uint8_t> x3f = bytesOf("FOVb");
+    x3f.resize(4096, 0x5A);
+    write(folder / "a.x3f", x3f);
+    std::vector<uint8_t> headless(4096, 0x33);
+    write(folder / "b.nef", headless); // a RAW name, and no header of a RAW format
+    write(folder / "c.raw", headless); // a size-identified format's name
+    write(folder / "d.dng", makeDng(64, 48, 64, 1));
+    const fs::path store = dir_.path() / "rare.ibx";
+    ASSERT_EQ(quick(folder, "", store), 0) << out_;
+    for (const char* line :
+         {"passed over a.x3f: a Sigma X3F file, a rare camera RAW format that kestrel-pack leaves "
+          "out (--allow-rare-raw takes it)",
+          "passed over b.nef: a camera RAW file without the header of a common RAW format",
+          "passed over c.raw: not a ", "1 picture packed"})
+        EXPECT_NE(out_.find(line), std::string::npos) << line << "\n" << out_;
+    ASSERT_EQ(quick(folder, "--allow-rare-raw", store), 0) << out_;
+    for (const char* line : {"passed over a.x3f: damaged camera RAW file",
+                             "passed over b.nef: damaged camera RAW file",
+                             "passed over c.raw: damaged camera RAW file"})
+        EXPECT_NE(out_.find(line), std::string::npos) << line << "\n" << out_;
+    allowRareRawFormats(false);
+    EXPECT_FALSE(isRawFileName("c.RAW"));
+    EXPECT_FALSE(isRawFileName("a.x3f"));
+    EXPECT_TRUE(isRawFileName("d.NEF"));
+}
+
+// LibRaw's own ceiling on sensor memory: a file whose directory claims more
+// is refused before LibRaw takes the memory.
+TEST(PackRawTest, LibRawsMemoryIsLimited) {
+    if (!rawFormatsBuiltIn())
+        GTEST_SKIP() << "this build has no RAW decoder";
+    // 9000 x 8000 is inside the imaging limits, but four 16-bit channels of
+    // it take 576 MB.
+    const std::vector<uint8_t> dng = linearDngClaiming(9000, 8000);
+    std::vector<uint8_t> preview;
+    RgbaPicture picture;
+    int orientation = 1;
+    std::string error;
+    EXPECT_FALSE(decodeRaw(dng.data(), dng.size(), {}, true, preview, picture, orientation, error));
+    EXPECT_NE(error.find("needs more than 512 MB"), std::string::npos) << error;
+}
+
 TEST(PackRawSniffTest, RawFilesAreToldFromTiffPictures) {
     const std::vector<uint8_t> dng = makeDng(16, 12, 16, 1);
     EXPECT_EQ(sniffPictureFormat(dng.data(), dng.size()), PictureFormat::Raw);
@@ -553,6 +632,39 @@ TEST(PackRawSniffTest, RawFilesAreToldFromTiffPictures) {
               PictureFormat::Raw);
     const std::vector<uint8_t> text = bytesOf("not a picture at all, but named like one");
     EXPECT_EQ(sniffPictureFile(text.data(), text.size(), "x.jpg"), PictureFormat::Unknown);
+}
+
+// A named pipe, and a link to one, are passed over before they are opened:
+// opening a pipe waits for a writer, and the build would hang. Should the tool
+// open it all the same, a watcher here opens the other end (so the test ends)
+// and the test fails.
+TEST_F(PackFolderTest, PipesAreNeverOpened) {
+    const fs::path folder = dir_.path() / "pipes";
+    write(folder / "a.jpg", quartersJpeg(64, 48));
+    ASSERT_EQ(mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
+    fs::create_symlink(folder / "pipe.jpg", folder / "to-pipe.jpg");
+    std::atomic<bool> finished{false}, opened{false};
+    std::thread watcher([&] {
+        while (!finished) {
+            // Succeeds only while a reader has the pipe open.
+            const int fd = ::open((folder / "pipe.jpg").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened = true;
+                ::close(fd); // the reader sees the end of the file
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const int code = quick(folder, "", dir_.path() / "pipes.ibx");
+    finished = true;
+    watcher.join();
+    EXPECT_FALSE(opened) << out_;
+    EXPECT_EQ(code, 0) << out_;
+    EXPECT_NE(out_.find("passed over pipe.jpg: not a regular file"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("passed over to-pipe.jpg: a link to something that is not a regular file"),
+              std::string::npos)
+        << out_;
+    EXPECT_NE(out_.find("1 picture packed"), std::string::npos) << out_;
 }
 
 // --- Command-line conventions -------------------------------------------------
