@@ -56,7 +56,12 @@ void WorkerThreads::stop() {
 }
 
 bool WorkerThreads::startSlot(Slot& slot, const std::shared_ptr<Worker>& worker, HWND window) {
-    auto shared = std::make_shared<Shared>();
+    std::shared_ptr<Shared> shared;
+    try {
+        shared = std::make_shared<Shared>();
+    } catch (...) {
+        return false;
+    }
     shared->worker = worker;
     shared->window = window;
     shared->stop = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);

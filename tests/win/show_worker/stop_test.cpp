@@ -44,18 +44,34 @@ std::string unixName(const std::string& path) {
     return out;
 }
 
-// Runs a program of the host system (under Wine) and waits for it to end.
-bool runUnix(const std::string& program, const std::string& args) {
+// Runs a program of the host system (under Wine) and waits until the file it
+// makes (a path inside the Wine drive) is there: Wine gives no exit code of a
+// host program.
+bool runUnixFor(const std::string& program, const std::string& args, const std::string& made) {
     Process p;
-    DWORD code = 99;
-    return p.start(program, args) && p.waitExit(kGuard, code) && code == 0;
+    if (!p.start(program, args))
+        return false;
+    DWORD code = 0;
+    p.waitExit(kGuard, code);
+    // Wine gives no attributes of a FIFO, but lists it.
+    const auto there = [&] {
+        WIN32_FIND_DATAA data;
+        const HANDLE find = ::FindFirstFileA(made.c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            return false;
+        ::FindClose(find);
+        return true;
+    };
+    const DWORD start = ::GetTickCount();
+    while (!there() && ::GetTickCount() - start < kGuard)
+        ::Sleep(20);
+    return there();
 }
 
 // A named pipe (a Unix FIFO) at path inside the Wine drive.
 bool makeFifo(const std::string& path) {
     const std::string name = unixName(path);
-    return !name.empty() && runUnix("Z:\\usr\\bin\\mkfifo", "\"" + name + "\"") &&
-           ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return !name.empty() && runUnixFor("Z:\\usr\\bin\\mkfifo", "\"" + name + "\"", path);
 }
 
 // What readFileWide takes and what it refuses: a named pipe is never read
@@ -66,8 +82,9 @@ TEST(ReadFileWide, ReadsPicturesAndRefusesPipesAndTheStop) {
     ASSERT_TRUE(writeFile(dir.path() + "a.bmp", solidImage(32, 24, 0xC81E1E)->encodeBmp()));
     ASSERT_TRUE(writeFile(dir.path() + "big.jpg", std::vector<uint8_t>(3u << 20, 0x5A)));
     const bool underWine = !unixName(dir.path()).empty();
-    if (underWine)
+    if (underWine) {
         ASSERT_TRUE(makeFifo(dir.path() + "zz.jpg"));
+    }
     const HANDLE set = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);
     const HANDLE clear = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     const struct {
@@ -234,9 +251,15 @@ TEST(StopKey, EndsTheEngineWhileItsWorkerMeetsAPipeAndALargeTiff) {
     if (unixPics.empty())
         GTEST_SKIP() << "not under Wine: no FIFO can be made";
     ASSERT_TRUE(makeFifo(pics + "\\b.jpg"));
-    ASSERT_TRUE(
-        runUnix("Z:\\usr\\local\\bin\\convert",
-                "-size 6000x4500 gradient:red-blue -compress LZW \"" + unixPics + "/c.tif\""));
+    // Made outside the folder and moved in whole, so that the walk never
+    // meets it half-written.
+    const std::string made = store.dir.path() + "c.tif";
+    ASSERT_TRUE(runUnixFor("Z:\\usr\\local\\bin\\convert",
+                           "-size 6000x4500 gradient:red-blue -compress LZW \"" +
+                               unixName(store.dir.path()) + "/c.tif\"",
+                           made));
+    ::Sleep(500); // the file appears before convert has written it all
+    ASSERT_TRUE(::MoveFileA(made.c_str(), (pics + "\\c.tif").c_str()));
     std::string escaped;
     for (char c : pics)
         escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
