@@ -142,10 +142,13 @@ TEST(WorkerThreads, AWorkerStuckInACallIsAbandonedAfterTheStopWait) {
     StuckWorker& worker = *owned;
     auto threads = std::make_unique<WorkerThreads>(std::move(owned), nullptr, true);
     bool hookSawTheWorkerInside = false;
+    bool hookCameBeforeTheWait = false;
     int hookCalls = 0;
+    WorkerThreads& t = *threads;
     threads->setBeforeWait([&] {
         ++hookCalls;
         hookSawTheWorkerInside = worker.inside && !worker.left;
+        hookCameBeforeTheWait = t.running(); // the wait lets go of the thread
     });
     ASSERT_TRUE(threads->start(nullptr, true));
     const DWORD start = ::GetTickCount();
@@ -166,6 +169,7 @@ TEST(WorkerThreads, AWorkerStuckInACallIsAbandonedAfterTheStopWait) {
     EXPECT_TRUE(returned) << "stop() waited for a worker stuck in a call";
     EXPECT_EQ(hookCalls, 1);
     EXPECT_TRUE(hookSawTheWorkerInside);
+    EXPECT_TRUE(hookCameBeforeTheWait);
     EXPECT_TRUE(threads->abandoned());
     EXPECT_FALSE(threads->running());
     EXPECT_FALSE(worker.left);
