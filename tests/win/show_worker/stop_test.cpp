@@ -75,8 +75,8 @@ bool makeFifo(const std::string& path) {
 }
 
 // What readFileWide takes and what it refuses: a named pipe is never read
-// (under Wine a Unix FIFO opens at once as a pipe, and its reads would wait
-// for a writer), nor a file once the stop is set.
+// (under Wine a Unix FIFO opens at once, without waiting for a writer, as a
+// pipe with no size and no attributes), nor a file once the stop is set.
 TEST(ReadFileWide, ReadsPicturesAndRefusesPipesAndTheStop) {
     TempDir dir;
     ASSERT_TRUE(writeFile(dir.path() + "a.bmp", solidImage(32, 24, 0xC81E1E)->encodeBmp()));
@@ -244,8 +244,8 @@ TEST(ShowWorker, APictureTheWindowDoesNotTakeIsNotCountedAsShown) {
 
 // The engine itself, on a folder whose pictures are a named pipe posing as a
 // JPEG and a large LZW TIFF that only the system's codecs read: the show
-// goes on past the pipe, and a key in the middle of the TIFF's decode ends
-// the process.
+// goes on past the pipe, and a key while the worker is at them ends the
+// process.
 TEST(StopKey, EndsTheEngineWhileItsWorkerMeetsAPipeAndALargeTiff) {
     PackedShow store("Kestrel Stop Tests", "Stop Key");
     const std::string pics = store.dir.path() + "pics";
