@@ -92,6 +92,11 @@ int SaverApp::exitInstance() {
     }
     releasePasswordVerifier();
     setSaverRunning(false);
+    // A worker left inside a system call (a share that does not answer, a
+    // codec that hangs) may still use the store and the settings: the process
+    // ends here, that thread with it, before any of them is freed.
+    if (workers_ != nullptr && workers_->abandoned())
+        ::ExitProcess(0);
     ::PostQuitMessage(0);
     ::OleUninitialize();
     return 0;
@@ -241,8 +246,13 @@ void SaverApp::startShowWindow() {
     audioPosition_.store(runtime_.nextAudioIndex);
     auto audio = std::make_unique<AudioWorker>(modulePath_, content_.settings.audio,
                                                runtime_.nextAudioIndex, &audioPosition_);
-    showWindow_->setWorkers(std::make_unique<WorkerThreads>(std::move(worker), std::move(audio),
-                                                            content_.settings.display.mute != 0));
+    auto workers = std::make_unique<WorkerThreads>(std::move(worker), std::move(audio),
+                                                   content_.settings.display.mute != 0);
+    // The music goes silent with the key, before the workers are waited for.
+    SlideShowWnd* window = showWindow_.get();
+    workers->setBeforeWait([window] { window->audioPlayer().stop(); });
+    workers_ = workers.get();
+    showWindow_->setWorkers(std::move(workers));
     showStarted_ = true;
     HWND show = showWindow_->hwnd();
     setMainWindow(show);

@@ -20,6 +20,7 @@
 class NoticeWnd;
 class PreviewPictureWnd;
 class SlideShowWnd;
+class WorkerThreads;
 
 class SaverApp : public Application {
 public:
@@ -74,6 +75,8 @@ private:
     std::unique_ptr<SlideShowWnd> showWindow_;
     std::unique_ptr<NoticeWnd> notice_;
     std::unique_ptr<PreviewPictureWnd> previewPicture_;
+    // The show window's workers (it owns them), once the show has started.
+    WorkerThreads* workers_ = nullptr;
     // The show worker's item index, written by its thread; read once the
     // workers are stopped.
     std::atomic<int32_t> showPosition_{0};

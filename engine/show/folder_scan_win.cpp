@@ -203,32 +203,85 @@ bool readFileHeadWide(const std::u16string& path, uint8_t* head, size_t size, si
     return ok;
 }
 
-bool readFileWide(const std::u16string& path, std::vector<uint8_t>& data, uint64_t limit) {
+namespace {
+
+// Attributes a picture file may not have: a link of any kind, a folder, and a
+// file whose data is elsewhere, which reading would fetch.
+constexpr DWORD kRefusedAttributes =
+    FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | kRemoteDataAttributes;
+
+// Bytes asked for at a time: the stop is looked at between pieces as well as
+// during each.
+constexpr DWORD kReadPiece = 1u << 20;
+
+bool stopped(HANDLE stop) {
+    return stop != nullptr && ::WaitForSingleObject(stop, 0) != WAIT_TIMEOUT;
+}
+
+// Reads size bytes at offset into to; false when the read fails, comes short
+// or the stop comes first (the read is then cancelled and its end awaited, so
+// the buffer is free again on return).
+bool readPiece(HANDLE file, HANDLE done, HANDLE stop, uint64_t offset, uint8_t* to, DWORD size) {
+    OVERLAPPED overlapped{};
+    overlapped.Offset = static_cast<DWORD>(offset);
+    overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    overlapped.hEvent = done;
+    DWORD got = 0;
+    if (!::ReadFile(file, to, size, nullptr, &overlapped)) {
+        if (::GetLastError() != ERROR_IO_PENDING)
+            return false;
+        const HANDLE handles[2] = {done, stop};
+        const DWORD result =
+            ::WaitForMultipleObjects(stop != nullptr ? 2 : 1, handles, FALSE, INFINITE);
+        if (result != WAIT_OBJECT_0) {
+            ::CancelIo(file);
+            ::GetOverlappedResult(file, &overlapped, &got, TRUE);
+            return false;
+        }
+    }
+    return ::GetOverlappedResult(file, &overlapped, &got, TRUE) != 0 && got == size;
+}
+
+} // namespace
+
+bool readFileWide(const std::u16string& path, std::vector<uint8_t>& data, uint64_t limit,
+                  HANDLE stop) {
     data.clear();
+    if (stopped(stop))
+        return false;
     const std::u16string full = longPathForm(path);
-    const HANDLE file = ::CreateFileW(wide(full), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // Identification only, should the name lead to a pipe server; a link is
+    // opened as itself, so that it is seen and refused below.
+    const HANDLE file = ::CreateFileW(
+        wide(full), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING,
+        FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OVERLAPPED | FILE_FLAG_OPEN_REPARSE_POINT |
+            SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+        nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    LARGE_INTEGER size{};
-    bool ok = ::GetFileSizeEx(file, &size) != 0 && size.QuadPart > 0 &&
-              static_cast<uint64_t>(size.QuadPart) <= limit;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const uint64_t size =
+        ::GetFileInformationByHandle(file, &info) != 0
+            ? (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow
+            : 0;
+    bool ok = size > 0 && size <= limit && (info.dwFileAttributes & kRefusedAttributes) == 0 &&
+              ::GetFileType(file) == FILE_TYPE_DISK && static_cast<size_t>(size) == size;
+    const HANDLE done = ok ? ::CreateEventA(nullptr, TRUE, FALSE, nullptr) : nullptr;
+    ok = ok && done != nullptr;
     if (ok) {
         try {
-            data.resize(static_cast<size_t>(size.QuadPart));
+            data.resize(static_cast<size_t>(size));
         } catch (...) {
             ok = false;
         }
     }
-    size_t done = 0;
-    while (ok && done < data.size()) {
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 24));
-        DWORD got = 0;
-        if (!::ReadFile(file, data.data() + done, want, &got, nullptr) || got == 0)
-            ok = false;
-        done += got;
+    for (uint64_t offset = 0; ok && offset < size; offset += kReadPiece) {
+        const auto piece = static_cast<DWORD>(std::min<uint64_t>(size - offset, kReadPiece));
+        ok = !stopped(stop) && readPiece(file, done, stop, offset, data.data() + offset, piece);
     }
+    if (done != nullptr)
+        ::CloseHandle(done);
     ::CloseHandle(file);
     if (!ok)
         std::vector<uint8_t>().swap(data);

@@ -72,8 +72,13 @@ std::string utf8FromWide(const std::u16string& text);
 std::u16string expandFolder(const std::string& utf8Folder);
 
 // Reads a whole file by its wide path; false for a file that cannot be read,
-// is empty or is larger than limit bytes.
-bool readFileWide(const std::u16string& path, std::vector<uint8_t>& data, uint64_t limit);
+// is empty or is larger than limit bytes, for a link of any kind (it is not
+// followed), a file whose data is not on this computer (a cloud placeholder,
+// an offline file: reading would fetch it), something that is not a file on a
+// disk (a pipe, a device), and when `stop` (an event; may be null) is set
+// before the read ends: the read waits on it in pieces.
+bool readFileWide(const std::u16string& path, std::vector<uint8_t>& data, uint64_t limit,
+                  HANDLE stop);
 
 class FolderScanThread {
 public:

@@ -543,7 +543,7 @@ std::unique_ptr<Image> ShowWorker::readFolderPicture(size_t index, const Compose
     if (!readFileHeadWide(path, head, sizeof head, headSize) || !looksLikePicture(head, headSize))
         return nullptr;
     std::vector<uint8_t> data;
-    const bool read = readFileWide(path, data, kLargestPictureFile);
+    const bool read = readFileWide(path, data, kLargestPictureFile, stop);
     folderReadTally().bytes.fetch_add(data.size(), std::memory_order_relaxed);
     if (!read)
         return nullptr;
@@ -620,7 +620,8 @@ OpeningOutcome ShowWorker::playOpening(HANDLE stop, HWND window, uint32_t& holdM
     auto request = newRequest(images);
     request->image = std::move(image);
     request->prepared = params.viewWidth > 0 && params.viewHeight > 0 ? 1 : 0;
-    postImage(stop, window, std::move(request));
+    if (postImage(stop, window, std::move(request)) != PostResult::Posted)
+        return OpeningOutcome::Absent;
     holdMs = holdMilliseconds(opening.delay, opening.delayUnit);
     return OpeningOutcome::Image;
 }
@@ -678,9 +679,9 @@ std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
         copyField(request->caption, captionText(fieldText(info.caption)));
         copyField(request->link, fieldText(info.link));
         primaryReserves(action.index);
-        // When the window is gone the stop event follows; the worker waits for it.
-        stopped = !postImage(stop, window, std::move(request));
-        posted = !stopped;
+        const PostResult result = postImage(stop, window, std::move(request));
+        stopped = result == PostResult::Stopped;
+        posted = result == PostResult::Posted;
         outcome = ItemOutcome::Image;
         break;
     }
@@ -736,8 +737,11 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
     copyField(request->caption, captionText(""));
     request->wideCaption = caption;
     primaryReserves(item);
-    if (!postImage(stop, window, std::move(request)))
+    const PostResult result = postImage(stop, window, std::move(request));
+    if (result == PostResult::Stopped)
         return std::nullopt;
+    if (result == PostResult::Refused)
+        return ItemOutcome::Skipped; // not on screen: the show's fallback still may come
     primaryShows(item);
     folders_->watch.shown();
     if (FolderPlace* place = folders_->place) {
@@ -807,8 +811,11 @@ std::optional<ItemOutcome> ShowWorker::showFolderNotice(HANDLE stop, HWND window
     request->notice = 1;
     request->wideCaption = u" No pictures were found in the folders this screen saver shows. "
                            u"Choose folders on the Pictures page of its settings. ";
-    if (!postImage(stop, window, std::move(request)))
+    const PostResult result = postImage(stop, window, std::move(request));
+    if (result == PostResult::Stopped)
         return std::nullopt;
+    if (result == PostResult::Refused)
+        return ItemOutcome::Skipped;
     folders_->noticePosted = true;
     return ItemOutcome::Image;
 }
@@ -860,19 +867,31 @@ std::unique_ptr<Image> ShowWorker::decode(const std::vector<uint8_t>& data,
     DecodeHint hint =
         params.viewWidth > 0 && params.viewHeight > 0 ? composeDecodeHint(params) : DecodeHint{};
     // A decode can take seconds; leaving the show does not wait for it. The
-    // decoder asks at every row group, and under Wine each look at the event
-    // is a round trip to the server (a 24-megapixel photo would pay ~2,000 of
-    // them), so the event is looked at every 32nd question only: a few
-    // milliseconds of decoding apart.
+    // engine's decoders ask at every row group, and under Wine each look at
+    // the event is a round trip to the server (a 24-megapixel photo would pay
+    // ~2,000 of them), so they look at it only when the clock has moved since
+    // the last look: a few milliseconds of decoding apart whatever a row group
+    // costs. The system codecs ask once a band of many rows, and every band
+    // looks.
     struct StopQuestion {
         HANDLE stop;
-        unsigned asked;
-    } question{stop, 0};
+        DWORD lastLook;
+        bool looked;
+    } question{stop, 0, false};
     hint.cancelled = [](void* context) {
         auto* q = static_cast<StopQuestion*>(context);
-        return q->asked++ % 32 == 0 && stopRequested(q->stop);
+        const DWORD now = ::GetTickCount();
+        if (q->looked && now == q->lastLook)
+            return false;
+        q->looked = true;
+        q->lastLook = now;
+        return stopRequested(q->stop);
     };
     hint.context = &question;
+    DecodeHint bandHint = hint;
+    bandHint.cancelled = [](void* context) {
+        return stopRequested(static_cast<StopQuestion*>(context)->stop);
+    };
     auto image = std::make_unique<Image>();
     const int format = detectImageFormat(data.data(), data.size());
     if (image->decode(data.data(), data.size(), format, hint))
@@ -880,7 +899,7 @@ std::unique_ptr<Image> ShowWorker::decode(const std::vector<uint8_t>& data,
     // A TIFF, WebP, HEIF or camera RAW from the user's folders: the system may
     // have a codec for it. Damaged files of the engine's formats stay refused.
     if (systemCodecs && format == kFormatAny && !stopRequested(stop) &&
-        decodeWithSystemCodecs(data.data(), data.size(), *image, hint))
+        decodeWithSystemCodecs(data.data(), data.size(), *image, bandHint))
         return image;
     return nullptr;
 }
@@ -912,15 +931,20 @@ std::unique_ptr<ShowImageRequest> ShowWorker::preparedRequest(int32_t index,
     return request;
 }
 
-bool ShowWorker::postImage(HANDLE stop, HWND window, std::unique_ptr<ShowImageRequest> request) {
+ShowWorker::PostResult ShowWorker::postImage(HANDLE stop, HWND window,
+                                             std::unique_ptr<ShowImageRequest> request) {
     if (!waitHoldEnd(stop, window))
-        return false; // the request is freed here
+        return PostResult::Stopped; // the request is freed here
     // The previous image's transition is over, and the window resets the event
     // again when it takes this one; resetting it here as well keeps the wait
     // that follows at once from seeing the previous image's signal.
     if (effectEvent_ != nullptr)
         ::ResetEvent(effectEvent_);
-    if (::PostMessageA(window, WM_SHOW_IMAGE, 0, reinterpret_cast<LPARAM>(request.get())))
-        request.release(); // the window owns it now
-    return true;
+    // A window that is gone, or whose queue is full, takes nothing: the
+    // request stays this worker's (it is freed here) and no transition will
+    // end for it.
+    if (!::PostMessageA(window, WM_SHOW_IMAGE, 0, reinterpret_cast<LPARAM>(request.get())))
+        return PostResult::Refused;
+    request.release(); // the window owns it now
+    return PostResult::Posted;
 }

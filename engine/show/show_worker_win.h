@@ -113,8 +113,10 @@ private:
     // next effect (captions are the caller's); null when the stop came first.
     std::unique_ptr<ShowImageRequest> preparedRequest(int32_t index, std::unique_ptr<Image> image,
                                                       const ComposeParams& params, HANDLE stop);
-    // Posts once the hold is over; false when the stop came first.
-    bool postImage(HANDLE stop, HWND window, std::unique_ptr<ShowImageRequest> request);
+    // Posts once the hold is over. Refused (the window is gone or its queue
+    // is full): the request was freed here and nothing will show it.
+    enum class PostResult { Posted, Refused, Stopped };
+    PostResult postImage(HANDLE stop, HWND window, std::unique_ptr<ShowImageRequest> request);
     WaitResult waitFor(HANDLE stop, HANDLE event, HWND window);
     // Waits on the stop event, and on `event` when given, for at most
     // timeoutMs (INFINITE: no limit), serving the other monitors' panes

@@ -192,6 +192,65 @@ TEST(FolderScan, StopsWithinOneEntry) {
     EXPECT_EQ(fs.listed.size(), 1u);
 }
 
+// A large tree on a slow share, still being walked when the show ends: the
+// stop comes from another thread while the lister is waiting in the middle of
+// a folder, and the walk ends with that entry (the time it takes against the
+// show's goal is run-stop-bench.sh's).
+TEST(FolderShow, StoppingDuringTheWalkOfALargeTreeIsPrompt) {
+    FakeFileSystem fs;
+    std::vector<FolderEntry> root;
+    for (int f = 0; f < 40; ++f) {
+        const std::u16string name = u"many" + std::u16string(1, static_cast<char16_t>(u'A' + f));
+        root.push_back(dir(name));
+        std::vector<FolderEntry> pictures;
+        for (int p = 0; p < 40; ++p)
+            pictures.push_back(
+                file(u"p" + std::u16string(1, static_cast<char16_t>(u'A' + p)) + u".bmp"));
+        fs.folder(u"R\\" + name, pictures);
+    }
+    fs.folder(u"R", root);
+    // Gives the entries one by one; at the 500th (in the walk's 13th folder)
+    // it waits until the test lets it go on.
+    class Waiting : public FolderLister {
+    public:
+        explicit Waiting(FakeFileSystem& inner) : inner_(inner) {}
+        bool list(const std::u16string& folder,
+                  const std::function<bool(const FolderEntry&)>& entry) override {
+            return inner_.list(folder, [&](const FolderEntry& e) {
+                if (++given == 500) {
+                    std::unique_lock<std::mutex> hold(lock);
+                    waiting = true;
+                    changed.notify_all();
+                    changed.wait(hold, [&] { return goOn; });
+                }
+                return entry(e);
+            });
+        }
+        FakeFileSystem& inner_;
+        std::mutex lock;
+        std::condition_variable changed;
+        bool waiting = false;
+        bool goOn = false;
+        size_t given = 0;
+    } lister(fs);
+    std::atomic<bool> stop{false};
+    FoundPictures found;
+    std::thread walk([&] { scanFolders(lister, {u"R"}, {}, found, stop); });
+    {
+        std::unique_lock<std::mutex> hold(lister.lock);
+        lister.changed.wait(hold, [&] { return lister.waiting; });
+        EXPECT_FALSE(found.finished());
+        stop = true;
+        lister.goOn = true;
+        lister.changed.notify_all();
+    }
+    walk.join();
+    EXPECT_TRUE(found.finished());
+    EXPECT_EQ(lister.given, 500u); // nothing after the entry it was waiting on
+    EXPECT_LT(found.count(), 500u);
+    EXPECT_LT(fs.listed.size(), 15u);
+}
+
 TEST(FolderScan, PictureFilesByExtension) {
     const struct {
         const char16_t* name;

@@ -386,29 +386,6 @@ TEST(FolderShow, CaptionsFromFileAndFolderNames) {
     }
 }
 
-// A large tree still being walked when the show ends: stopping the workers
-// does not wait for the walk.
-TEST(FolderShow, StoppingDuringTheWalkOfALargeTreeIsPrompt) {
-    FolderStore store("Folder Large", 0);
-    const std::vector<uint8_t> picture = bmpOf(kRed);
-    for (int f = 0; f < 40; ++f) {
-        const std::u16string folder = store.pics + u"\\many" + std::u16string(1, u'A' + f % 26) +
-                                      std::u16string(1, u'a' + f / 26);
-        ASSERT_TRUE(makeFolder(folder));
-        for (int p = 0; p < 40; ++p)
-            ASSERT_TRUE(writeWide(folder + u"\\p" + std::u16string(1, u'a' + p % 26) +
-                                      std::u16string(1, u'a' + p / 26) + u".bmp",
-                                  picture));
-    }
-    FolderRun run;
-    ASSERT_TRUE(run.start(store));
-    ASSERT_TRUE(run.pumpUntil(1));
-    const DWORD before = ::GetTickCount();
-    run.workers->stop();
-    EXPECT_LT(::GetTickCount() - before, 1000u);
-    EXPECT_FALSE(run.workers->running());
-}
-
 // A folder store whose folders give nothing. folder: below the store's own
 // folder (nullptr: an empty list); unreadable: a damaged picture put there.
 // The store's own items are BMPs in red, green and blue (which the pictures'

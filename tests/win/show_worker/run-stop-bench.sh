@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# How long a key takes to end the show while the worker decodes a costly
-# picture: a greyscale progressive JPEG of 4096 x 4096 in 704 scans (each
-# scan one DCT coefficient, refined bit by bit; made with libjpeg by a small
-# program built here), alone in a store. The show starts, a key comes 2.5 s
-# later (in the middle of the decode; posted to the show window by
-# endurance_bench.exe) and the time from it to the end of the engine's
-# process is reported, for RUNS runs; then the same with an ordinary JPEG of
-# that size as the anchor.
+# How long a key takes to end the show while the worker is busy, from the key
+# to the end of the engine's process, for RUNS runs of each store:
+#  Stop   a greyscale progressive JPEG of 4096 x 4096 in 704 scans (each scan
+#         one DCT coefficient, refined bit by bit; made with libjpeg by a small
+#         program built here), alone in a store: the engine's own decoder;
+#  Tiff   a folder show of one LZW TIFF of 12000 x 9000 that only the system's
+#         codecs read, decoded again at every hold (no delay): the codec's
+#         bands;
+#  Pipe   a folder show of a named pipe (a Unix FIFO) posing as zz.jpg beside
+#         one picture;
+#  Plain  the anchor: the same show as Stop with an ordinary JPEG of that size,
+#         whose decode (at 1/8 scale) is over long before the key, so only the
+#         way out is measured.
+# The show starts, a key comes 2.5 s later (posted to the show window by
+# endurance_bench.exe) and the time from it to the end of the process is
+# reported.
 #
 #   tests/win/show_worker/run-stop-bench.sh BUILD_DIR [ENGINE.scr] [RUNS]
 #
 # BUILD_DIR is a Windows build with kestrel, kestrel-pack and endurance_bench built; ENGINE.scr
 # (default BUILD_DIR/bin/kestrel.scr) lets another engine be measured on the
-# same store.
+# same stores.
 set -euo pipefail
 build="$(cd "${1:?usage: run-stop-bench.sh BUILD_DIR [ENGINE.scr] [RUNS]}" && pwd)"
 engine="${2:-$build/bin/kestrel.scr}"
@@ -115,12 +123,28 @@ pack="$build/bin/kestrel-pack.exe"
 "$env_sh" run "$state" reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
 (cd "$work" && "$env_sh" run "$state" "$pack" build Stop.json -o Plain.ibx >/dev/null)
 "$work/swap" "$work/Plain.ibx" 100 0 "$work/scans.jpg" "$work/Stop.ibx"
-cp "$engine" "$work/Stop.scr"
-cp "$engine" "$work/Plain.scr"
+# The folder shows: one TIFF; one picture and a named pipe.
+mkdir "$work/tiff" "$work/pipe"
+convert -size 12000x9000 gradient:red-blue -compress LZW "$work/tiff/c.tif"
+convert -size 64x48 xc:red "$work/pipe/a.bmp"
+mkfifo "$work/pipe/zz.jpg"
+for folder in tiff pipe; do
+  name="$(tr a-z A-Z <<<"${folder:0:1}")${folder:1}"
+  cat >"$work/$name.json" <<JSON
+{"title": "$name", "publisher": "Kestrel Bench",
+ "userFolders": {"folders": ["Z:${work//\//\\\\}\\\\$folder"]},
+ "defaults": {"display": {"delay": 0, "order": 1}, "captions": {"location": 0}},
+ "effects": [{"type": 0, "name": "Cut"}]}
+JSON
+  (cd "$work" && "$env_sh" run "$state" "$pack" build "$name.json" -o "$name.ibx" >/dev/null)
+done
+for store in Stop Tiff Pipe Plain; do
+  cp "$engine" "$work/$store.scr"
+done
 ls -l "$work/scans.jpg" | awk '{printf "picture: 4096 x 4096, 704 scans, %.0f KB\n", $5 / 1024}'
 # The anchor: the same show with the ordinary JPEG, whose decode (at 1/8
 # scale) is over long before the key, so only the way out is measured.
-for store in Stop Plain; do
+for store in Stop Tiff Pipe Plain; do
   for run in $(seq "$runs"); do
     echo -n "$store run $run: "
     "$env_sh" run "$state" "$build/tests/win/endurance_bench.exe" \
