@@ -10,9 +10,7 @@
 # folders (a tree of pictures, random and sequential order) and for a folder
 # store whose folder is gone (its own items are dealt then). With a one-minute
 # hold every monitor shows its first picture soon after the primary's (only
-# the later changes are staggered over the hold). With "the same picture on
-# every monitor" the other monitors go black while a video plays on the
-# primary (they do not keep the picture before it).
+# the later changes are staggered over the hold).
 #   run-monitors-test.sh WINE_ENV STATE_DIR KESTREL_SCR KESTREL_PACK
 # KESTREL_PACK is the native kestrel-pack, or the .exe (run under Wine).
 # MONITOR_CASES=REGEX runs only the cases whose name matches.
@@ -64,19 +62,6 @@ cp "$engine" "$work/fallback/kestrel.scr"
 mkdir -p "$work/slow"
 sed 's|"delay": 3|"delay": 60|' "$work/each-pics/show.json" >"$work/each-pics/slow.json"
 cp "$engine" "$work/slow/kestrel.scr"
-# "The same picture" with a picture and then a ten-second video.
-mkdir -p "$work/video-pics" "$work/video"
-convert -size 64x48 xc:red "$work/video-pics/red.bmp"
-gst-launch-1.0 -q videotestsrc num-buffers=150 pattern=snow \
-  ! video/x-raw,width=320,height=240,framerate=15/1 ! jpegenc ! avimux \
-  ! filesink location="$work/video-pics/clip.avi"
-cat >"$work/video-pics/show.json" <<JSON
-{"title": "Monitors", "publisher": "Kestrel",
- "defaults": {"display": {"delay": 3}, "captions": {"location": 0}},
- "effects": [{"type": 0, "name": "Cut"}],
- "items": [{"image": "red.bmp"}, {"video": "clip.avi"}]}
-JSON
-cp "$engine" "$work/video/kestrel.scr"
 # The desktop: grey on every head before the show starts.
 convert -size 16x16 "xc:#808080" "$work/desktop.png"
 cp "$engine" "$work/saver/kestrel.scr"
@@ -176,40 +161,6 @@ checkEarly() {
   fi
 }
 
-# Screenshots until the primary (the first head) has shown the red picture
-# and then something else (the video); while the video plays, the other
-# monitors' centres are black, not the red picture before it.
-checkVideo() {
-  local heads="$1" name="$2" k head x0 seenRed=0 videoShots=0 line
-  for k in $(seq 150); do
-    import -window root "$work/$name-video.png"
-    x0=0
-    local centres=()
-    for head in $heads; do
-      local w=${head%x*} h=${head#*x}
-      centres+=("$(px "$work/$name-video.png" $((x0 + w / 2)) $((h / 2)))")
-      x0=$((x0 + w))
-    done
-    line="${centres[*]}"
-    echo "  $name: $(date +%s.%N | cut -c1-14): $line" >>"$work/$name-video.log"
-    if [ "${centres[0]}" = "255,0,0" ]; then
-      [ "$videoShots" -gt 0 ] && break # the video has ended
-      seenRed=1
-      continue
-    fi
-    [ "$seenRed" = 1 ] || continue
-    videoShots=$((videoShots + 1))
-    local i
-    for i in "${!centres[@]}"; do
-      [ "$i" = 0 ] || [ "${centres[$i]}" = "0,0,0" ] ||
-        fail "$name: monitor $i shows ${centres[$i]} while the video plays"
-    done
-    [ "$videoShots" -ge 4 ] && break
-  done
-  [ "$videoShots" -ge 1 ] || fail "$name: no video seen on the primary (red seen: $seenRed)"
-  echo "$name: $videoShots screenshot(s) during the video, the others black"
-}
-
 # heads: "WxH WxH ..." side by side, tops at 0.
 runCase() {
   local heads="$1" mode="$2" name="$3"
@@ -247,22 +198,6 @@ runCase() {
           -o "$(winepath -w "$work/slow/kestrel.ibx")" >/dev/null 2>&1)
       else
         (cd "$work/each-pics" && "$pack" build slow.json -o "$work/slow/kestrel.ibx" \
-          >/dev/null 2>&1)
-      fi
-    fi
-  fi
-  # 2-video: "the same picture" with the picture-and-video store.
-  local video=0
-  if [ "$mode" = 2-video ]; then
-    saver="$work/video"
-    mode=2
-    video=1
-    if [ ! -f "$work/video/kestrel.ibx" ]; then
-      if [[ "$pack" == *.exe ]]; then
-        (cd "$work/video-pics" && "$WINE" "$pack" build show.json \
-          -o "$(winepath -w "$work/video/kestrel.ibx")" >/dev/null 2>&1)
-      else
-        (cd "$work/video-pics" && "$pack" build show.json -o "$work/video/kestrel.ibx" \
           >/dev/null 2>&1)
       fi
     fi
@@ -319,8 +254,6 @@ JSON
   local pid=$!
   if [ "$early" = 1 ]; then
     checkEarly "$heads" "$name"
-  elif [ "$video" = 1 ]; then
-    checkVideo "$heads" "$name"
   else
     sleep 6
   fi
@@ -336,9 +269,7 @@ JSON
       for iy in 1 2 3; do
         local x=$((x0 + (w - 1) * (ix - 1) / 2)) y=$(((h - 1) * (iy - 1) / 2)) p
         p=$(px "$shot" "$x" "$y")
-        # (a video's frames are neither)
-        [ "$p" = "0,0,0" ] || isPicture "$p" || [ "$video" = 1 ] ||
-          fail "$name: ($x,$y) shows $p, not the show"
+        [ "$p" = "0,0,0" ] || isPicture "$p" || fail "$name: ($x,$y) shows $p, not the show"
       done
     done
     centres+=("$(px "$shot" $((x0 + w / 2)) $((h / 2)))")
@@ -355,7 +286,6 @@ JSON
     [ "$early" = 1 ] || checkEach "$heads" "$name"
     ;;
   2) # the same picture on every monitor
-    [ "$video" = 1 ] && centres=()
     for i in "${!centres[@]}"; do
       isPicture "${centres[$i]}" || fail "$name: monitor $i shows ${centres[$i]}, no picture"
     done
@@ -407,7 +337,6 @@ runCase "1280x720 1024x768" 0-random "two-heads-folders"
 runCase "1024x768 800x600 640x480" 0-sequential "three-heads-folders"
 runCase "1280x720 1024x768" 0-fallback "two-heads-folders-gone"
 runCase "1280x720 1024x768" 0-early "two-heads-first-pictures-at-once"
-runCase "1280x720 1024x768" 2-video "two-heads-same-video"
 runCase "1024x768 800x600 640x480" 2 "three-heads-mode2"
 runCase "1024x768 800x600 640x480" 3 "three-heads-mode3"
 

@@ -5,7 +5,7 @@
 # show_monitors_bench.exe with "each monitor its own pictures" and, on the same
 # display in the same run, with "primary monitor only" (the show of one
 # monitor), each for SECONDS_PER_RUN (default 60). Then the same with
-# a dissolve (block 32, 30 ms after each frame: about as long as half a hold,
+# a dissolve (block 32, 60 ms after each frame: longer than a hold,
 # so that the transitions of the two monitors overlap) instead of Cut:
 # the primary's transition time with every monitor changing against the
 # primary alone. BENCH_STORES="cut dissolve" (the default) picks the runs.
@@ -33,7 +33,7 @@ done
 for effect in cut dissolve; do
   case "$effect" in
   cut) effects='{"type": 0, "name": "Cut"}' ;;
-  dissolve) effects='{"type": 5, "name": "Dissolve (Slow)", "stepDelay": 30, "blockSize": 32}' ;;
+  dissolve) effects='{"type": 5, "name": "Dissolve (Slow)", "stepDelay": 60, "blockSize": 32}' ;;
   esac
   cat >"$work/$effect.json" <<JSON
 {"title": "Monitors Bench", "publisher": "Kestrel Monitors Bench",
