@@ -4,6 +4,7 @@
 #include "engine/show/image_compose.h"
 #include "imaging/image_win.h"
 
+#include <new>
 #include <utility>
 
 namespace {
@@ -274,10 +275,17 @@ void ImageView::drawCaptionAs(const Text& text, HFONT font, int32_t location, CO
     BufferDc compose(view.get(), composeBuffer_, currentPalette());
     if (!compose)
         return;
-    RECT client{};
-    ::GetClientRect(hwnd(), &client);
-    drawCaptionText(compose.get(), client.right - client.left, client.bottom - client.top, text,
-                    font, location, colour, shadow);
+    RECT area{};
+    ::GetClientRect(hwnd(), &area);
+    RECT inside{};
+    if (::IntersectRect(&inside, &area, &captionArea_))
+        area = inside;
+    // The caption is placed in the area as in a view of the area's size.
+    POINT oldOrigin{};
+    ::SetViewportOrgEx(compose.get(), area.left, area.top, &oldOrigin);
+    drawCaptionText(compose.get(), area.right - area.left, area.bottom - area.top, text, font,
+                    location, colour, shadow);
+    ::SetViewportOrgEx(compose.get(), oldOrigin.x, oldOrigin.y, nullptr);
 }
 
 void ImageView::drawCaption(const std::string& text, HFONT font, int32_t location, COLORREF colour,
@@ -294,30 +302,57 @@ void ImageView::beginTransition(int32_t type, int32_t blockSize) {
     transition_.begin(type, static_cast<int32_t>(width_), static_cast<int32_t>(height_), blockSize);
 }
 
-bool ImageView::transitionSteps(int32_t steps, uint32_t stepDelayMs) {
+// The view's context and memory contexts on both buffers, with the palette.
+class ImageView::FrameContexts {
+public:
+    explicit FrameContexts(ImageView& view)
+        : view_(view.hwnd(), view.currentPalette()),
+          source_(view_.get(), view.composeBuffer_, view.currentPalette()),
+          display_(view_.get(), view.displayBuffer_, view.currentPalette()) {}
+
+    HDC view() const { return view_.get(); }
+    HDC source() const { return source_.get(); }
+    HDC display() const { return display_.get(); }
+
+private:
+    ViewDc view_;
+    BufferDc source_;
+    BufferDc display_;
+};
+
+void ImageView::FrameContextsDeleter::operator()(FrameContexts* contexts) const {
+    delete contexts;
+}
+
+ImageView::FrameContextsPtr ImageView::openFrames() {
+    return FrameContextsPtr(new (std::nothrow) FrameContexts(*this));
+}
+
+bool ImageView::transitionFrame(FrameContexts* contexts) {
     if (!image_) {
         transition_.clear();
         return false;
     }
     bool more = true;
     {
-        ViewDc view(hwnd(), currentPalette());
-        BufferDc source(view.get(), composeBuffer_, currentPalette());
-        BufferDc display(view.get(), displayBuffer_, currentPalette());
-        auto copyTo = [&source](HDC target) {
-            return [&source, target](const BlitTile& t) {
-                ::BitBlt(target, t.dstX, t.dstY, t.right - t.left, t.bottom - t.top, source.get(),
-                         t.left, t.top, SRCCOPY);
+        FrameContextsPtr own;
+        if (contexts == nullptr) {
+            own = openFrames();
+            contexts = own.get();
+        }
+        if (contexts == nullptr) {
+            transition_.clear();
+            return false;
+        }
+        const HDC source = contexts->source();
+        auto copyTo = [source](HDC target) {
+            return [source, target](const BlitTile& t) {
+                ::BitBlt(target, t.dstX, t.dstY, t.right - t.left, t.bottom - t.top, source, t.left,
+                         t.top, SRCCOPY);
             };
         };
-        const TransitionPlayer::CopyTile toDisplay = copyTo(display.get());
-        const TransitionPlayer::CopyTile toView = copyTo(view.get());
-        for (int32_t i = 0; i < steps && more; ++i) {
-            transition_.step(toDisplay, false);
-            more = transition_.step(toView, true);
-            if (more && stepDelayMs != 0)
-                ::Sleep(stepDelayMs);
-        }
+        transition_.step(copyTo(contexts->display()), false);
+        more = transition_.step(copyTo(contexts->view()), true);
     }
     if (more)
         return true;

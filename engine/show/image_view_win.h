@@ -67,12 +67,21 @@ public:
 
     // Builds the frames of a transition at the view's size.
     void beginTransition(int32_t type, int32_t blockSize);
-    // Plays one frame into displayBuffer and onto the window; sleeps
-    // stepDelayMs when frames remain. False when the transition is over.
-    bool transitionStep(uint32_t stepDelayMs) { return transitionSteps(1, stepDelayMs); }
-    // Up to `steps` frames as above, all drawn through one set of drawing
-    // contexts (a timer tick's worth). False when the transition is over.
-    bool transitionSteps(int32_t steps, uint32_t stepDelayMs);
+    // The drawing contexts of the frames of one timer tick: while they live,
+    // frames are drawn through them rather than through contexts of their own.
+    class FrameContexts;
+    struct FrameContextsDeleter {
+        void operator()(FrameContexts* contexts) const;
+    };
+    using FrameContextsPtr = std::unique_ptr<FrameContexts, FrameContextsDeleter>;
+    FrameContextsPtr openFrames();
+    // Plays one frame into displayBuffer and onto the window, without any
+    // wait (the caller paces the frames). False when the transition is over.
+    bool transitionFrame(FrameContexts* contexts = nullptr);
+
+    // Where captions go, in the view's coordinates (the primary monitor's
+    // part of a view across several monitors); empty: the whole view.
+    void setCaptionArea(const RECT& area) { captionArea_ = area; }
 
     HBITMAP composeBuffer() const { return composeBuffer_; }
     HBITMAP displayBuffer() const { return displayBuffer_; }
@@ -123,6 +132,7 @@ private:
     uint32_t width_ = 640;
     HBITMAP displayBuffer_ = nullptr;
     HBITMAP composeBuffer_ = nullptr;
+    RECT captionArea_{};
     CrtRandom crtRandom_;
     RandomSource* random_ = &crtRandom_;
 };

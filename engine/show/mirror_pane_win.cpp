@@ -42,7 +42,10 @@ void MirrorPane::paint() {
     ::DeleteObject(around);
     HDC memory = ::CreateCompatibleDC(dc);
     HGDIOBJ old = ::SelectObject(memory, picture);
-    ::SetStretchBltMode(dc, COLORONCOLOR);
+    // Averaged, not nearest-pixel, sampling: a picture made for the primary
+    // monitor is scaled to this one without jagged edges or dropped lines.
+    ::SetStretchBltMode(dc, HALFTONE);
+    ::SetBrushOrgEx(dc, 0, 0, nullptr);
     ::StretchBlt(dc, x, y, static_cast<int>(fit.width), static_cast<int>(fit.height), memory, 0, 0,
                  info.bmWidth, info.bmHeight, SRCCOPY);
     ::SelectObject(memory, old);

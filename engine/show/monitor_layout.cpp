@@ -97,6 +97,10 @@ MonitorLayout layoutMonitors(std::span<const ScreenRect> monitors, size_t primar
         }
         break;
     }
+    const ScreenRect& first = layout.panes.front().rect;
+    const ScreenRect primaryRect = toWindow(monitors[primary], layout.window);
+    layout.captionArea = {primaryRect.left - first.left, primaryRect.top - first.top,
+                          primaryRect.right - first.left, primaryRect.bottom - first.top};
     return layout;
 }
 
@@ -108,27 +112,6 @@ size_t activePaneCount(size_t paneCount, int32_t itemCount) {
         return 1;
     }
     return std::min(paneCount, static_cast<size_t>(itemCount));
-}
-
-PaneSchedule::PaneSchedule(size_t paneCount, uint32_t holdMs, uint64_t startMs)
-    : holdMs_(holdMs), due_(paneCount) {
-    for (size_t p = 0; p < paneCount; ++p) {
-        due_[p] = startMs + static_cast<uint64_t>(holdMs) * p / paneCount;
-    }
-}
-
-size_t PaneSchedule::nextDue() const {
-    size_t best = 0;
-    for (size_t p = 1; p < due_.size(); ++p) {
-        if (due_[p] < due_[best]) {
-            best = p;
-        }
-    }
-    return best;
-}
-
-void PaneSchedule::changed(size_t pane, uint64_t shownAtMs) {
-    due_[pane] = shownAtMs + holdMs_;
 }
 
 bool PaneOccupancy::mayShow(int32_t item, size_t pane) const {
@@ -148,17 +131,17 @@ void PaneOccupancy::shown(size_t pane, int32_t item) {
 }
 
 PaneDealer::PaneDealer(size_t paneCount, uint32_t holdMs)
-    : holdMs_(holdMs), due_(paneCount, kNever), arriving_(paneCount, false), occupancy_(paneCount) {
-}
+    : holdMs_(holdMs), due_(paneCount, kNever), stagger_(paneCount, 0), arriving_(paneCount, false),
+      occupancy_(paneCount) {}
 
 void PaneDealer::start(uint64_t nowMs) {
     if (started_ || due_.size() < 2) {
         return;
     }
     started_ = true;
-    const PaneSchedule schedule(due_.size(), holdMs_, nowMs);
     for (size_t p = 1; p < due_.size(); ++p) {
-        due_[p] = schedule.dueAt(p);
+        due_[p] = nowMs;
+        stagger_[p] = static_cast<uint64_t>(holdMs_) * p / due_.size();
     }
 }
 
@@ -211,7 +194,8 @@ void PaneDealer::arrived(size_t pane, uint64_t atMs) {
         return;
     }
     arriving_[pane] = false;
-    due_[pane] = atMs + holdMs_;
+    due_[pane] = atMs + holdMs_ + stagger_[pane];
+    stagger_[pane] = 0;
 }
 
 uint64_t PaneDealer::nextDueAt() const {

@@ -54,6 +54,10 @@ struct MonitorLayout {
     std::vector<ShowPane> panes;
     // Monitors that show nothing, in window coordinates.
     std::vector<ScreenRect> black;
+    // Where the first pane's caption and notices go, in that pane's own
+    // coordinates: the primary monitor's part of it. Across all monitors the
+    // pane's corners and middle may fall on no monitor at all.
+    ScreenRect captionArea;
 };
 
 // The layout for `monitors` (empty rectangles are ignored) with the monitor at
@@ -68,27 +72,6 @@ MonitorLayout layoutMonitors(std::span<const ScreenRect> monitors, size_t primar
 // gives one pane (it shows the notices and what the show has).
 size_t activePaneCount(size_t paneCount, int32_t itemCount);
 
-// When each pane changes, for panes that show items of their own: pane p's
-// first item is due at start + p * hold / n, so the changes are staggered
-// over one hold; afterwards each pane is due one hold after its last change.
-class PaneSchedule {
-public:
-    PaneSchedule(size_t paneCount, uint32_t holdMs, uint64_t startMs);
-
-    size_t paneCount() const { return due_.size(); }
-    // The pane due first (the lowest index among equals).
-    size_t nextDue() const;
-    uint64_t dueAt(size_t pane) const { return due_[pane]; }
-    // The pane's new item came on screen at `shownAtMs`.
-    void changed(size_t pane, uint64_t shownAtMs);
-    // The pane's item could not be shown: it is due again now.
-    void retry(size_t pane, uint64_t nowMs) { due_[pane] = nowMs; }
-
-private:
-    uint32_t holdMs_;
-    std::vector<uint64_t> due_;
-};
-
 // Which item each pane shows, and which one it is about to show, so that an
 // item on screen on one monitor is not drawn for another.
 class PaneOccupancy {
@@ -102,7 +85,6 @@ public:
     void shown(size_t pane, int32_t item);
     // The item is prepared for the pane and will be on screen there soon.
     void reserve(size_t pane, int32_t item) { coming_[pane] = item; }
-    void cleared(size_t pane) { items_[pane] = coming_[pane] = -1; }
     int32_t item(size_t pane) const { return items_[pane]; }
     size_t size() const { return items_.size(); }
 
@@ -115,8 +97,10 @@ private:
 // when every monitor shows pictures of its own. The worker prepares one
 // picture at a time, for the side pane due soonest; it posts it when that
 // pane's time has come; the pane is due again one hold after the picture has
-// arrived (its transition is over). The side panes' first changes are
-// staggered over one hold after the show's first item, as PaneSchedule does.
+// arrived (its transition is over). Every side pane is due at the show's
+// first item, so that no monitor waits black; the later changes are
+// staggered over one hold: with n panes, pane p's first picture stays p / n
+// of a hold longer than a hold.
 class PaneDealer {
 public:
     static constexpr uint64_t kNever = UINT64_MAX;
@@ -125,7 +109,7 @@ public:
     PaneDealer(size_t paneCount, uint32_t holdMs);
 
     size_t paneCount() const { return occupancy_.size(); }
-    // The first item came on screen at nowMs: the side panes' times begin.
+    // The first item came on screen at nowMs: every side pane is due now.
     void start(uint64_t nowMs);
     bool started() const { return started_; }
 
@@ -143,7 +127,8 @@ public:
     // arriving until arrived() is called.
     void posted(size_t pane);
     bool arriving(size_t pane) const { return pane < arriving_.size() && arriving_[pane]; }
-    // The pane's picture finished arriving at atMs.
+    // The pane's picture finished arriving at atMs: it is due one hold
+    // later (plus its share of the stagger after its first picture).
     void arrived(size_t pane, uint64_t atMs);
     // The earliest time something is due (a prepared picture's pane, or a
     // pane waiting for a picture to be prepared); kNever when nothing is.
@@ -162,6 +147,7 @@ private:
     size_t prepared_ = 0; // 0: none
     int32_t preparedItem_ = -1;
     std::vector<uint64_t> due_;
+    std::vector<uint64_t> stagger_; // added to the pane's first hold
     std::vector<bool> arriving_;
     PaneOccupancy occupancy_;
 };

@@ -127,6 +127,7 @@ bool SlideShowWnd::createFullScreen(int32_t monitors) {
         params.height = layout.window.height();
         hasViewRect_ = true;
         viewRect_ = toRect(layout.panes.front().rect);
+        captionArea_ = toRect(layout.captionArea);
         const MonitorMode mode = monitorModeFromValue(monitors);
         static_assert(kMaxShowPanes <= kMaxNotedPanes);
         for (size_t i = 1; i < layout.panes.size(); ++i) {
@@ -200,6 +201,7 @@ bool SlideShowWnd::createImageView() {
     if (!imageView_) {
         if (!imageView_.create(hwnd(), viewRect(), kImageViewId, preview()))
             return false;
+        imageView_.setCaptionArea(captionArea_);
         createMirrors();
         // The other monitors' views: one that cannot be made leaves its
         // monitor black, and the worker deals to those that exist.
@@ -226,14 +228,35 @@ void SlideShowWnd::showImageView() {
 }
 
 void SlideShowWnd::hideImageView() {
-    if (imageView_)
-        imageView_.reset();
+    if (!imageView_)
+        return;
+    imageView_.reset();
+    // A video or animation plays on the primary monitor: the others go black
+    // rather than keep the last still.
+    refreshMirrors();
 }
 
 void SlideShowWnd::stopTransition() {
-    if (timerRunning_)
-        ::KillTimer(hwnd(), kTransitionTimerId);
     timerRunning_ = false;
+    stopTransitionTimerWhenIdle();
+}
+
+bool SlideShowWnd::runTransitionTimer(uint32_t periodMs) {
+    // Every pane's transition has the period of the one priority setting.
+    if (!transitionTimerSet_)
+        transitionTimerSet_ =
+            ::SetTimer(hwnd(), kTransitionTimerId, periodMs, transitionTimerProc) != 0;
+    return transitionTimerSet_;
+}
+
+void SlideShowWnd::stopTransitionTimerWhenIdle() {
+    if (!transitionTimerSet_ || timerRunning_)
+        return;
+    for (const auto& side : sides_)
+        if (side->transitionRunning)
+            return;
+    ::KillTimer(hwnd(), kTransitionTimerId);
+    transitionTimerSet_ = false;
 }
 
 void SlideShowWnd::showImage(std::unique_ptr<ShowImageRequest> request) {
@@ -253,15 +276,14 @@ void SlideShowWnd::showImage(std::unique_ptr<ShowImageRequest> request) {
     if (request->hasEffect) {
         pacing_ = transitionPacing(request->effect, images.transitionPriority, preview());
         imageView_.beginTransition(request->effect.type, pacing_.blockSize);
-        timerRunning_ =
-            ::SetTimer(hwnd(), kTransitionTimerId, pacing_.timerPeriodMs, transitionTimerProc) != 0;
+        timerRunning_ = runTransitionTimer(pacing_.timerPeriodMs);
         if (timerRunning_)
             return;
         // Without a timer the picture still has to arrive: fall through to a cut.
     }
     pacing_ = TransitionPacing{};
     imageView_.beginTransition(kCutTransition, 1);
-    imageView_.transitionStep(0);
+    imageView_.transitionFrame();
     ::UpdateWindow(imageView_.hwnd());
     refreshMirrors();
     ::SetEvent(effectEvent_);
@@ -305,45 +327,22 @@ void SlideShowWnd::showSideImage(size_t pane, std::unique_ptr<ShowImageRequest> 
         side.pacing =
             transitionPacing(request->effect, settings_.images.transitionPriority, preview());
         view->beginTransition(request->effect.type, side.pacing.blockSize);
-        side.timerRunning = ::SetTimer(hwnd(), kSideTransitionTimerBase + pane,
-                                       side.pacing.timerPeriodMs, sideTimerProc) != 0;
-        if (side.timerRunning)
+        side.transitionRunning = runTransitionTimer(side.pacing.timerPeriodMs);
+        if (side.transitionRunning)
             return;
     }
     side.pacing = TransitionPacing{};
     view->beginTransition(kCutTransition, 1);
-    view->transitionStep(0);
+    view->transitionFrame();
     ::UpdateWindow(view->hwnd());
     notePaneArrived(pane, clockMs());
 }
 
-void CALLBACK SlideShowWnd::sideTimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
-    auto* self = dynamic_cast<SlideShowWnd*>(fromHandle(window));
-    if (self != nullptr && id > kSideTransitionTimerBase)
-        self->onSideTimer(id - kSideTransitionTimerBase);
-    else
-        ::KillTimer(window, id);
-}
-
-void SlideShowWnd::onSideTimer(size_t pane) {
-    ImageView* view = sidePaneView(pane);
-    if (view == nullptr) {
-        ::KillTimer(hwnd(), kSideTransitionTimerBase + pane);
-        return;
-    }
-    SidePane& side = *sides_[pane - 1];
-    if (!view->transitionSteps(side.pacing.stepsPerTick, side.pacing.stepDelayMs)) {
-        stopSideTransition(pane);
-        ::UpdateWindow(view->hwnd());
-        notePaneArrived(pane, clockMs());
-    }
-}
-
 void SlideShowWnd::stopSideTransition(size_t pane) {
-    if (pane < 1 || pane > sides_.size() || !sides_[pane - 1]->timerRunning)
+    if (pane < 1 || pane > sides_.size() || !sides_[pane - 1]->transitionRunning)
         return;
-    ::KillTimer(hwnd(), kSideTransitionTimerBase + pane);
-    sides_[pane - 1]->timerRunning = false;
+    sides_[pane - 1]->transitionRunning = false;
+    stopTransitionTimerWhenIdle();
 }
 
 void CALLBACK SlideShowWnd::transitionTimerProc(HWND window, UINT, UINT_PTR, DWORD) {
@@ -354,13 +353,53 @@ void CALLBACK SlideShowWnd::transitionTimerProc(HWND window, UINT, UINT_PTR, DWO
 }
 
 void SlideShowWnd::onTransitionTimer() {
-    const bool more = imageView_.transitionSteps(pacing_.stepsPerTick, pacing_.stepDelayMs);
-    refreshMirrors();
-    if (!more) {
-        stopTransition();
-        ::UpdateWindow(imageView_.hwnd());
-        ::SetEvent(effectEvent_);
+    // One tick plays the frames of every pane whose transition runs (0 the
+    // primary's), each at its own pace, with the waits of all panes shared.
+    const size_t panes = 1 + sides_.size();
+    auto viewOf = [this](size_t pane) -> ImageView& {
+        return pane == 0 ? imageView_ : sides_[pane - 1]->view;
+    };
+    std::vector<ImageView::FrameContextsPtr> contexts(panes);
+    TransitionTick tick;
+    const uint64_t start = clockMs();
+    for (size_t pane = 0; pane < panes; ++pane) {
+        const bool running = pane == 0 ? timerRunning_ : sides_[pane - 1]->transitionRunning;
+        if (!running)
+            continue;
+        const TransitionPacing& pacing = pane == 0 ? pacing_ : sides_[pane - 1]->pacing;
+        tick.add(pane, pacing.stepsPerTick, pacing.stepDelayMs, start);
+        contexts[pane] = viewOf(pane).openFrames();
     }
+    std::vector<size_t> ended;
+    for (;;) {
+        const TransitionTick::Next next = tick.next(clockMs());
+        if (next.done)
+            break;
+        if (next.waitMs > 0) {
+            ::Sleep(next.waitMs);
+            continue;
+        }
+        const bool more = viewOf(next.pane).transitionFrame(contexts[next.pane].get());
+        tick.played(next.pane, more, clockMs());
+        if (!more)
+            ended.push_back(next.pane);
+    }
+    const bool primaryDrew = contexts[0] != nullptr;
+    contexts.clear();
+    if (primaryDrew)
+        refreshMirrors();
+    for (const size_t pane : ended) {
+        if (pane == 0) {
+            stopTransition();
+            ::UpdateWindow(imageView_.hwnd());
+            ::SetEvent(effectEvent_);
+        } else {
+            stopSideTransition(pane);
+            ::UpdateWindow(sides_[pane - 1]->view.hwnd());
+            notePaneArrived(pane, clockMs());
+        }
+    }
+    stopTransitionTimerWhenIdle();
 }
 
 void SlideShowWnd::playAudioTrack(MessageBlock track, uint32_t size) {
@@ -542,6 +581,11 @@ void SlideShowWnd::teardown() {
         discardPendingShowMessages(hwnd());
     }
     timerRunning_ = false;
+    for (const auto& side : sides_)
+        side->transitionRunning = false;
+    if (transitionTimerSet_ && hwnd() != nullptr)
+        ::KillTimer(hwnd(), kTransitionTimerId);
+    transitionTimerSet_ = false;
     if (audioTimerRunning_ && hwnd() != nullptr)
         ::KillTimer(hwnd(), kAudioTimerId);
     audioTimerRunning_ = false;
@@ -549,9 +593,6 @@ void SlideShowWnd::teardown() {
     audioPlayer_.close();
     // The mirrors paint from the image view: they go before it.
     mirrors_.clear();
-    for (size_t pane = 1; pane <= sides_.size(); ++pane)
-        if (hwnd() != nullptr)
-            stopSideTransition(pane);
     sides_.clear();
     imageView_.destroy();
     videoView_.setFileName(std::string());

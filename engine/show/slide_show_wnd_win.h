@@ -37,8 +37,7 @@ inline constexpr UINT kAnimationViewId = 102;
 // The image views of the other monitors when each shows pictures of its own:
 // this plus the pane's number (1, 2, ...).
 inline constexpr UINT kSidePaneViewIdBase = 200;
-// Their transition timers: this plus the pane's number.
-inline constexpr UINT_PTR kSideTransitionTimerBase = 0x100;
+// One timer drives the transitions of every pane.
 inline constexpr UINT_PTR kTransitionTimerId = 1;
 // Polls the end of the background-audio track.
 inline constexpr UINT_PTR kAudioTimerId = 0;
@@ -101,9 +100,10 @@ private:
     // and brought on with its own transition; its arrival is noted for the
     // worker (notePaneArrived).
     void showSideImage(size_t pane, std::unique_ptr<ShowImageRequest> request);
-    static void CALLBACK sideTimerProc(HWND window, UINT msg, UINT_PTR id, DWORD time);
-    void onSideTimer(size_t pane);
     void stopSideTransition(size_t pane);
+    // The transition timer runs while any pane's transition does.
+    bool runTransitionTimer(uint32_t periodMs);
+    void stopTransitionTimerWhenIdle();
     // The request's Images settings, then its picture and caption, in a view.
     void applyImageSettings(ImageView& view, const ShowImageRequest& request);
     void composeWithCaption(ImageView& view, ShowImageRequest& request);
@@ -155,16 +155,18 @@ private:
     HFONT captionFont_ = nullptr;
     std::string currentLink_;
     TransitionPacing pacing_;
-    bool timerRunning_ = false;
+    bool timerRunning_ = false; // the primary's transition runs
+    bool transitionTimerSet_ = false;
     bool hasViewRect_ = false;
     RECT viewRect_{};
+    RECT captionArea_{}; // in the image view's coordinates
     std::vector<RECT> mirrorRects_;
     std::vector<std::unique_ptr<MirrorPane>> mirrors_;
     // Another monitor's own pictures: its view and its transition.
     struct SidePane {
         ImageView view;
         TransitionPacing pacing;
-        bool timerRunning = false;
+        bool transitionRunning = false;
     };
     std::vector<RECT> sideRects_;
     std::vector<std::unique_ptr<SidePane>> sides_;

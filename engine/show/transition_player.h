@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "engine/show/random_source.h"
 #include "engine/show/transitions.h"
@@ -43,4 +44,39 @@ private:
     int32_t tilesPerStep_ = 0;
     int32_t steps_ = 0;
     int32_t current_ = 0;
+};
+
+// The frames of one timer tick for the transitions running at once on
+// several panes, all driven from one window thread. Each pane plays up to its
+// steps per tick, and waits its step delay after each frame while frames
+// remain; the waits of all panes run side by side, so that a pane's
+// transition keeps its pace however many others run with it. The tick ends
+// when every pane has played its frames and waited its last delay.
+class TransitionTick {
+public:
+    struct Next {
+        bool done = true;    // the tick is over
+        size_t pane = 0;     // the pane whose frame is due now (waitMs 0)
+        uint32_t waitMs = 0; // else how long until the next frame is due
+    };
+
+    // The pane's transition takes part in the tick, its first frame due at nowMs.
+    void add(size_t pane, int32_t steps, uint32_t stepDelayMs, uint64_t nowMs);
+    // What to do at nowMs: play a pane's frame, wait, or end the tick. Of the
+    // frames due, the earliest goes first; among equals the pane that played
+    // longest ago (the panes take turns).
+    Next next(uint64_t nowMs) const;
+    // The pane played a frame that ended at nowMs; `more`: frames remain.
+    void played(size_t pane, bool more, uint64_t nowMs);
+
+private:
+    struct Entry {
+        size_t pane = 0;
+        int32_t left = 0; // frames still to play in this tick
+        uint32_t delayMs = 0;
+        uint64_t dueAt = 0; // the next frame, or the end of the last delay
+        uint64_t turn = 0;  // when it last played, counted in frames
+    };
+    std::vector<Entry> entries_;
+    uint64_t turns_ = 0;
 };

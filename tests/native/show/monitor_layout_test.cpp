@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -95,6 +96,38 @@ TEST(MonitorLayout, TableOfLayouts) {
     }
 }
 
+// Captions and notices go on the primary monitor's part of the first pane:
+// across monitors of different heights the pane's bottom middle can lie in
+// a gap no monitor shows.
+TEST(MonitorLayout, CaptionsStayOnThePrimaryMonitor) {
+    const struct {
+        const char* name;
+        std::vector<R> monitors;
+        M mode;
+        R area;
+    } cases[] = {
+        {"across, primary lower than the other",
+         {{0, 0, 1280, 720}, {1280, 0, 2304, 768}},
+         M::Span,
+         {0, 0, 1280, 720}},
+        {"across, primary right of a taller one",
+         {{0, 0, 1920, 1080}, {-1280, -200, 0, 1024}},
+         M::Span,
+         {1280, 200, 3200, 1280}},
+        {"across, one monitor", {{0, 0, 1024, 768}}, M::Span, {0, 0, 1024, 768}},
+        {"each", {{0, 0, 1280, 720}, {-1280, 0, 0, 1024}}, M::Each, {0, 0, 1280, 720}},
+        {"same", {{0, 0, 1280, 720}, {1280, 0, 2304, 768}}, M::Same, {0, 0, 1280, 720}},
+        {"primary only",
+         {{0, 0, 1280, 720}, {-1280, 0, 0, 1024}},
+         M::PrimaryOnly,
+         {0, 0, 1280, 720}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(layoutMonitors(c.monitors, 0, c.mode).captionArea, c.area);
+    }
+}
+
 TEST(MonitorLayout, EveryMonitorIsCoveredByThePanesOrLeftBlack) {
     const std::vector<R> monitors = {
         {0, 0, 1920, 1080}, {-1080, -400, 0, 1520}, {1920, 200, 3200, 920}};
@@ -147,26 +180,35 @@ TEST(PaneDealing, ActivePanes) {
     EXPECT_EQ(activePaneCount(3, 9), 3u);
 }
 
-TEST(PaneDealing, ChangesAreStaggeredAndDealtInTurn) {
-    // Three panes, a 6 s hold: first changes at 0, 2 and 4 s.
-    PaneSchedule schedule(3, 6000, 1000);
-    EXPECT_EQ(schedule.dueAt(0), 1000u);
-    EXPECT_EQ(schedule.dueAt(1), 3000u);
-    EXPECT_EQ(schedule.dueAt(2), 5000u);
-    // Each change shows 50 ms after it was due; the panes come in turn and
-    // each keeps its own hold.
+// Every monitor gets its first picture as soon as it is prepared; only the
+// later changes are staggered (a 60 s hold must not leave a monitor black).
+TEST(PaneDealing, EveryPaneStartsAtOnceAndTheLaterChangesAreStaggered) {
+    // Three panes, a 6 s hold, the first item on screen at 1 s.
+    PaneDealer dealer(3, 6000);
+    dealer.start(1000);
+    EXPECT_EQ(dealer.dueAt(1), 1000u);
+    EXPECT_EQ(dealer.dueAt(2), 1000u);
+    EXPECT_EQ(dealer.nextDueAt(), 1000u);
+    // Both side panes are prepared and posted at once, one after the other;
+    // each change arrives 50 ms after it was due.
     std::vector<size_t> served;
-    for (int i = 0; i < 7; ++i) {
-        const size_t p = schedule.nextDue();
+    std::vector<uint64_t> postedAt;
+    uint64_t now = 1000;
+    for (int i = 0; i < 6; ++i) {
+        const size_t p = dealer.paneToPrepare();
+        ASSERT_NE(p, 0u);
+        now = std::max(now, dealer.dueAt(p));
+        dealer.prepared(p, 10 + i);
+        ASSERT_EQ(dealer.dueToPost(now), p);
+        dealer.posted(p);
         served.push_back(p);
-        schedule.changed(p, schedule.dueAt(p) + 50);
+        postedAt.push_back(now);
+        dealer.arrived(p, now + 50);
     }
-    EXPECT_EQ(served, (std::vector<size_t>{0, 1, 2, 0, 1, 2, 0}));
-    EXPECT_EQ(schedule.dueAt(0), 1000u + 3 * 6050u);
-    EXPECT_EQ(schedule.dueAt(1), 3000u + 2 * 6050u);
-    // A failed item: the pane is due again at once.
-    schedule.retry(2, 9000);
-    EXPECT_EQ(schedule.nextDue(), 2u);
+    EXPECT_EQ(served, (std::vector<size_t>{1, 2, 1, 2, 1, 2}));
+    // First pictures at once; then pane p one hold and p/3 of a hold later,
+    // and one hold (plus the arrival) after each change from then on.
+    EXPECT_EQ(postedAt, (std::vector<uint64_t>{1000, 1000, 9050, 11050, 15100, 17100}));
 }
 
 TEST(PaneDealing, NoItemOnTwoPanesAtOnce) {
@@ -180,10 +222,10 @@ TEST(PaneDealing, NoItemOnTwoPanesAtOnce) {
     panes.shown(0, 5);
     EXPECT_TRUE(panes.mayShow(4, 2));
     EXPECT_FALSE(panes.mayShow(7, 2));
-    panes.cleared(1);
+    panes.shown(1, 8);
     EXPECT_TRUE(panes.mayShow(7, 2));
     EXPECT_EQ(panes.item(0), 5);
-    EXPECT_EQ(panes.item(1), -1);
+    EXPECT_EQ(panes.item(1), 8);
 }
 
 TEST(PaneDealing, AnItemComingOnOnePaneIsKeptOffTheOthers) {
@@ -203,8 +245,6 @@ TEST(PaneDealing, SidePanesArePreparedOneAtATimeAndPostedWhenDue) {
     PaneDealer dealer(3, 6000);
     EXPECT_EQ(dealer.paneToPrepare(), 0u); // nothing before the first item
     dealer.start(1000);
-    EXPECT_EQ(dealer.dueAt(1), 3000u);
-    EXPECT_EQ(dealer.dueAt(2), 5000u);
     dealer.shown(0, 5);
     EXPECT_EQ(dealer.paneToPrepare(), 1u);
     EXPECT_FALSE(dealer.mayShow(5, 1));
@@ -212,9 +252,9 @@ TEST(PaneDealing, SidePanesArePreparedOneAtATimeAndPostedWhenDue) {
     EXPECT_EQ(dealer.paneToPrepare(), 0u); // one prepared picture at a time
     EXPECT_FALSE(dealer.mayShow(7, 0));    // coming on pane 1
     EXPECT_FALSE(dealer.mayShow(7, 2));
-    EXPECT_EQ(dealer.nextDueAt(), 3000u);
-    EXPECT_EQ(dealer.dueToPost(2999), 0u);
-    EXPECT_EQ(dealer.dueToPost(3000), 1u);
+    EXPECT_EQ(dealer.nextDueAt(), 1000u);
+    EXPECT_EQ(dealer.dueToPost(999), 0u);
+    EXPECT_EQ(dealer.dueToPost(1000), 1u);
     dealer.posted(1);
     EXPECT_TRUE(dealer.arriving(1));
     EXPECT_EQ(dealer.occupancy().item(1), 7);
@@ -223,8 +263,9 @@ TEST(PaneDealing, SidePanesArePreparedOneAtATimeAndPostedWhenDue) {
     dealer.posted(2);
     EXPECT_EQ(dealer.paneToPrepare(), 0u); // both pictures still arriving
     EXPECT_EQ(dealer.nextDueAt(), PaneDealer::kNever);
-    // The hold counts from the end of the transition.
-    dealer.arrived(1, 3400);
+    // The hold counts from the end of the transition; the first one is
+    // longer by the pane's share of the stagger (1/3 of a hold).
+    dealer.arrived(1, 1400);
     EXPECT_FALSE(dealer.arriving(1));
     EXPECT_EQ(dealer.dueAt(1), 9400u);
     EXPECT_EQ(dealer.paneToPrepare(), 1u);

@@ -8,7 +8,9 @@
 # monitor, never the same one on two at once, every monitor changing, and the
 # monitors changing at different moments; the same for a store of the user's
 # folders (a tree of pictures, random and sequential order) and for a folder
-# store whose folder is gone (its own items are dealt then).
+# store whose folder is gone (its own items are dealt then). With a one-minute
+# hold every monitor shows its first picture soon after the primary's (only
+# the later changes are staggered over the hold).
 #   run-monitors-test.sh WINE_ENV STATE_DIR KESTREL_SCR KESTREL_PACK
 # KESTREL_PACK is the native kestrel-pack, or the .exe (run under Wine).
 # MONITOR_CASES=REGEX runs only the cases whose name matches.
@@ -56,6 +58,10 @@ mkdir -p "$work/fallback"
 sed 's|"items"|"userFolders": {"folders": ["C:\\\\no such folder"]},\n "items"|' \
   "$work/each-pics/show.json" >"$work/each-pics/fallback.json"
 cp "$engine" "$work/fallback/kestrel.scr"
+# "Each its own pictures" with a one-minute hold.
+mkdir -p "$work/slow"
+sed 's|"delay": 3|"delay": 60|' "$work/each-pics/show.json" >"$work/each-pics/slow.json"
+cp "$engine" "$work/slow/kestrel.scr"
 # The desktop: grey on every head before the show starts.
 convert -size 16x16 "xc:#808080" "$work/desktop.png"
 cp "$engine" "$work/saver/kestrel.scr"
@@ -123,6 +129,38 @@ checkEach() {
   echo "$name: ${#shots[@]} screenshots, changes per monitor ${changes[*]}, at once $together"
 }
 
+# Right after the start: screenshots until the primary (the first head) shows
+# a picture, then until every monitor does; with staggered first pictures
+# the last monitor of two would stay black for half the one-minute hold.
+checkEarly() {
+  local heads="$1" name="$2" k head x0 primaryAt="" all=0 now line
+  for k in $(seq 120); do
+    import -window root "$work/$name-early.png"
+    now=$(date +%s)
+    x0=0
+    local shown=0 count=0 first=""
+    line=""
+    for head in $heads; do
+      local w=${head%x*} h=${head#*x} p
+      p=$(px "$work/$name-early.png" $((x0 + w / 2)) $((h / 2)))
+      line="$line $p"
+      isPicture "$p" && shown=$((shown + 1))
+      [ -z "$first" ] && first="$p"
+      count=$((count + 1))
+      x0=$((x0 + w))
+    done
+    echo "  $name: at $now:$line" >>"$work/$name-early.log"
+    if [ -z "$primaryAt" ] && isPicture "$first"; then primaryAt=$now; fi
+    if [ "$shown" = "$count" ]; then all=1; break; fi
+    [ -n "$primaryAt" ] && [ $((now - primaryAt)) -gt 15 ] && break
+  done
+  if [ "$all" = 1 ]; then
+    echo "$name: every monitor showed a picture $((now - ${primaryAt:-$now})) s after the primary"
+  else
+    fail "$name: not every monitor showed a picture within 15 s of the primary ($line )"
+  fi
+}
+
 # heads: "WxH WxH ..." side by side, tops at 0.
 runCase() {
   local heads="$1" mode="$2" name="$3"
@@ -144,6 +182,22 @@ runCase() {
           -o "$(winepath -w "$work/fallback/kestrel.ibx")" >/dev/null 2>&1)
       else
         (cd "$work/each-pics" && "$pack" build fallback.json -o "$work/fallback/kestrel.ibx" \
+          >/dev/null 2>&1)
+      fi
+    fi
+  fi
+  # 0-early: "each its own pictures" with a one-minute hold.
+  local early=0
+  if [ "$mode" = 0-early ]; then
+    saver="$work/slow"
+    mode=0
+    early=1
+    if [ ! -f "$work/slow/kestrel.ibx" ]; then
+      if [[ "$pack" == *.exe ]]; then
+        (cd "$work/each-pics" && "$WINE" "$pack" build slow.json \
+          -o "$(winepath -w "$work/slow/kestrel.ibx")" >/dev/null 2>&1)
+      else
+        (cd "$work/each-pics" && "$pack" build slow.json -o "$work/slow/kestrel.ibx" \
           >/dev/null 2>&1)
       fi
     fi
@@ -198,7 +252,11 @@ JSON
     /d "$mode" /f >/dev/null 2>&1
   "$WINE" "$saver/kestrel.scr" /s >/dev/null 2>&1 &
   local pid=$!
-  sleep 6
+  if [ "$early" = 1 ]; then
+    checkEarly "$heads" "$name"
+  else
+    sleep 6
+  fi
   local shot="$work/$name.png"
   import -window root "$shot"
 
@@ -225,7 +283,7 @@ JSON
     fail "$name: no show window over all monitors (${total}x${maxh})"
   case "$mode" in
   0) # a picture of its own on every monitor, over time
-    checkEach "$heads" "$name"
+    [ "$early" = 1 ] || checkEach "$heads" "$name"
     ;;
   2) # the same picture on every monitor
     for i in "${!centres[@]}"; do
@@ -278,6 +336,7 @@ runCase "1024x768 800x600 640x480" 0 "three-heads-mode0"
 runCase "1280x720 1024x768" 0-random "two-heads-folders"
 runCase "1024x768 800x600 640x480" 0-sequential "three-heads-folders"
 runCase "1280x720 1024x768" 0-fallback "two-heads-folders-gone"
+runCase "1280x720 1024x768" 0-early "two-heads-first-pictures-at-once"
 runCase "1024x768 800x600 640x480" 2 "three-heads-mode2"
 runCase "1024x768 800x600 640x480" 3 "three-heads-mode3"
 

@@ -9,6 +9,8 @@
 //   - the gap between the end of a hold and the window taking the next
 //     picture for that pane;
 //   - the time the window's thread spends handling each new picture;
+//   - for the primary, the time from taking a picture to the end of its
+//     transition (with a store whose effect is not Cut);
 // and the process's peak memory.
 //
 //   show_monitors_bench.exe ENGINE.scr MONITORS SECONDS
@@ -81,6 +83,8 @@ int main(int argc, char** argv) {
     show.startShow();
 
     std::vector<PaneFigures> panes(1 + show.sidePaneCount());
+    Stats transition;           // the primary's
+    double transitionFrom = -1; // the primary took a picture with a transition
     const double start = nowMs();
     double keyAt = -1;
     while (true) {
@@ -102,6 +106,14 @@ int main(int argc, char** argv) {
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
         const double after = nowMs();
+        if (keyAt < 0 && ::IsWindow(window)) {
+            if (picture && pane == 0)
+                transitionFrom = show.transitionRunning() ? t : -1;
+            else if (transitionFrom >= 0 && !show.transitionRunning()) {
+                transition.add(after - transitionFrom);
+                transitionFrom = -1;
+            }
+        }
         if (picture && pane < panes.size()) {
             PaneFigures& p = panes[pane];
             p.handling.add(after - t);
@@ -125,6 +137,8 @@ int main(int argc, char** argv) {
         panes[i].period.print("picture to picture");
         panes[i].gap.print("gap hold end -> next picture");
         panes[i].handling.print("window thread per picture");
+        if (i == 0)
+            transition.print("transition (picture to end)");
     }
     std::printf("peak working set %.1f MB, peak pagefile usage %.1f MB\n",
                 static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20),
