@@ -8,10 +8,10 @@ void loadFolderSettings(const RegistryLocation& where, Profile& profile, FolderS
         return;
     std::vector<uint8_t> stored;
     FolderSource users;
-    if (profile.getBinary(kOptionsSection, kFoldersEntry, stored) &&
+    if (readProfileBinary(profile, ProfileValue::Folders, stored) &&
         decodeFolderSource(stored.data(), stored.size(), users))
         source = std::move(users);
-    const int32_t choice = profile.getInt(kOptionsSection, kFolderCaptionsEntry, -1);
+    const int32_t choice = readProfileInt(profile, ProfileValue::FolderCaptions, -1);
     if (choice >= 0 && choice < kFolderCaptionCount)
         caption = choice;
 }
@@ -22,8 +22,8 @@ bool saveFolderSettings(const RegistryLocation& where, Profile& profile, const F
     if (!where.usable || !encodeFolderSource(source, bytes))
         return false;
     const bool folders =
-        profile.writeBinary(kOptionsSection, kFoldersEntry, bytes.data(), bytes.size());
-    return profile.writeInt(kOptionsSection, kFolderCaptionsEntry, caption) && folders;
+        writeProfileBinary(profile, ProfileValue::Folders, bytes.data(), bytes.size());
+    return writeProfileInt(profile, ProfileValue::FolderCaptions, caption) && folders;
 }
 
 bool loadFolderPosition(const RegistryLocation& where, Profile& profile, uint32_t& root,
@@ -31,7 +31,7 @@ bool loadFolderPosition(const RegistryLocation& where, Profile& profile, uint32_
     if (!where.usable)
         return false;
     std::vector<uint8_t> stored;
-    if (!profile.getBinary(kRuntimeSection, kFolderPositionEntry, stored) || stored.size() < 6 ||
+    if (!readProfileBinary(profile, ProfileValue::FolderPosition, stored) || stored.size() < 6 ||
         stored.size() % 2 != 0 || (stored.size() - 4) / 2 > kMaxFolderPositionUnits)
         return false;
     std::u16string path((stored.size() - 4) / 2, u'\0');
@@ -59,5 +59,6 @@ bool saveFolderPosition(const RegistryLocation& where, Profile& profile, uint32_
         bytes.push_back(static_cast<uint8_t>(unit));
         bytes.push_back(static_cast<uint8_t>(unit >> 8));
     }
-    return profile.writeBinary(kRuntimeSection, kFolderPositionEntry, bytes.data(), bytes.size());
+    return writeProfileBinary(profile, ProfileValue::FolderPosition, bytes.data(),
+                              bytes.size());
 }

@@ -12,12 +12,10 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr const char* kFoldersEntry = "Folders";
-inline constexpr const char* kFolderCaptionsEntry = "FolderCaptions";
-// In "Runtime": the picture on screen when a sequential folder show last
-// ended (REG_BINARY: uint32 root number, then the path below that root as
-// UTF-16LE, 1 to kMaxFolderPositionUnits units, no zero unit, no end mark).
-inline constexpr const char* kFolderPositionEntry = "FolderPosition";
+// "FolderPosition" in "Runtime": the picture on screen when a folder show
+// last ended (REG_BINARY: uint32 root number, then the path below that root
+// as UTF-16LE, 1 to kMaxFolderPositionUnits units, no zero unit, no end mark).
+// The three names are those of ProfileValue's table (settings_persistence.h).
 inline constexpr size_t kMaxFolderPositionUnits = 32767;
 
 // What a folder picture's caption is made of.
