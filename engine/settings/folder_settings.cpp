@@ -59,6 +59,5 @@ bool saveFolderPosition(const RegistryLocation& where, Profile& profile, uint32_
         bytes.push_back(static_cast<uint8_t>(unit));
         bytes.push_back(static_cast<uint8_t>(unit >> 8));
     }
-    return writeProfileBinary(profile, ProfileValue::FolderPosition, bytes.data(),
-                              bytes.size());
+    return writeProfileBinary(profile, ProfileValue::FolderPosition, bytes.data(), bytes.size());
 }

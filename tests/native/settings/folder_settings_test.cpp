@@ -139,8 +139,7 @@ struct NotingProfile : MemoryProfile {
         touched.insert({s, e});
         return MemoryProfile::writeString(s, e, value);
     }
-    bool getBinary(const std::string& s, const std::string& e,
-                   std::vector<uint8_t>& out) override {
+    bool getBinary(const std::string& s, const std::string& e, std::vector<uint8_t>& out) override {
         touched.insert({s, e});
         return MemoryProfile::getBinary(s, e, out);
     }
