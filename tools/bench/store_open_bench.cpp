@@ -1,11 +1,12 @@
 // Store open benchmark, built for this machine and for Windows (run under
 // Wine): for stores of N items (group "100" with its "103" information, as
 // a content store has them), the time from opening the store to holding its
-// first item's data, in a fresh process and again after the process's heap
-// has held and freed many small blocks (as a folder show's list of pictures
-// leaves it). Target: a 10,000-item store under 100 ms under Wine.
+// first item's data, in a fresh process and, with --churn, again after the
+// process's heap has held and freed many small blocks (as a folder show's
+// list of pictures leaves it). Target: a 10,000-item store under 100 ms under
+// Wine, also with the heap checks of the test environment (warn+heap).
 //
-//   store_open_bench [N ...]   (default 10000 100000)
+//   store_open_bench [--churn] [N ...]   (default 10000 100000)
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
 #include "engine/store/store_writer.h"
@@ -69,8 +70,13 @@ void churnHeap() {
 
 int main(int argc, char** argv) {
     std::vector<size_t> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(static_cast<size_t>(std::strtoul(argv[i], nullptr, 10)));
+    bool churn = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--churn")
+            churn = true;
+        else
+            sizes.push_back(static_cast<size_t>(std::strtoul(argv[i], nullptr, 10)));
+    }
     if (sizes.empty())
         sizes = {10000, 100000};
     const fs::path dir =
@@ -84,7 +90,7 @@ int main(int argc, char** argv) {
             return 1;
     }
     std::printf("open to first item, ms (first, then best of 5):\n");
-    for (int churned = 0; churned < 2; ++churned) {
+    for (int churned = 0; churned < (churn ? 2 : 1); ++churned) {
         if (churned == 1)
             churnHeap();
         for (size_t i = 0; i < sizes.size(); ++i) {
@@ -94,6 +100,7 @@ int main(int argc, char** argv) {
                 best = std::min(best, openToFirstItemMs(files[i]));
             std::printf("  %7zu items, %-24s %9.2f %9.2f\n", sizes[i],
                         churned ? "after a heap churn:" : "fresh process:", first, best);
+            std::fflush(stdout);
         }
     }
     std::error_code ec;
