@@ -2,12 +2,12 @@
 // a user's settings of the screen saver (msiexec /x ... REMOVESETTINGS=1).
 //
 // It removes exactly what the engine writes under the settings key
-// (Software\<publisher>\<title> of the current user): the eight values of
-// "Options" and the two of "Runtime", then each of those keys and the title's
-// key only when nothing else is left in it. Values and keys of other origin,
-// and the publisher's key, stay. The package names the key in its private
-// property KestrelSettingsKey, which a command line cannot set.
-#include "engine/records/saver_settings.h"
+// (Software\<publisher>\<title> of the current user): every value of the
+// engine's own table (kProfileValues, which its reads and writes go by), then
+// each section's key and the title's key only when nothing else is left in
+// it. Values and keys of other origin, and the publisher's key, stay. The
+// package names the key in its private property KestrelSettingsKey, which a
+// command line cannot set.
 #include "engine/settings/settings_persistence.h"
 
 #include <windows.h>
@@ -33,12 +33,11 @@ void deleteIfEmpty(HKEY root, const std::string& key) {
         ::RegDeleteKeyA(root, key.c_str());
 }
 
-void deleteValues(HKEY root, const std::string& key, const char* const* names, size_t count) {
+void deleteValue(HKEY root, const std::string& key, const char* name) {
     HKEY k = nullptr;
     if (::RegOpenKeyExA(root, key.c_str(), 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS)
         return;
-    for (size_t i = 0; i < count; ++i)
-        ::RegDeleteValueA(k, names[i]);
+    ::RegDeleteValueA(k, name);
     ::RegCloseKey(k);
 }
 
@@ -64,16 +63,10 @@ extern "C" __declspec(dllexport) UINT __stdcall RemoveUserSettings(MSIHANDLE ins
     HKEY user = nullptr;
     if (::RegOpenCurrentUser(KEY_READ | KEY_WRITE, &user) != ERROR_SUCCESS)
         return ERROR_SUCCESS;
-    const char* options[std::size(kSettingsBlocks)];
-    for (size_t i = 0; i < std::size(kSettingsBlocks); ++i)
-        options[i] = kSettingsBlocks[i].profileName;
-    const char* runtime[] = {kNextItemEntry, kNextAudioEntry};
-    const std::string optionsKey = key + "\\" + kOptionsSection;
-    const std::string runtimeKey = key + "\\" + kRuntimeSection;
-    deleteValues(user, optionsKey, options, std::size(options));
-    deleteValues(user, runtimeKey, runtime, std::size(runtime));
-    deleteIfEmpty(user, optionsKey);
-    deleteIfEmpty(user, runtimeKey);
+    for (const ProfileValueName& value : kProfileValues)
+        deleteValue(user, key + "\\" + value.section, value.name);
+    for (const ProfileValueName& value : kProfileValues)
+        deleteIfEmpty(user, key + "\\" + value.section);
     deleteIfEmpty(user, key);
     ::RegCloseKey(user);
     return ERROR_SUCCESS;

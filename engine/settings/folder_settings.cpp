@@ -11,10 +11,10 @@ void loadFolderSettings(const RegistryLocation& where, Profile& profile, FolderS
         return;
     std::vector<uint8_t> stored;
     FolderSource users;
-    if (profile.getBinary(kOptionsSection, kFoldersEntry, stored) &&
+    if (readProfileBinary(profile, ProfileValue::Folders, stored) &&
         decodeFolderSource(stored.data(), stored.size(), users))
         source = std::move(users);
-    const int32_t choice = profile.getInt(kOptionsSection, kFolderCaptionsEntry, -1);
+    const int32_t choice = readProfileInt(profile, ProfileValue::FolderCaptions, -1);
     if (choice >= 0 && choice < kFolderCaptionCount)
         caption = choice;
 }
@@ -25,8 +25,8 @@ bool saveFolderSettings(const RegistryLocation& where, Profile& profile, const F
     if (!where.usable || !encodeFolderSource(source, bytes))
         return false;
     const bool folders =
-        profile.writeBinary(kOptionsSection, kFoldersEntry, bytes.data(), bytes.size());
-    return profile.writeInt(kOptionsSection, kFolderCaptionsEntry, caption) && folders;
+        writeProfileBinary(profile, ProfileValue::Folders, bytes.data(), bytes.size());
+    return writeProfileInt(profile, ProfileValue::FolderCaptions, caption) && folders;
 }
 
 namespace {
@@ -48,7 +48,7 @@ bool loadFolderPosition(const RegistryLocation& where, Profile& profile, std::st
     if (!where.usable)
         return false;
     std::vector<uint8_t> stored;
-    if (!profile.getBinary(kRuntimeSection, kFolderPositionEntry, stored) || stored.size() < 8 ||
+    if (!readProfileBinary(profile, ProfileValue::FolderPosition, stored) || stored.size() < 8 ||
         readUint32(stored.data()) != kFolderPositionMark)
         return false;
     const size_t rootBytes = readUint32(stored.data() + 4);
@@ -87,5 +87,5 @@ bool saveFolderPosition(const RegistryLocation& where, Profile& profile, const s
         bytes.push_back(static_cast<uint8_t>(unit));
         bytes.push_back(static_cast<uint8_t>(unit >> 8));
     }
-    return profile.writeBinary(kRuntimeSection, kFolderPositionEntry, bytes.data(), bytes.size());
+    return writeProfileBinary(profile, ProfileValue::FolderPosition, bytes.data(), bytes.size());
 }

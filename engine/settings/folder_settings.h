@@ -12,17 +12,15 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr const char* kFoldersEntry = "Folders";
-inline constexpr const char* kFolderCaptionsEntry = "FolderCaptions";
-// In "Runtime": the picture on screen when a sequential folder show last
-// ended (REG_BINARY, little-endian: uint32 kFolderPositionMark; uint32 n, the
-// bytes of the root's text as the user's list of folders holds it (UTF-8,
-// environment variables unexpanded, 1 to kFolderSourceMaxPath); those n bytes;
-// then the path below that root as UTF-16LE, 1 to kMaxFolderPositionUnits
-// units, no zero unit, no end mark). Values written by older engines began
-// with a root's number (below kFolderSourceMaxFolders) and are ignored: that
-// number counted only the roots that had pictures in their show.
-inline constexpr const char* kFolderPositionEntry = "FolderPosition";
+// "FolderPosition" in "Runtime": the picture on screen when a sequential
+// folder show last ended (REG_BINARY, little-endian: uint32 kFolderPositionMark;
+// uint32 n, the bytes of the root's text as the user's list of folders holds it
+// (UTF-8, environment variables unexpanded, 1 to kFolderSourceMaxPath); those n
+// bytes; then the path below that root as UTF-16LE, 1 to kMaxFolderPositionUnits
+// units, no zero unit, no end mark). Values written by older engines began with
+// a root's number (below kFolderSourceMaxFolders) and are ignored: that number
+// counted only the roots that had pictures in their show. The three names are
+// those of ProfileValue's table (settings_persistence.h).
 inline constexpr size_t kMaxFolderPositionUnits = 32767;
 inline constexpr uint32_t kFolderPositionMark = 0xFFFFFFFFu;
 

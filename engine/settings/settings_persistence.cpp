@@ -3,6 +3,7 @@
 #include "engine/records/catalogue_records.h"
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -16,6 +17,26 @@ bool usableKeyName(const std::string& name) {
 }
 
 } // namespace
+
+int32_t readProfileInt(Profile& profile, ProfileValue value, int32_t def) {
+    const ProfileValueName& v = profileValue(value);
+    return profile.getInt(v.section, v.name, def);
+}
+
+bool writeProfileInt(Profile& profile, ProfileValue value, int32_t number) {
+    const ProfileValueName& v = profileValue(value);
+    return profile.writeInt(v.section, v.name, number);
+}
+
+bool readProfileBinary(Profile& profile, ProfileValue value, std::vector<uint8_t>& out) {
+    const ProfileValueName& v = profileValue(value);
+    return profile.getBinary(v.section, v.name, out);
+}
+
+bool writeProfileBinary(Profile& profile, ProfileValue value, const void* data, size_t size) {
+    const ProfileValueName& v = profileValue(value);
+    return profile.writeBinary(v.section, v.name, data, size);
+}
 
 std::string RegistryLocation::keyPath() const {
     return usable ? "Software\\" + publisher + "\\" + title : std::string();
@@ -35,16 +56,17 @@ int loadUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Pro
         return 0;
     int taken = 0;
     std::vector<uint8_t> stored;
-    for (const SettingsBlockInfo& b : kSettingsBlocks) {
+    for (size_t i = 0; i < std::size(kSettingsBlocks); ++i) {
+        const SettingsBlockInfo& b = kSettingsBlocks[i];
         stored.clear();
-        if (!profile.getBinary(kOptionsSection, b.profileName, stored) || stored.size() != b.size)
+        if (!readProfileBinary(profile, blockValue(i), stored) || stored.size() != b.size)
             continue;
         std::memcpy(blockData(settings, b), stored.data(), b.size);
         ++taken;
     }
     terminateTextFields(settings);
     // Beside the blocks: a missing value keeps the store's default.
-    settings.monitors = profile.getInt(kOptionsSection, kMonitorsProfileName, settings.monitors);
+    settings.monitors = readProfileInt(profile, ProfileValue::Monitors, settings.monitors);
     return taken;
 }
 
@@ -53,10 +75,11 @@ bool saveUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Pr
     if (ui.optionsPage == 0 || !where.usable)
         return false;
     bool ok = true;
-    for (const SettingsBlockInfo& b : kSettingsBlocks)
-        ok = profile.writeBinary(kOptionsSection, b.profileName, blockData(settings, b), b.size) &&
-             ok;
-    ok = profile.writeInt(kOptionsSection, kMonitorsProfileName, settings.monitors) && ok;
+    for (size_t i = 0; i < std::size(kSettingsBlocks); ++i) {
+        const SettingsBlockInfo& b = kSettingsBlocks[i];
+        ok = writeProfileBinary(profile, blockValue(i), blockData(settings, b), b.size) && ok;
+    }
+    ok = writeProfileInt(profile, ProfileValue::Monitors, settings.monitors) && ok;
     return ok;
 }
 
@@ -64,14 +87,14 @@ RuntimeState loadRuntimeState(const RegistryLocation& where, Profile& profile) {
     RuntimeState state;
     if (!where.usable)
         return state;
-    state.nextItemIndex = profile.getInt(kRuntimeSection, kNextItemEntry, 0);
-    state.nextAudioIndex = profile.getInt(kRuntimeSection, kNextAudioEntry, 0);
+    state.nextItemIndex = readProfileInt(profile, ProfileValue::NextItem, 0);
+    state.nextAudioIndex = readProfileInt(profile, ProfileValue::NextAudio, 0);
     return state;
 }
 
 bool saveRuntimeState(const RegistryLocation& where, Profile& profile, const RuntimeState& state) {
     if (!where.usable)
         return false;
-    bool ok = profile.writeInt(kRuntimeSection, kNextItemEntry, state.nextItemIndex);
-    return profile.writeInt(kRuntimeSection, kNextAudioEntry, state.nextAudioIndex) && ok;
+    bool ok = writeProfileInt(profile, ProfileValue::NextItem, state.nextItemIndex);
+    return writeProfileInt(profile, ProfileValue::NextAudio, state.nextAudioIndex) && ok;
 }

@@ -2,8 +2,8 @@
 // Keeping the user's settings and the show's position in the per-user profile.
 //
 // Location: Software\<publisher>\<title> under the current user, with sections
-// "Options" (the eight settings blocks as binary values, and the integer
-// "Monitors") and "Runtime" (NextIVA and NextAudio as integers). The location
+// "Options" (the user's choices) and "Runtime" (where the show was); the
+// values are those of kProfileValues below. The location
 // is unusable when the publisher or the title is empty (or only blanks) or
 // contains a backslash: such texts would name
 // Software itself or a key outside the screen saver's own, so then nothing is
@@ -13,8 +13,11 @@
 #include "engine/records/saver_settings.h"
 #include "framework/profile.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 struct InterfaceInfo;
 struct ScreenSaverInfo;
@@ -30,8 +33,91 @@ struct RegistryLocation {
 
 inline constexpr const char* kOptionsSection = "Options";
 inline constexpr const char* kRuntimeSection = "Runtime";
-inline constexpr const char* kNextItemEntry = "NextIVA";
-inline constexpr const char* kNextAudioEntry = "NextAudio";
+
+// Every value the engine keeps under the location. The engine reads and
+// writes them only through the functions below, which take their names from
+// kProfileValues, and the removal of a user's settings (the installer's custom
+// action) deletes what that same table lists: a value added here is removed
+// with the others.
+enum class ProfileValue : uint8_t {
+    // "Options": the eight settings blocks, in the order of kSettingsBlocks.
+    Display,
+    Images,
+    Captions,
+    Videos,
+    Animations,
+    BackgroundAudio,
+    Mouse,
+    Effects,
+    Monitors,       // integer
+    Folders,        // block, folder stores only (folder_settings.h)
+    FolderCaptions, // integer, folder stores only
+    // "Runtime": where the show was when it last ended.
+    NextItem,       // "NextIVA", integer
+    NextAudio,      // integer
+    FolderPosition, // block, folder stores only
+};
+
+struct ProfileValueName {
+    ProfileValue value;
+    const char* section;
+    const char* name;
+};
+
+inline constexpr ProfileValueName kProfileValues[] = {
+    {ProfileValue::Display, kOptionsSection, kSettingsBlocks[0].profileName},
+    {ProfileValue::Images, kOptionsSection, kSettingsBlocks[1].profileName},
+    {ProfileValue::Captions, kOptionsSection, kSettingsBlocks[2].profileName},
+    {ProfileValue::Videos, kOptionsSection, kSettingsBlocks[3].profileName},
+    {ProfileValue::Animations, kOptionsSection, kSettingsBlocks[4].profileName},
+    {ProfileValue::BackgroundAudio, kOptionsSection, kSettingsBlocks[5].profileName},
+    {ProfileValue::Mouse, kOptionsSection, kSettingsBlocks[6].profileName},
+    {ProfileValue::Effects, kOptionsSection, kSettingsBlocks[7].profileName},
+    {ProfileValue::Monitors, kOptionsSection, kMonitorsProfileName},
+    {ProfileValue::Folders, kOptionsSection, "Folders"},
+    {ProfileValue::FolderCaptions, kOptionsSection, "FolderCaptions"},
+    {ProfileValue::NextItem, kRuntimeSection, "NextIVA"},
+    {ProfileValue::NextAudio, kRuntimeSection, "NextAudio"},
+    {ProfileValue::FolderPosition, kRuntimeSection, "FolderPosition"},
+};
+
+constexpr const ProfileValueName& profileValue(ProfileValue value) {
+    return kProfileValues[static_cast<size_t>(value)];
+}
+
+// The value of the index-th settings block.
+constexpr ProfileValue blockValue(size_t index) {
+    return static_cast<ProfileValue>(static_cast<size_t>(ProfileValue::Display) + index);
+}
+
+namespace profile_detail {
+constexpr bool sameText(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+constexpr bool tableInOrder() {
+    for (size_t i = 0; i < std::size(kProfileValues); ++i)
+        if (static_cast<size_t>(kProfileValues[i].value) != i)
+            return false;
+    for (size_t i = 0; i < std::size(kSettingsBlocks); ++i)
+        if (!sameText(profileValue(blockValue(i)).name, kSettingsBlocks[i].profileName) ||
+            !sameText(profileValue(blockValue(i)).section, kOptionsSection))
+            return false;
+    return static_cast<size_t>(ProfileValue::FolderPosition) + 1 == std::size(kProfileValues);
+}
+} // namespace profile_detail
+static_assert(profile_detail::tableInOrder(), "kProfileValues follows ProfileValue");
+
+// The engine's reads and writes of one value (by its section and name in the
+// table). A read gives def (or false) when the value is missing or of another
+// type.
+int32_t readProfileInt(Profile& profile, ProfileValue value, int32_t def);
+bool writeProfileInt(Profile& profile, ProfileValue value, int32_t number);
+bool readProfileBinary(Profile& profile, ProfileValue value, std::vector<uint8_t>& out);
+bool writeProfileBinary(Profile& profile, ProfileValue value, const void* data, size_t size);
 
 // The location named by the store's title and publisher.
 RegistryLocation registryLocationFor(const ScreenSaverInfo& info);

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -46,24 +48,37 @@ std::string_view fieldText(const char (&field)[kStoreNameField]) {
     return {field, length};
 }
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = lowerAscii(c);
-    return out;
-}
-
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return lowerAscii(x) == lowerAscii(y);
            });
 }
 
-std::string nameKey(std::string_view group, std::string_view name) {
-    std::string key = lowered(group);
-    key.push_back('\0');
-    key += lowered(name);
-    return key;
+// The lookup keys, lower-cased into a buffer on the stack: a group, or a group,
+// a zero and a name. Fields hold at most kStoreNameField characters.
+struct LookupKey {
+    char text[2 * kStoreNameField + 1];
+    size_t length = 0;
+
+    void append(std::string_view part) {
+        for (char c : part)
+            text[length++] = lowerAscii(c);
+    }
+    size_t hash() const { return std::hash<std::string_view>{}(std::string_view(text, length)); }
+};
+
+size_t groupHash(std::string_view group) {
+    LookupKey key;
+    key.append(group);
+    return key.hash();
+}
+
+size_t nameHash(std::string_view group, std::string_view name) {
+    LookupKey key;
+    key.append(group);
+    key.text[key.length++] = '\0';
+    key.append(name);
+    return key.hash();
 }
 
 // A group or name argument: present and at most 40 characters.
@@ -79,6 +94,13 @@ bool removeFile(const std::string& path) {
 } // namespace
 
 struct StoreHandle {
+    // A group's live entries: a slice of members.
+    struct GroupEntries {
+        uint32_t entry; // a live entry of the group, for its name
+        uint32_t first; // its slice of members
+        uint32_t count;
+    };
+
     std::string path;
     std::string workPath; // update mode only
     std::fstream file;
@@ -86,10 +108,15 @@ struct StoreHandle {
     bool readOnly = true;
     std::vector<StoreDirectoryEntry> directory;
     // Lookup index, equal to a linear scan of the directory: live entries of
-    // each (lower-cased) group in directory order, and the first live entry of
-    // each (group, name).
-    std::unordered_map<std::string, std::vector<uint32_t>> groups;
-    std::unordered_map<std::string, uint32_t> names;
+    // each group (names ignoring case) in directory order, and the first live
+    // entry of each (group, name). Two open-addressed hash tables of numbers
+    // (0 an empty slot, else a group's or an entry's number plus one) and flat
+    // arrays: a few allocations whatever the number of entries, no string
+    // made per entry.
+    std::vector<uint32_t> groupSlots; // group number + 1
+    std::vector<GroupEntries> groups;
+    std::vector<uint32_t> members;   // live entries, group by group
+    std::vector<uint32_t> nameSlots; // entry number + 1
 
     bool seek(uint64_t offset) {
         file.clear();
@@ -103,22 +130,80 @@ struct StoreHandle {
     bool fits(uint64_t offset, uint64_t size) const {
         return offset <= fileSize && size <= fileSize - offset;
     }
-    const std::vector<uint32_t>* liveEntries(const char* group) const {
-        auto it = groups.find(lowered(group));
-        return it == groups.end() ? nullptr : &it->second;
+    size_t mask() const { return nameSlots.size() - 1; }
+
+    // The slot of groupSlots that holds the group, or the empty one where it
+    // would go.
+    size_t groupSlot(std::string_view group, size_t hash) const {
+        for (size_t slot = hash & mask();; slot = (slot + 1) & mask()) {
+            const uint32_t held = groupSlots[slot];
+            if (held == 0 ||
+                equalIgnoringCase(fieldText(directory[groups[held - 1].entry].group), group))
+                return slot;
+        }
+    }
+    size_t nameSlot(std::string_view group, std::string_view name, size_t hash) const {
+        for (size_t slot = hash & mask();; slot = (slot + 1) & mask()) {
+            const uint32_t held = nameSlots[slot];
+            if (held == 0)
+                return slot;
+            const StoreDirectoryEntry& entry = directory[held - 1];
+            if (equalIgnoringCase(fieldText(entry.group), group) &&
+                equalIgnoringCase(fieldText(entry.name), name))
+                return slot;
+        }
+    }
+    const GroupEntries* liveEntries(const char* group) const {
+        if (nameSlots.empty())
+            return nullptr;
+        const uint32_t held = groupSlots[groupSlot(group, groupHash(group))];
+        return held == 0 ? nullptr : &groups[held - 1];
     }
 };
 
 namespace {
 
 void buildIndex(StoreHandle& store) {
-    store.names.reserve(store.directory.size());
-    for (uint32_t i = 0; i < store.directory.size(); ++i) {
+    const auto count = static_cast<uint32_t>(store.directory.size());
+    uint32_t live = 0;
+    for (const StoreDirectoryEntry& entry : store.directory)
+        live += entry.deleted == 0 ? 1 : 0;
+    if (live == 0)
+        return;
+    // At most half full, so that probes stay short.
+    const size_t slots = std::bit_ceil(size_t{2} * live);
+    store.groupSlots.assign(slots, 0);
+    store.nameSlots.assign(slots, 0);
+    std::vector<uint32_t> groupOf(count);
+    for (uint32_t i = 0; i < count; ++i) {
         const StoreDirectoryEntry& entry = store.directory[i];
         if (entry.deleted != 0)
             continue;
-        store.groups[lowered(fieldText(entry.group))].push_back(i);
-        store.names.try_emplace(nameKey(fieldText(entry.group), fieldText(entry.name)), i);
+        const std::string_view group = fieldText(entry.group);
+        uint32_t& g = store.groupSlots[store.groupSlot(group, groupHash(group))];
+        if (g == 0) {
+            store.groups.push_back(StoreHandle::GroupEntries{i, 0, 0});
+            g = static_cast<uint32_t>(store.groups.size());
+        }
+        groupOf[i] = g - 1;
+        ++store.groups[g - 1].count;
+        const std::string_view name = fieldText(entry.name);
+        uint32_t& n = store.nameSlots[store.nameSlot(group, name, nameHash(group, name))];
+        if (n == 0)
+            n = i + 1;
+    }
+    uint32_t first = 0;
+    for (StoreHandle::GroupEntries& g : store.groups) {
+        g.first = first;
+        first += g.count;
+        g.count = 0;
+    }
+    store.members.resize(live);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (store.directory[i].deleted != 0)
+            continue;
+        StoreHandle::GroupEntries& g = store.groups[groupOf[i]];
+        store.members[g.first + g.count++] = i;
     }
 }
 
@@ -185,16 +270,18 @@ bool sizeOfEntry(const StoreHandle& store, const StoreDirectoryEntry& entry, uin
 
 const StoreDirectoryEntry* findByName(const StoreHandle& store, const char* group,
                                       const char* name) {
-    auto it = store.names.find(nameKey(group, name));
-    return it == store.names.end() ? nullptr : &store.directory[it->second];
+    if (store.nameSlots.empty())
+        return nullptr;
+    const uint32_t held = store.nameSlots[store.nameSlot(group, name, nameHash(group, name))];
+    return held == 0 ? nullptr : &store.directory[held - 1];
 }
 
 const StoreDirectoryEntry* findByIndex(const StoreHandle& store, const char* group,
                                        uint32_t index) {
-    const std::vector<uint32_t>* live = store.liveEntries(group);
-    if (live == nullptr || index >= live->size())
+    const StoreHandle::GroupEntries* live = store.liveEntries(group);
+    if (live == nullptr || index >= live->count)
         return nullptr;
-    return &store.directory[(*live)[index]];
+    return &store.directory[store.members[live->first + index]];
 }
 
 // Reads the header of an entry's record, which must lie inside the file.
@@ -405,8 +492,8 @@ bool storeCountGroup(const StoreHandle* handle, const char* group, uint32_t* cou
     clearError();
     if (handle == nullptr || count == nullptr || !validName(group))
         return fail(StoreError::BadArgument);
-    const std::vector<uint32_t>* live = handle->liveEntries(group);
-    *count = live == nullptr ? 0 : static_cast<uint32_t>(live->size());
+    const StoreHandle::GroupEntries* live = handle->liveEntries(group);
+    *count = live == nullptr ? 0 : live->count;
     return true;
 }
 

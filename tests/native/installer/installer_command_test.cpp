@@ -128,10 +128,13 @@ protected:
         return text.str();
     }
     // One table of the package as msiinfo exports it (tab-separated rows).
+    // msiinfo writes the streams of a table (the Binary table's DLL) into the
+    // current folder: it runs in the test's own.
     std::string table(const fs::path& msi, const std::string& name) {
         const fs::path out = dir_ / (name + ".idt");
-        const std::string command = "msiinfo export " + shellQuoted(msi.string()) + " " + name +
-                                    " >" + shellQuoted(out.string()) + " 2>&1";
+        const std::string command = "cd " + shellQuoted(dir_.string()) + " && msiinfo export " +
+                                    shellQuoted(msi.string()) + " " + name + " >" +
+                                    shellQuoted(out.string()) + " 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << name;
         return readAll(out);
     }

@@ -1,6 +1,11 @@
+#include "engine/records/catalogue_records.h"
 #include "engine/settings/folder_settings.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +128,71 @@ TEST(FolderSettings, TheFolderPositionComesBackByItsRootsTextAndOthersAreRefused
     }
     MemoryProfile empty;
     EXPECT_FALSE(loadFolderPosition(usable(), empty, root, relative));
+}
+
+// A profile that notes the section and name of every read and write.
+struct NotingProfile : MemoryProfile {
+    std::set<Key> touched;
+    int32_t getInt(const std::string& s, const std::string& e, int32_t def) override {
+        touched.insert({s, e});
+        return MemoryProfile::getInt(s, e, def);
+    }
+    bool writeInt(const std::string& s, const std::string& e, int32_t value) override {
+        touched.insert({s, e});
+        return MemoryProfile::writeInt(s, e, value);
+    }
+    std::string getString(const std::string& s, const std::string& e,
+                          const std::string& def) override {
+        touched.insert({s, e});
+        return MemoryProfile::getString(s, e, def);
+    }
+    bool writeString(const std::string& s, const std::string& e,
+                     const std::string& value) override {
+        touched.insert({s, e});
+        return MemoryProfile::writeString(s, e, value);
+    }
+    bool getBinary(const std::string& s, const std::string& e, std::vector<uint8_t>& out) override {
+        touched.insert({s, e});
+        return MemoryProfile::getBinary(s, e, out);
+    }
+    bool writeBinary(const std::string& s, const std::string& e, const void* data,
+                     size_t size) override {
+        touched.insert({s, e});
+        return MemoryProfile::writeBinary(s, e, data, size);
+    }
+};
+
+// The removal of a user's settings deletes the values of kProfileValues: every
+// value the engine reads or writes must be one of them, and each of them is
+// one the engine keeps.
+TEST(ProfileValues, TheTableNamesEveryValueTheEngineReadsOrWrites) {
+    NotingProfile profile;
+    const RegistryLocation where = usable();
+    InterfaceInfo ui{};
+    ui.optionsPage = 1;
+    SaverSettings settings{};
+    ASSERT_TRUE(saveUserSettings(ui, where, profile, settings));
+    loadUserSettings(ui, where, profile, settings);
+    ASSERT_TRUE(saveRuntimeState(where, profile, RuntimeState{3, 4}));
+    loadRuntimeState(where, profile);
+    FolderSource source = storeDefaults();
+    int32_t caption = 1;
+    ASSERT_TRUE(saveFolderSettings(where, profile, source, caption));
+    loadFolderSettings(where, profile, source, caption);
+    ASSERT_TRUE(saveFolderPosition(where, profile, 0, u"a.jpg"));
+    uint32_t root = 0;
+    std::u16string relative;
+    loadFolderPosition(where, profile, root, relative);
+
+    std::set<MemoryProfile::Key> table;
+    for (const ProfileValueName& v : kProfileValues)
+        EXPECT_TRUE(table.insert({v.section, v.name}).second) << v.name << " twice";
+    EXPECT_EQ(profile.touched, table);
+    // What was written is what the table lists, all of it.
+    std::set<MemoryProfile::Key> written;
+    for (const auto& [key, value] : profile.values)
+        written.insert(key);
+    EXPECT_EQ(written, table);
 }
 
 } // namespace

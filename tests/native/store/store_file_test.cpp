@@ -2,9 +2,12 @@
 // rules, lookups, buffer rules and damaged files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +17,53 @@
 #include "tests/native/store/store_test_util.h"
 
 using namespace store_test;
+
+// The allocations of this program are counted while a test asks for it.
+namespace {
+std::atomic<bool> countAllocations{false};
+std::atomic<size_t> allocations{0};
+} // namespace
+
+namespace {
+void* counted(size_t size) noexcept {
+    if (countAllocations.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+} // namespace
+
+void* operator new(size_t size) {
+    if (void* p = counted(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) {
+    return operator new(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return counted(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return counted(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -373,6 +423,7 @@ struct ScanRecord {
     std::string group, name;
     bool deleted;
     std::string data;
+    std::string lowGroup, lowName; // lower-cased, for the scan
 };
 
 std::string lowerText(std::string text) {
@@ -383,9 +434,9 @@ std::string lowerText(std::string text) {
 
 const ScanRecord* scanByName(const std::vector<ScanRecord>& records, const std::string& group,
                              const std::string& name) {
+    const std::string lowGroup = lowerText(group), lowName = lowerText(name);
     for (const ScanRecord& r : records)
-        if (!r.deleted && lowerText(r.group) == lowerText(group) &&
-            lowerText(r.name) == lowerText(name))
+        if (!r.deleted && r.lowGroup == lowGroup && r.lowName == lowName)
             return &r;
     return nullptr;
 }
@@ -393,43 +444,101 @@ const ScanRecord* scanByName(const std::vector<ScanRecord>& records, const std::
 std::vector<const ScanRecord*> scanGroup(const std::vector<ScanRecord>& records,
                                          const std::string& group) {
     std::vector<const ScanRecord*> live;
+    const std::string lowGroup = lowerText(group);
     for (const ScanRecord& r : records)
-        if (!r.deleted && lowerText(r.group) == lowerText(group))
+        if (!r.deleted && r.lowGroup == lowGroup)
             live.push_back(&r);
     return live;
 }
 
+// Names of one case: the fixed ones, then "gN" / "nN" in changing case.
+std::vector<std::string> caseNames(std::vector<std::string> fixed, const char* stem, int extra) {
+    for (int i = 0; i < extra; ++i)
+        fixed.push_back((i % 2 ? std::string(stem) : lowerText(stem)) + std::to_string(i / 2));
+    return fixed;
+}
+
 TEST_F(StoreFileTest, IndexEqualsLinearScan) {
-    const char* groups[] = {"100", "info", "INFO", "Info", "103"};
-    const char* names[] = {"0", "1", "2", "a", "A", "content"};
-    for (uint32_t seed = 1; seed <= 20; ++seed) {
-        std::mt19937 random(seed);
-        std::vector<ScanRecord> records;
-        StoreWriter writer = plainWriter();
-        for (int i = 0; i < 40; ++i) {
-            ScanRecord r{groups[random() % 5], names[random() % 6], random() % 3 == 0,
-                         "record " + std::to_string(i)};
-            writer.add(r.group, r.name, bytesOf(r.data), r.deleted);
-            records.push_back(r);
-        }
-        Store store = open(writer.image());
-        ASSERT_TRUE(store);
-        for (const char* group : groups) {
-            const std::vector<const ScanRecord*> live = scanGroup(records, group);
-            uint32_t count = 0;
-            ASSERT_TRUE(storeCountGroup(store.get(), group, &count));
-            EXPECT_EQ(count, live.size()) << seed << " " << group;
-            for (uint32_t i = 0; i <= live.size(); ++i)
-                EXPECT_EQ(readIndex(store.get(), group, i),
-                          i < live.size() ? live[i]->data : "<error 11>")
-                    << seed << " " << group << " " << i;
-            for (const char* name : names) {
-                const ScanRecord* found = scanByName(records, group, name);
-                EXPECT_EQ(readName(store.get(), group, name), found ? found->data : "<error 11>")
-                    << seed << " " << group << "/" << name;
+    // A small store with many clashes, and larger ones whose index tables
+    // wrap around and hold many groups.
+    const struct {
+        int records;
+        int extraGroups, extraNames;
+        uint32_t seeds;
+    } cases[] = {{40, 0, 0, 20}, {2000, 60, 500, 2}, {1500, 700, 4, 2}};
+    for (const auto& c : cases) {
+        const std::vector<std::string> groups =
+            caseNames({"100", "info", "INFO", "Info", "103"}, "G", c.extraGroups);
+        const std::vector<std::string> names =
+            caseNames({"0", "1", "2", "a", "A", "content"}, "N", c.extraNames);
+        for (uint32_t seed = 1; seed <= c.seeds; ++seed) {
+            SCOPED_TRACE(std::to_string(c.records) + " records, seed " + std::to_string(seed));
+            std::mt19937 random(seed);
+            std::vector<ScanRecord> records;
+            StoreWriter writer = plainWriter();
+            for (int i = 0; i < c.records; ++i) {
+                ScanRecord r{groups[random() % groups.size()],
+                             names[random() % names.size()],
+                             random() % 3 == 0,
+                             "record " + std::to_string(i),
+                             "",
+                             ""};
+                r.lowGroup = lowerText(r.group);
+                r.lowName = lowerText(r.name);
+                writer.add(r.group, r.name, bytesOf(r.data), r.deleted);
+                records.push_back(r);
+            }
+            Store store = open(writer.image());
+            ASSERT_TRUE(store);
+            for (const std::string& group : groups) {
+                const std::vector<const ScanRecord*> live = scanGroup(records, group);
+                uint32_t count = 0;
+                ASSERT_TRUE(storeCountGroup(store.get(), group.c_str(), &count));
+                ASSERT_EQ(count, live.size()) << group;
+                for (uint32_t i = 0; i <= live.size(); ++i)
+                    ASSERT_EQ(readIndex(store.get(), group.c_str(), i),
+                              i < live.size() ? live[i]->data : "<error 11>")
+                        << group << " " << i;
+                // Names in every group of the small store, in the fixed groups
+                // and one other of the larger ones.
+                if (c.records > 40 && lowerText(group)[0] == 'g' && group != "G1")
+                    continue;
+                for (const std::string& name : names) {
+                    const ScanRecord* found = scanByName(records, group, name);
+                    ASSERT_EQ(readName(store.get(), group.c_str(), name.c_str()),
+                              found ? found->data : "<error 11>")
+                        << group << "/" << name;
+                }
             }
         }
     }
+}
+
+// Opening costs a few allocations whatever the number of entries: under
+// Wine every allocation is a call into its heap, whose cost grows with what
+// the process held before.
+TEST_F(StoreFileTest, OpeningAllocatesAFewBlocksWhateverTheEntries) {
+    StoreWriter writer = plainWriter();
+    for (int i = 0; i < 10000; ++i) {
+        writer.add("100", std::to_string(i), bytesOf("item " + std::to_string(i)));
+        writer.add("103", std::to_string(i), bytesOf("information"));
+    }
+    writeBytes(path_, writer.image());
+    allocations = 0;
+    countAllocations = true;
+    StoreHandle* store = storeOpen(path_.c_str(), true);
+    uint32_t count = 0;
+    const bool counted = storeCountGroup(store, "100", &count);
+    std::vector<char> buffer(64, '\0');
+    const bool read = storeReadByIndex(store, "100", 9999, buffer.data(), 64) &&
+                      storeReadByName(store, "103", "5000", buffer.data(), 64);
+    countAllocations = false;
+    ASSERT_NE(store, nullptr);
+    storeClose(store, true);
+    EXPECT_TRUE(counted);
+    EXPECT_EQ(count, 10000u);
+    EXPECT_TRUE(read);
+    EXPECT_LE(allocations.load(), 32u);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // The 64-bit installer package, installed and removed silently by msiexec:
 // where the files land, what it writes to the registry, the engine running
 // from the System folder, and nothing left behind after the removal.
+#include "engine/settings/settings_persistence.h"
+#include "tests/win/dialog/dialog_util.h"
 #include "tests/win/harness/win_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -105,16 +108,71 @@ bool valueExists(const std::string& key, const char* name) {
     return found;
 }
 
-// The values the engine writes: its eight settings blocks and two positions.
-const char* const kOptionValues[] = {"Display",    "Images",          "Captions", "Videos",
-                                     "Animations", "BackgroundAudio", "Mouse",    "Effects"};
+bool tableValueExists(const std::string& key, const ProfileValueName& value) {
+    return valueExists(key + "\\" + value.section, value.name);
+}
 
-// Settings as the engine leaves them after the user pressed OK in its dialog.
-void writeEngineSettings(const std::string& key) {
-    for (const char* name : kOptionValues)
-        writeBinary(key + "\\Options", name, 16);
-    writeBinary(key + "\\Runtime", "NextIVA", 4);
-    writeBinary(key + "\\Runtime", "NextAudio", 4);
+// Every value the engine keeps, as another show of the same publisher would
+// have them.
+void writeEveryEngineValue(const std::string& key) {
+    for (const ProfileValueName& value : kProfileValues)
+        writeBinary(key + "\\" + value.section, value.name, 4);
+}
+
+// The pictures folder the test show's store names (%KESTREL_INSTALLER_PICS%),
+// with one picture of this colour; the engines the test starts inherit the
+// variable.
+constexpr uint8_t kPictureRgb[3] = {20, 200, 90};
+struct PicturesFolder {
+    TempDir dir;
+    PicturesFolder() {
+        EXPECT_TRUE(writeFile(dir.path() + "picture.bmp",
+                              solidBmp(64, 48, kPictureRgb[0], kPictureRgb[1], kPictureRgb[2])));
+        const std::string folder = dir.path().substr(0, dir.path().size() - 1);
+        ::SetEnvironmentVariableA("KESTREL_INSTALLER_PICS", folder.c_str());
+    }
+    ~PicturesFolder() { ::SetEnvironmentVariableA("KESTREL_INSTALLER_PICS", nullptr); }
+};
+
+// The settings dialog of the installed engine, each of its pages brought
+// forward in turn, closed with OK: it writes the user's settings.
+void pressOkInTheDialog(const std::string& engine) {
+    dialog_test::Configure c(engine, kTitle);
+    ASSERT_NE(c.dialog, nullptr);
+    const size_t pages = dialog_test::tabTexts(c).size();
+    EXPECT_GE(pages, 2u);
+    for (size_t i = 0; i < pages; ++i)
+        dialog_test::clickTab(c, static_cast<int>(i));
+    dialog_test::pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+}
+
+bool showsThePicture(HWND show) {
+    RECT r{};
+    ::GetWindowRect(show, &r);
+    const LONG x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    const std::vector<uint32_t> centre = captureScreen(RECT{x, y, x + 1, y + 1});
+    if (centre.size() != 1)
+        return false;
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(static_cast<int>((centre[0] >> (16 - 8 * c)) & 0xFF) - kPictureRgb[c]) > 8)
+            return false;
+    return true;
+}
+
+// The installed engine's show, ended by a key once the folder's picture is on
+// the screen: it writes where the show was.
+void runTheShowUntilAKey(const std::string& engine) {
+    Process show;
+    ASSERT_TRUE(show.start(engine, "/s"));
+    HWND w = waitForWindow(show.id(), nullptr, nullptr, kWait);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(waitForMessageBox(show.id(), 500), nullptr) << "the engine reported a problem";
+    EXPECT_TRUE(waitUntil([&] { return showsThePicture(w); }, kWait));
+    ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+    DWORD code = 99;
+    EXPECT_TRUE(show.waitExit(kWait, code));
+    EXPECT_EQ(code, 0u);
 }
 
 bool keyExists(HKEY root, const std::string& key) {
@@ -182,24 +240,16 @@ TEST_F(InstallerTest, InstallsRunsAndRemovesEverything) {
     EXPECT_TRUE(readString(HKEY_LOCAL_MACHINE, kRunKey, "Tiller", value));
     EXPECT_EQ(value, quoted(programFiles() + "Tiller\\tiller.exe"));
 
-    // The engine runs from the System folder with its store beside it, and
-    // keeps its position under its settings key when the show ends.
-    {
-        Process show;
-        ASSERT_TRUE(show.start(engine, "/s"));
-        HWND w = waitForWindow(show.id(), nullptr, nullptr, kWait);
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(waitForMessageBox(show.id(), 500), nullptr) << "the engine reported a problem";
-        ::PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
-        DWORD code = 99;
-        EXPECT_TRUE(show.waitExit(kWait, code));
-        EXPECT_EQ(code, 0u);
-    }
-    DWORD position = 0;
-    EXPECT_TRUE(readRegDword(kSettingsKey + "\\Runtime", "NextIVA", position));
-    // The user's settings, and what others keep under the same publisher.
-    writeEngineSettings(kSettingsKey);
-    writeEngineSettings(kOtherShowKey);
+    // The engine runs from the System folder with its store beside it: the
+    // user's settings from its dialog, and its position when the show ends,
+    // are every value it keeps.
+    PicturesFolder pictures;
+    pressOkInTheDialog(engine);
+    runTheShowUntilAKey(engine);
+    for (const ProfileValueName& kept : kProfileValues)
+        EXPECT_TRUE(tableValueExists(kSettingsKey, kept)) << kept.section << "\\" << kept.name;
+    // What others keep under the same publisher.
+    writeEveryEngineValue(kOtherShowKey);
     writeString(HKEY_CURRENT_USER, kPublisherKey, "Licence", "kept");
 
     ASSERT_EQ(msiexec("/x " + quoted(packagePath()) + " /qn REMOVESETTINGS=1"), 0u);
@@ -210,9 +260,8 @@ TEST_F(InstallerTest, InstallsRunsAndRemovesEverything) {
     EXPECT_FALSE(readString(HKEY_LOCAL_MACHINE, kRunKey, "Tiller", value)) << value;
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kSettingsKey));
     EXPECT_TRUE(readString(HKEY_CURRENT_USER, kPublisherKey, "Licence", value));
-    for (const char* name : kOptionValues)
-        EXPECT_TRUE(valueExists(kOtherShowKey + "\\Options", name)) << name;
-    EXPECT_TRUE(valueExists(kOtherShowKey + "\\Runtime", "NextIVA"));
+    for (const ProfileValueName& kept : kProfileValues)
+        EXPECT_TRUE(tableValueExists(kOtherShowKey, kept)) << kept.name;
     // Switching the screen saver on is the system's setting: it stays.
     EXPECT_TRUE(readString(HKEY_CURRENT_USER, kDesktopKey, "ScreenSaveActive", value));
 }
@@ -263,14 +312,14 @@ std::vector<std::string> installedVersions() {
 // keeps its key, and the keys above it.
 TEST_F(InstallerTest, RemovingTheSettingsTakesOnlyWhatTheEngineWrote) {
     ASSERT_EQ(msiexec("/i " + quoted(packagePath()) + " /qn"), 0u);
-    writeEngineSettings(kSettingsKey);
+    pressOkInTheDialog(systemFolder() + kTitle + ".scr");
+    ASSERT_TRUE(tableValueExists(kSettingsKey, profileValue(ProfileValue::Folders)));
     writeString(HKEY_CURRENT_USER, kSettingsKey + "\\Options", "Marker", "kept");
     ASSERT_EQ(msiexec("/x " + quoted(packagePath()) + " /qn REMOVESETTINGS=1"), 0u);
-    for (const char* name : kOptionValues)
-        EXPECT_FALSE(valueExists(kSettingsKey + "\\Options", name)) << name;
+    for (const ProfileValueName& value : kProfileValues)
+        EXPECT_FALSE(tableValueExists(kSettingsKey, value)) << value.name;
     std::string value;
     EXPECT_TRUE(readString(HKEY_CURRENT_USER, kSettingsKey + "\\Options", "Marker", value));
-    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kSettingsKey + "\\Runtime")); // left empty
     EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, kSettingsKey));
 }
 
