@@ -179,8 +179,8 @@ TEST(ProfileValues, TheTableNamesEveryValueTheEngineReadsOrWrites) {
     int32_t caption = 1;
     ASSERT_TRUE(saveFolderSettings(where, profile, source, caption));
     loadFolderSettings(where, profile, source, caption);
-    ASSERT_TRUE(saveFolderPosition(where, profile, 0, u"a.jpg"));
-    uint32_t root = 0;
+    ASSERT_TRUE(saveFolderPosition(where, profile, "D:\\", u"a.jpg"));
+    std::string root;
     std::u16string relative;
     loadFolderPosition(where, profile, root, relative);
 
