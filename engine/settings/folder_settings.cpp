@@ -17,13 +17,16 @@ void loadFolderSettings(const RegistryLocation& where, Profile& profile, FolderS
 }
 
 bool saveFolderSettings(const RegistryLocation& where, Profile& profile, const FolderSource& source,
-                        int32_t caption) {
+                        int32_t caption, unsigned parts) {
     std::vector<uint8_t> bytes;
     if (!where.usable || !encodeFolderSource(source, bytes))
         return false;
     const bool folders =
+        (parts & kFolderListPart) == 0 ||
         profile.writeBinary(kOptionsSection, kFoldersEntry, bytes.data(), bytes.size());
-    return profile.writeInt(kOptionsSection, kFolderCaptionsEntry, caption) && folders;
+    const bool captions = (parts & kFolderCaptionPart) == 0 ||
+                          profile.writeInt(kOptionsSection, kFolderCaptionsEntry, caption);
+    return folders && captions;
 }
 
 bool loadFolderPosition(const RegistryLocation& where, Profile& profile, uint32_t& root,
