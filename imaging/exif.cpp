@@ -451,8 +451,11 @@ bool heifFacts(const uint8_t* data, size_t size, PictureFacts& facts) {
     const size_t children = meta.body + 4; // after the version and flags
     MediaBoxes::Box box;
     uint32_t primary = 0;
-    if (file.find(children, meta.end, fourCc("pitm"), box) && file.has(box.body, 6, box.end))
-        primary = file.u8(box.body) == 0 ? file.u16(box.body + 4) : file.u32(box.body + 4);
+    if (file.find(children, meta.end, fourCc("pitm"), box) && file.has(box.body, 4, box.end)) {
+        const bool shortId = file.u8(box.body) == 0;
+        if (file.has(box.body + 4, shortId ? 2 : 4, box.end))
+            primary = shortId ? file.u16(box.body + 4) : file.u32(box.body + 4);
+    }
     if (primary != 0 && file.find(children, meta.end, fourCc("iprp"), box))
         facts.orientation = itemOrientation(file, box, primary);
     MediaBoxes::Box iinf;
