@@ -1,3 +1,10 @@
+// The folder chooser of Windows Vista is declared for Vista and later; the
+// page still runs on older systems, which get the older chooser.
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600
+#undef WINVER
+#define WINVER 0x0600
+
 #include "engine/dialog/pictures_page.h"
 
 #include "engine/dialog/resource.h"
