@@ -105,11 +105,19 @@ bool addThroughChooser(const Configure& c, const std::wstring& folder) {
         return false;
     // The file name box: the chooser's own edit control (not one inside a
     // combo box or the browser).
+    // It is found as soon as it exists: wait until it is shown with its
+    // controls in place.
     HWND edit = nullptr;
-    for (HWND child = ::GetWindow(chooser, GW_CHILD); child != nullptr && edit == nullptr;
-         child = ::GetWindow(child, GW_HWNDNEXT))
-        if (className(child) == "Edit" && ::IsWindowVisible(child))
-            edit = child;
+    const DWORD shown = ::GetTickCount();
+    while (edit == nullptr && ::GetTickCount() - shown < kWait) {
+        for (HWND child = ::GetWindow(chooser, GW_CHILD); child != nullptr && edit == nullptr;
+             child = ::GetWindow(child, GW_HWNDNEXT))
+            if (className(child) == "Edit" && ::IsWindowVisible(child) &&
+                ::IsWindowVisible(chooser) && ::IsWindowEnabled(::GetDlgItem(chooser, IDOK)))
+                edit = child;
+        if (edit == nullptr)
+            ::Sleep(20);
+    }
     if (edit == nullptr)
         return false;
     ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
