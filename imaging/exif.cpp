@@ -240,9 +240,7 @@ public:
     uint16_t u16(size_t pos) const {
         return static_cast<uint16_t>((data_[pos] << 8) | data_[pos + 1]);
     }
-    uint32_t u32(size_t pos) const {
-        return (uint32_t{u16(pos)} << 16) | u16(pos + 2);
-    }
+    uint32_t u32(size_t pos) const { return (uint32_t{u16(pos)} << 16) | u16(pos + 2); }
     // A big-endian number of 0, 4 or 8 bytes (iloc's sizes); false for others.
     bool number(size_t pos, unsigned bytes, uint64_t& value) const {
         if (bytes == 0)
@@ -274,10 +272,9 @@ bool isHeifFile(const MediaBoxes& file) {
     MediaBoxes::Box type;
     if (!file.boxAt(0, file.size(), type) || type.type != fourCc("ftyp"))
         return false;
-    static const uint32_t kBrands[] = {fourCc("heic"), fourCc("heix"), fourCc("heim"),
-                                       fourCc("heis"), fourCc("hevc"), fourCc("hevx"),
-                                       fourCc("mif1"), fourCc("msf1"), fourCc("avif"),
-                                       fourCc("avis")};
+    static const uint32_t kBrands[] = {
+        fourCc("heic"), fourCc("heix"), fourCc("heim"), fourCc("heis"), fourCc("hevc"),
+        fourCc("hevx"), fourCc("mif1"), fourCc("msf1"), fourCc("avif"), fourCc("avis")};
     for (size_t pos = type.body; pos + 4 <= type.end; pos += 4) {
         if (pos == type.body + 4)
             continue; // the minor version
@@ -553,8 +550,8 @@ int combineOrientations(int first, int then) {
         int a, b, c, d; // x' = a x + b y, y' = c x + d y
     };
     static const Matrix kMatrices[9] = {
-        {1, 0, 0, 1},   {1, 0, 0, 1},  {-1, 0, 0, 1}, {-1, 0, 0, -1}, {1, 0, 0, -1},
-        {0, 1, 1, 0},   {0, -1, 1, 0}, {0, -1, -1, 0}, {0, 1, -1, 0},
+        {1, 0, 0, 1}, {1, 0, 0, 1},  {-1, 0, 0, 1},  {-1, 0, 0, -1}, {1, 0, 0, -1},
+        {0, 1, 1, 0}, {0, -1, 1, 0}, {0, -1, -1, 0}, {0, 1, -1, 0},
     };
     auto matrixOf = [](int o) { return kMatrices[o >= 1 && o <= 8 ? o : 0]; };
     const Matrix f = matrixOf(first), t = matrixOf(then);

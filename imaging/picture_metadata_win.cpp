@@ -142,8 +142,7 @@ std::string queryDate(IWICMetadataQueryReader* reader, const wchar_t* query) {
     return dateOf(v.value);
 }
 
-void readFrameFacts(IWICBitmapDecoder* decoder, IWICBitmapFrameDecode* frame,
-                    PictureFacts& facts) {
+void readFrameFacts(IWICBitmapDecoder* decoder, IWICBitmapFrameDecode* frame, PictureFacts& facts) {
     GUID container{};
     decoder->GetContainerFormat(&container);
     ComRef<IWICMetadataQueryReader> reader;

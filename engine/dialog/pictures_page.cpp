@@ -33,10 +33,9 @@ std::u16string comparedFolder(const std::u16string& folder) {
     if (text.empty())
         return text;
     std::u16string upper(text.size(), u'\0');
-    const int n = ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide(text),
-                                 static_cast<int>(text.size()),
-                                 reinterpret_cast<wchar_t*>(upper.data()),
-                                 static_cast<int>(upper.size()));
+    const int n =
+        ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide(text), static_cast<int>(text.size()),
+                       reinterpret_cast<wchar_t*>(upper.data()), static_cast<int>(upper.size()));
     return n == static_cast<int>(text.size()) ? upper : text;
 }
 
@@ -154,8 +153,7 @@ bool PicturesPage::askForFolder(std::u16string& folder) {
                                          IID_PPV_ARGS(dialog.out())))) {
             FILEOPENDIALOGOPTIONS options = 0;
             dialog->GetOptions(&options);
-            dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM |
-                               FOS_PATHMUSTEXIST);
+            dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
             dialog->SetTitle(L"Choose a folder of pictures for the show");
             const HRESULT shown = dialog->Show(hwnd());
             asked = true;

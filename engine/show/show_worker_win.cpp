@@ -541,8 +541,8 @@ std::unique_ptr<Image> ShowWorker::readFolderPicture(size_t index, const Compose
     }
     // A photo is stored as the camera was held; its metadata says how to turn it.
     const PictureFacts facts = folderPictureFacts(data);
-    caption = folderCaptionText(folders_->caption, found, index, facts.dateTaken,
-                                folders_->authorText);
+    caption =
+        folderCaptionText(folders_->caption, found, index, facts.dateTaken, folders_->authorText);
     const int orientation = facts.orientation;
     ComposeParams decodeParams = params;
     if (orientation >= 5)

@@ -137,10 +137,10 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 // A HEIF file: image item 1 (primary unless told), EXIF item 2 holding exif
 // (after its four-byte header offset of 0), and the properties listed for
 // item 1 (indexes into ipco, counted from 1): ispe, irot(turns), imir(axis).
-Bytes heif(const std::vector<uint8_t>& associations, uint8_t turns, uint8_t axis,
-           const Bytes& exif, uint16_t primary = 1, const char* brand = "heic") {
-    const Bytes ftyp = box("ftyp", cat({Bytes(brand, brand + 4), {0, 0, 0, 0}, Bytes{'m', 'i', 'f',
-                                                                                       '1'}}));
+Bytes heif(const std::vector<uint8_t>& associations, uint8_t turns, uint8_t axis, const Bytes& exif,
+           uint16_t primary = 1, const char* brand = "heic") {
+    const Bytes ftyp =
+        box("ftyp", cat({Bytes(brand, brand + 4), {0, 0, 0, 0}, Bytes{'m', 'i', 'f', '1'}}));
     Bytes pitmBody;
     put16be(pitmBody, primary);
     const Bytes pitm = fullBox("pitm", 0, 0, pitmBody);
@@ -158,8 +158,8 @@ Bytes heif(const std::vector<uint8_t>& associations, uint8_t turns, uint8_t axis
     Bytes ispeBody(4, 0);
     put32be(ispeBody, 64);
     put32be(ispeBody, 48);
-    const Bytes ipco = box("ipco", cat({fullBox("ispe", 0, 0, ispeBody), box("irot", {turns}),
-                                        box("imir", {axis})}));
+    const Bytes ipco = box(
+        "ipco", cat({fullBox("ispe", 0, 0, ispeBody), box("irot", {turns}), box("imir", {axis})}));
     Bytes ipmaBody;
     put32be(ipmaBody, 1);
     put16be(ipmaBody, 1);
@@ -179,8 +179,8 @@ Bytes heif(const std::vector<uint8_t>& associations, uint8_t turns, uint8_t axis
         put32be(b, static_cast<uint32_t>(exifData.size()));
         return fullBox("iloc", 0, 0, b);
     };
-    const Bytes hdlr = fullBox("hdlr", 0, 0, {0, 0, 0, 0, 'p', 'i', 'c', 't', 0, 0, 0, 0, 0, 0,
-                                               0, 0, 0, 0, 0, 0, 0});
+    const Bytes hdlr = fullBox(
+        "hdlr", 0, 0, {0, 0, 0, 0, 'p', 'i', 'c', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     auto metaFor = [&](uint32_t offset) {
         return fullBox("meta", 0, 0, cat({hdlr, pitm, iinf, ilocFor(offset), iprp}));
     };

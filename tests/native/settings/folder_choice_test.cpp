@@ -1,7 +1,7 @@
-#include <cstring>
 #include "engine/records/folder_source.h"
 #include "engine/settings/folder_choice.h"
 #include "engine/settings/folder_settings.h"
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -45,12 +45,9 @@ TEST(FolderChoice, FoldersCompareWithoutTheirFormOrEndSeparator) {
         const char16_t* path;
         const char16_t* text;
     } cases[] = {
-        {u"C:\\Photos\\", u"C:\\Photos"},
-        {u"C:\\Photos", u"C:\\Photos"},
-        {u"C:/Photos/", u"C:\\Photos"},
-        {u"C:\\", u"C:"},
-        {u"\\\\?\\C:\\Photos", u"C:\\Photos"},
-        {u"\\\\?\\UNC\\nas\\pics\\", u"\\\\nas\\pics"},
+        {u"C:\\Photos\\", u"C:\\Photos"},      {u"C:\\Photos", u"C:\\Photos"},
+        {u"C:/Photos/", u"C:\\Photos"},        {u"C:\\", u"C:"},
+        {u"\\\\?\\C:\\Photos", u"C:\\Photos"}, {u"\\\\?\\UNC\\nas\\pics\\", u"\\\\nas\\pics"},
         {u"\\\\nas\\pics", u"\\\\nas\\pics"},
     };
     for (const auto& c : cases)

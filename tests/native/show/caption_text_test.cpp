@@ -14,8 +14,8 @@ TEST(CaptionText, ACutNeverSplitsASurrogatePair) {
     } cases[] = {
         {u"abc", 80, u"abc"},
         {u"abcd", 3, u"abc"},
-        {u"ab" + face, 3, u"ab"},          // only the high half would fit
-        {u"ab" + face, 4, u"ab" + face},   // the whole pair fits
+        {u"ab" + face, 3, u"ab"},        // only the high half would fit
+        {u"ab" + face, 4, u"ab" + face}, // the whole pair fits
         {u"a" + face + u"b", 3, u"a" + face},
         {face, 1, u""},
         {face + face, 3, face},

@@ -171,8 +171,7 @@ TEST(PicturesPage, AddSaysWhyItRefusesAFolderAndKeepsAChosenOneLiteral) {
     for (char ch : photos + "\\")
         lower.push_back(static_cast<wchar_t>(std::tolower(static_cast<unsigned char>(ch))));
     ASSERT_TRUE(addThroughChooser(c, lower));
-    EXPECT_NE(nextMessage(c, kWait).find("The list holds this folder already."),
-              std::string::npos);
+    EXPECT_NE(nextMessage(c, kWait).find("The list holds this folder already."), std::string::npos);
     const std::wstring wideVariable(variable.begin(), variable.end());
     ASSERT_TRUE(addThroughChooser(c, wideVariable));
     EXPECT_NE(nextMessage(c, kWait).find("The list holds 64 folders"), std::string::npos);

@@ -596,10 +596,10 @@ std::vector<uint8_t> sideTiff(uint16_t orientation) {
     auto side =
         makeImage(40, 20, [](uint32_t x, uint32_t) { return x < 20 ? kTurnTop : kTurnBottom; });
     constexpr uint32_t kEntries = 12, kWidth = 40, kHeight = 20;
-    constexpr uint32_t kExifAt = 8 + 2 + kEntries * 12 + 4;  // after the directory
-    constexpr uint32_t kDateAt = kExifAt + 2 + 12 + 4;       // after the EXIF directory
-    constexpr uint32_t kBitsAt = kDateAt + 20;               // after the date
-    constexpr uint32_t kPixelsAt = kBitsAt + 6;              // after bits per sample
+    constexpr uint32_t kExifAt = 8 + 2 + kEntries * 12 + 4; // after the directory
+    constexpr uint32_t kDateAt = kExifAt + 2 + 12 + 4;      // after the EXIF directory
+    constexpr uint32_t kBitsAt = kDateAt + 20;              // after the date
+    constexpr uint32_t kPixelsAt = kBitsAt + 6;             // after bits per sample
     std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
     auto put16 = [&](uint32_t v) {
         out.push_back(static_cast<uint8_t>(v));
