@@ -167,24 +167,25 @@ bool PicturesPage::askForFolder(std::u16string& folder) {
             ::CoTaskMemFree(path);
         }
     }
+    if (!asked) {
+        // The older chooser, in the same apartment.
+        wchar_t title[] = L"Choose a folder of pictures for the show.";
+        BROWSEINFOW info{};
+        info.hwndOwner = hwnd();
+        info.lpszTitle = title;
+        info.ulFlags = BIF_RETURNONLYFSDIRS;
+        if (PIDLIST_ABSOLUTE list = ::SHBrowseForFolderW(&info)) {
+            wchar_t path[MAX_PATH] = {};
+            folder.clear();
+            if (::SHGetPathFromIDListW(list, path))
+                folder = reinterpret_cast<const char16_t*>(path);
+            ::CoTaskMemFree(list);
+            chosen = true;
+        }
+    }
     if (SUCCEEDED(init))
         ::CoUninitialize();
-    if (asked)
-        return chosen;
-    wchar_t title[] = L"Choose a folder of pictures for the show.";
-    BROWSEINFOW info{};
-    info.hwndOwner = hwnd();
-    info.lpszTitle = title;
-    info.ulFlags = BIF_RETURNONLYFSDIRS;
-    PIDLIST_ABSOLUTE list = ::SHBrowseForFolderW(&info);
-    if (list == nullptr)
-        return false;
-    wchar_t path[MAX_PATH] = {};
-    folder.clear();
-    if (::SHGetPathFromIDListW(list, path))
-        folder = reinterpret_cast<const char16_t*>(path);
-    ::CoTaskMemFree(list);
-    return true;
+    return chosen;
 }
 
 void PicturesPage::chooseFolder() {
