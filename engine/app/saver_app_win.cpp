@@ -179,7 +179,7 @@ bool SaverApp::runConfigure(HWND parent) {
         saveUserSettings(content_.interfaceInfo, content_.location, profile(), content_.settings);
         if (content_.hasFolderSource)
             saveFolderSettings(content_.location, profile(), content_.folderSource,
-                               content_.folderCaption);
+                               content_.folderCaption, dialog.changedFolderParts());
     }
     owner.detach();
     return false;

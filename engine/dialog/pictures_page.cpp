@@ -1,3 +1,10 @@
+// The folder chooser of Windows Vista is declared for Vista and later; the
+// page still runs on older systems, which get the older chooser.
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600
+#undef WINVER
+#define WINVER 0x0600
+
 #include "engine/dialog/pictures_page.h"
 
 #include "engine/dialog/resource.h"
@@ -5,6 +12,7 @@
 #include "engine/show/folder_scan_win.h"
 
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 
@@ -17,6 +25,37 @@ const char* const kCaptionChoices[kFolderCaptionCount] = {"(None)", "File name",
 const wchar_t* wide(const std::u16string& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
+
+// The text a folder of the list is compared by: its variables expanded, its
+// form made plain, its case folded as the file system folds it.
+std::u16string comparedFolder(const std::u16string& folder) {
+    std::u16string text = folderComparisonText(folder);
+    if (text.empty())
+        return text;
+    std::u16string upper(text.size(), u'\0');
+    const int n =
+        ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide(text), static_cast<int>(text.size()),
+                       reinterpret_cast<wchar_t*>(upper.data()), static_cast<int>(upper.size()));
+    return n == static_cast<int>(text.size()) ? upper : text;
+}
+
+// Owns one COM interface pointer.
+template <class T> class ComRef {
+public:
+    ComRef() = default;
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    ~ComRef() {
+        if (p_ != nullptr)
+            p_->Release();
+    }
+    T** out() { return &p_; }
+    T* operator->() const { return p_; }
+    T* get() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+};
 
 } // namespace
 
@@ -43,6 +82,9 @@ bool PicturesPage::onInitDialog() {
                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     folders_ = content_.folderSource.folders;
+    shownFolders_ = folders_;
+    shownSubfolders_ = content_.folderSource.includeSubfolders;
+    shownCaption_ = content_.folderCaption;
     fillList();
     ::CheckDlgButton(hwnd(), IDC_PICTURES_SUBFOLDERS,
                      content_.folderSource.includeSubfolders ? BST_CHECKED : BST_UNCHECKED);
@@ -70,17 +112,21 @@ void PicturesPage::fillList() {
     }
 }
 
-bool PicturesPage::addFolder(const std::u16string& folder) {
-    const std::string text = utf8FromWide(folder);
-    if (text.empty() || text.size() > kFolderSourceMaxPath ||
-        folders_.size() >= kFolderSourceMaxFolders ||
-        std::find(folders_.begin(), folders_.end(), text) != folders_.end())
-        return false;
-    folders_.push_back(text);
+FolderRefusal PicturesPage::addFolder(const std::u16string& folder) {
+    const std::string kept = keptFolderForm(utf8FromWide(folder));
+    std::vector<std::u16string> listed;
+    for (const std::string& each : folders_)
+        listed.push_back(comparedFolder(expandFolder(each)));
+    const FolderRefusal refusal =
+        folder.empty() ? FolderRefusal::NoPath
+                       : folderRefusal(kept, comparedFolder(folder), folders_.size(), listed);
+    if (refusal != FolderRefusal::None)
+        return refusal;
+    folders_.push_back(kept);
     fillList();
     if (list_ != nullptr)
         ::SendMessageW(list_, LB_SETCURSEL, folders_.size() - 1, 0);
-    return true;
+    return FolderRefusal::None;
 }
 
 void PicturesPage::removeSelected() {
@@ -95,19 +141,67 @@ void PicturesPage::removeSelected() {
         ::SendMessageW(list_, LB_SETCURSEL, std::min<size_t>(at, folders_.size() - 1), 0);
 }
 
+bool PicturesPage::askForFolder(std::u16string& folder) {
+    // The chooser of Windows Vista and later gives paths of any length; the
+    // older one only those below MAX_PATH.
+    const HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    bool asked = false;
+    bool chosen = false;
+    {
+        ComRef<IFileOpenDialog> dialog;
+        if (SUCCEEDED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_PPV_ARGS(dialog.out())))) {
+            FILEOPENDIALOGOPTIONS options = 0;
+            dialog->GetOptions(&options);
+            dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+            dialog->SetTitle(L"Choose a folder of pictures for the show");
+            const HRESULT shown = dialog->Show(hwnd());
+            asked = true;
+            ComRef<IShellItem> item;
+            wchar_t* path = nullptr;
+            if (SUCCEEDED(shown) && SUCCEEDED(dialog->GetResult(item.out())) &&
+                SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+                folder = reinterpret_cast<const char16_t*>(path);
+                chosen = true;
+            }
+            ::CoTaskMemFree(path);
+        }
+    }
+    if (!asked) {
+        // The older chooser, in the same apartment.
+        wchar_t title[] = L"Choose a folder of pictures for the show.";
+        BROWSEINFOW info{};
+        info.hwndOwner = hwnd();
+        info.lpszTitle = title;
+        info.ulFlags = BIF_RETURNONLYFSDIRS;
+        if (PIDLIST_ABSOLUTE list = ::SHBrowseForFolderW(&info)) {
+            wchar_t path[MAX_PATH] = {};
+            folder.clear();
+            if (::SHGetPathFromIDListW(list, path))
+                folder = reinterpret_cast<const char16_t*>(path);
+            ::CoTaskMemFree(list);
+            chosen = true;
+        }
+    }
+    if (SUCCEEDED(init))
+        ::CoUninitialize();
+    return chosen;
+}
+
 void PicturesPage::chooseFolder() {
-    wchar_t title[] = L"Choose a folder of pictures for the show.";
-    BROWSEINFOW info{};
-    info.hwndOwner = hwnd();
-    info.lpszTitle = title;
-    info.ulFlags = BIF_RETURNONLYFSDIRS;
-    PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&info);
-    if (chosen == nullptr)
+    std::u16string folder;
+    if (!askForFolder(folder))
         return;
-    wchar_t path[MAX_PATH] = {};
-    if (::SHGetPathFromIDListW(chosen, path))
-        addFolder(reinterpret_cast<const char16_t*>(path));
-    ::CoTaskMemFree(chosen);
+    const FolderRefusal refusal = addFolder(folder);
+    if (refusal == FolderRefusal::None)
+        return;
+    // Said in the dialog's own title, with the folder on a line of its own.
+    wchar_t title[256] = {};
+    ::GetWindowTextW(::GetAncestor(hwnd(), GA_ROOT), title, 256);
+    std::u16string text = wideFromUtf8(folderRefusalText(refusal));
+    if (!folder.empty())
+        text = folder + u"\n\n" + text;
+    ::MessageBoxW(hwnd(), wide(text), title, MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool PicturesPage::onCommand(int id, int notifyCode, HWND control) {
@@ -123,12 +217,25 @@ bool PicturesPage::onCommand(int id, int notifyCode, HWND control) {
 }
 
 void PicturesPage::apply() {
+    changedParts_ = 0;
     if (hwnd() == nullptr)
         return;
-    content_.folderSource.folders = folders_;
-    content_.folderSource.includeSubfolders =
-        ::IsDlgButtonChecked(hwnd(), IDC_PICTURES_SUBFOLDERS) == BST_CHECKED;
-    const LRESULT caption = ::SendMessageA(item(IDC_PICTURES_CAPTIONS), CB_GETCURSEL, 0, 0);
-    content_.folderCaption =
-        caption >= 0 && caption < kFolderCaptionCount ? static_cast<int32_t>(caption) : 0;
+    const bool subfolders = ::IsDlgButtonChecked(hwnd(), IDC_PICTURES_SUBFOLDERS) == BST_CHECKED;
+    const LRESULT chosen = ::SendMessageA(item(IDC_PICTURES_CAPTIONS), CB_GETCURSEL, 0, 0);
+    const int32_t caption =
+        chosen >= 0 && chosen < kFolderCaptionCount ? static_cast<int32_t>(chosen) : 0;
+    // Untouched: the stored value (or the store's default) stays as it is. A
+    // caption value the list does not offer shows as "(None)" and is kept
+    // unless the user picks another.
+    const int32_t shownCaption =
+        shownCaption_ >= 0 && shownCaption_ < kFolderCaptionCount ? shownCaption_ : 0;
+    if (folders_ != shownFolders_ || subfolders != shownSubfolders_) {
+        changedParts_ |= kFolderListPart;
+        content_.folderSource.folders = folders_;
+        content_.folderSource.includeSubfolders = subfolders;
+    }
+    if (caption != shownCaption) {
+        changedParts_ |= kFolderCaptionPart;
+        content_.folderCaption = caption;
+    }
 }

@@ -3,8 +3,12 @@
 // pictures the show takes (Add... with the system's folder chooser, Remove),
 // whether their sub-folders count, and what the pictures' captions say. The
 // list is a wide-character list box, so folder names in any script show as
-// they are. OK writes the page's choices into the loaded content.
+// they are. Add... says why it refuses a folder (the list is full, the path
+// too long, the folder listed already, compared without regard to case or a
+// separator at the end). OK writes the page's choices into the loaded
+// content and notes which of them the user changed.
 #include "engine/dialog/settings_page.h"
+#include "engine/settings/folder_choice.h"
 #include "engine/store/catalogue.h"
 
 #include <string>
@@ -17,10 +21,14 @@ public:
 
     // The folders, sub-folders flag and caption choice into the content.
     void apply();
-    // Adds a folder (UTF-16 path) unless the list holds it already; what
-    // Add... does with the chooser's answer.
-    bool addFolder(const std::u16string& folder);
+    // Adds a folder (UTF-16 path, kept as keptFolderForm says) unless it is
+    // refused; what Add... does with the chooser's answer.
+    FolderRefusal addFolder(const std::u16string& folder);
     const std::vector<std::string>& folders() const { return folders_; }
+    // Which values the last OK changed: kFolderListPart (the folders or the
+    // sub-folders flag), kFolderCaptionPart; 0 when the page was left as it
+    // was or OK has not been pressed.
+    unsigned changedParts() const { return changedParts_; }
 
 protected:
     bool onInitDialog() override;
@@ -28,10 +36,17 @@ protected:
 
 private:
     void chooseFolder();
+    // The folder the system's chooser gives; false when the user cancels.
+    bool askForFolder(std::u16string& folder);
     void removeSelected();
     void fillList();
 
     LoadedContent& content_;
     std::vector<std::string> folders_; // UTF-8, as stored
     HWND list_ = nullptr;
+    // What the page showed when it opened.
+    std::vector<std::string> shownFolders_;
+    bool shownSubfolders_ = false;
+    int32_t shownCaption_ = 0;
+    unsigned changedParts_ = 0;
 };

@@ -35,6 +35,9 @@ public:
     static void initControls();
 
     int pageCount() const { return static_cast<int>(pages_.size()); }
+    // Which of the user's folder values OK changed (kFolderListPart,
+    // kFolderCaptionPart); 0 without a Pictures page or before OK.
+    unsigned changedFolderParts() const { return picturesPage_.changedParts(); }
 
 protected:
     bool onInitDialog() override;

@@ -132,6 +132,9 @@ bool decodeFolderSource(const uint8_t* data, size_t size, FolderSource& source) 
 }
 
 std::string expandEnvironment(const std::string& text, const EnvironmentLookup& lookup) {
+    // The long-path form names a folder literally.
+    if (text.compare(0, 4, "\\\\?\\") == 0)
+        return text;
     std::string out;
     size_t i = 0;
     while (i < text.size()) {

@@ -60,7 +60,8 @@ bool isLocalDefaultFolder(std::string_view folder);
 bool isValidUtf8(const std::string& text);
 
 // Replaces each %NAME% whose variable lookup finds by its value; a name the
-// lookup does not know, an empty name ("%%") and a lone % stay as written.
+// lookup does not know, an empty name ("%%") and a lone % stay as written. A
+// text in the long-path form ("\\?\...") is a literal path and stays whole.
 // lookup gets the name without the percent signs.
 using EnvironmentLookup = std::function<bool(const std::string& name, std::string& value)>;
 std::string expandEnvironment(const std::string& text, const EnvironmentLookup& lookup);

@@ -20,13 +20,16 @@ void loadFolderSettings(const RegistryLocation& where, Profile& profile, FolderS
 }
 
 bool saveFolderSettings(const RegistryLocation& where, Profile& profile, const FolderSource& source,
-                        int32_t caption) {
+                        int32_t caption, unsigned parts) {
     std::vector<uint8_t> bytes;
     if (!where.usable || !encodeFolderSource(source, bytes))
         return false;
     const bool folders =
+        (parts & kFolderListPart) == 0 ||
         writeProfileBinary(profile, ProfileValue::Folders, bytes.data(), bytes.size());
-    return writeProfileInt(profile, ProfileValue::FolderCaptions, caption) && folders;
+    const bool captions = (parts & kFolderCaptionPart) == 0 ||
+                          writeProfileInt(profile, ProfileValue::FolderCaptions, caption);
+    return folders && captions;
 }
 
 namespace {

@@ -42,10 +42,16 @@ inline constexpr int32_t kFolderCaptionCount = 5;
 void loadFolderSettings(const RegistryLocation& where, Profile& profile, FolderSource& source,
                         int32_t& caption);
 
-// Writes both values; false when the location is unusable, the folders break
-// the record's limits, or a write failed.
+// Which of the two values a save writes: a value the user left as it was is
+// not written, so that the store's defaults keep reaching that user.
+inline constexpr unsigned kFolderListPart = 1;    // "Folders"
+inline constexpr unsigned kFolderCaptionPart = 2; // "FolderCaptions"
+inline constexpr unsigned kAllFolderParts = kFolderListPart | kFolderCaptionPart;
+
+// Writes the values parts names; false when the location is unusable, the
+// folders break the record's limits, or a write failed.
 bool saveFolderSettings(const RegistryLocation& where, Profile& profile, const FolderSource& source,
-                        int32_t caption);
+                        int32_t caption, unsigned parts = kAllFolderParts);
 
 // The picture a sequential folder show stopped at: its root as the user's
 // list holds it and its path below the root ('\\' between components). False,

@@ -4,6 +4,7 @@
 #include "engine/media/clock_win.h"
 #include "engine/media/video_player_win.h"
 #include "engine/settings/folder_settings.h"
+#include "engine/show/caption_text.h"
 #include "engine/show/dpi_context_win.h"
 #include "engine/show/folder_fallback.h"
 #include "engine/show/folder_scan_win.h"
@@ -20,6 +21,7 @@
 #include "imaging/decode_wic_win.h"
 #include "imaging/exif.h"
 #include "imaging/orient.h"
+#include "imaging/picture_metadata_win.h"
 
 namespace {
 
@@ -134,7 +136,7 @@ std::u16string wideFromWindows1252(const std::string& text) {
 
 // The caption of a folder picture, with a space each side; empty for none.
 std::u16string folderCaptionText(int32_t choice, const FoundPictures& found, size_t index,
-                                 const std::vector<uint8_t>& data, const std::u16string& author) {
+                                 const std::string& dateTaken, const std::u16string& author) {
     std::u16string text;
     switch (static_cast<FolderCaption>(choice)) {
     case FolderCaption::FileName: {
@@ -146,12 +148,12 @@ std::u16string folderCaptionText(int32_t choice, const FoundPictures& found, siz
     }
     case FolderCaption::FolderName:
         text = found.folderName(index);
+        // A picture right in a drive's root: the drive names it.
+        if (text.empty())
+            text = pictureFolderName(found.path(index));
         break;
     case FolderCaption::DateTaken:
-        if (detectImageFormat(data.data(), data.size()) == kFormatJpeg) {
-            const std::string date = jpegExifDateTaken(data.data(), data.size());
-            text.assign(date.begin(), date.end());
-        }
+        text.assign(dateTaken.begin(), dateTaken.end());
         break;
     case FolderCaption::AuthorText:
         text = author;
@@ -161,9 +163,17 @@ std::u16string folderCaptionText(int32_t choice, const FoundPictures& found, siz
     }
     if (text.empty())
         return {};
-    if (text.size() > kCaptionMax)
-        text.resize(kCaptionMax);
-    return u" " + text + u" ";
+    return u" " + cutCaption(std::move(text), kCaptionMax) + u" ";
+}
+
+// The orientation and date of a folder picture in any format: from its own
+// container where the EXIF parser reads it, else, for the formats the
+// system's codecs decode, from the system's metadata reader.
+PictureFacts folderPictureFacts(const std::vector<uint8_t>& data) {
+    PictureFacts facts = readPictureFacts(data.data(), data.size());
+    if (!facts.known && detectImageFormat(data.data(), data.size()) == kFormatAny)
+        readSystemPictureFacts(data.data(), data.size(), facts);
+    return facts;
 }
 
 } // namespace
@@ -558,11 +568,11 @@ std::unique_ptr<Image> ShowWorker::readFolderPicture(size_t index, const Compose
         if (readItemInfo(store_, 0, info))
             folders_->authorText = wideFromWindows1252(fieldText(info.caption));
     }
-    caption = folderCaptionText(folders_->caption, found, index, data, folders_->authorText);
-    // A photo is stored as the camera was held; EXIF says how to turn it.
-    const int orientation = detectImageFormat(data.data(), data.size()) == kFormatJpeg
-                                ? jpegExifOrientation(data.data(), data.size())
-                                : 1;
+    // A photo is stored as the camera was held; its metadata says how to turn it.
+    const PictureFacts facts = folderPictureFacts(data);
+    caption =
+        folderCaptionText(folders_->caption, found, index, facts.dateTaken, folders_->authorText);
+    const int orientation = facts.orientation;
     ComposeParams decodeParams = params;
     if (orientation >= 5)
         std::swap(decodeParams.viewWidth, decodeParams.viewHeight);

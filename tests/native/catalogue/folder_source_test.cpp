@@ -108,6 +108,8 @@ TEST(FolderSource, ExpandsKnownVariablesOnly) {
         {"%%", "%%"},
         {"50% off %A%", "50% off x"},
         {"%A%%A%", "xx"},
+        {"\\\\?\\C:\\%A%x", "\\\\?\\C:\\%A%x"},
+        {"\\\\?\\UNC\\srv\\%USERPROFILE%", "\\\\?\\UNC\\srv\\%USERPROFILE%"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(expandEnvironment(c.text, lookup), c.expanded) << c.text;

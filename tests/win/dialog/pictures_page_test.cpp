@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,129 @@ TEST(PicturesPage, AStoreOfItsOwnPicturesHasNoPicturesPage) {
     EXPECT_EQ(::GetDlgItem(c.dialog, IDD_PAGE_PICTURES), nullptr);
     pressButton(c, IDCANCEL);
     EXPECT_EQ(c.finish(), 0);
+}
+
+// Add...: the folder chooser's file name box takes a typed folder, and its OK
+// button chooses it. The chooser of the settings dialog's process.
+HWND waitForFolderChooser(DWORD pid) {
+    return waitForWindow(pid, "#32770", "Choose a folder of pictures for the show", kWait);
+}
+
+// Asks the page for a folder and types it into the chooser; true once the
+// chooser has closed.
+bool addThroughChooser(const Configure& c, const std::wstring& folder) {
+    ::PostMessageA(pageControl(c, IDD_PAGE_PICTURES, IDC_PICTURES_ADD), BM_CLICK, 0, 0);
+    HWND chooser = waitForFolderChooser(c.process.id());
+    if (chooser == nullptr)
+        return false;
+    // The file name box: the chooser's own edit control (not one inside a
+    // combo box or the browser).
+    // It is found as soon as it exists: wait until it is shown with its
+    // controls in place.
+    HWND edit = nullptr;
+    const DWORD shown = ::GetTickCount();
+    while (edit == nullptr && ::GetTickCount() - shown < kWait) {
+        for (HWND child = ::GetWindow(chooser, GW_CHILD); child != nullptr && edit == nullptr;
+             child = ::GetWindow(child, GW_HWNDNEXT))
+            if (className(child) == "Edit" && ::IsWindowVisible(child) &&
+                ::IsWindowVisible(chooser) && ::IsWindowEnabled(::GetDlgItem(chooser, IDOK)))
+                edit = child;
+        if (edit == nullptr)
+            ::Sleep(20);
+    }
+    if (edit == nullptr)
+        return false;
+    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+    ::PostMessageA(::GetDlgItem(chooser, IDOK), BM_CLICK, 0, 0);
+    const DWORD start = ::GetTickCount();
+    while (::IsWindow(chooser) && ::GetTickCount() - start < kWait)
+        ::Sleep(20);
+    return !::IsWindow(chooser);
+}
+
+// The text of the message box the page shows next, which it then closes;
+// empty when none comes within the wait.
+std::string nextMessage(const Configure& c, DWORD waitMs) {
+    HWND box = waitForMessageBox(c.process.id(), waitMs);
+    if (box == nullptr)
+        return {};
+    const std::string text = messageBoxText(box);
+    ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    const DWORD start = ::GetTickCount();
+    while (::IsWindow(box) && ::GetTickCount() - start < kWait)
+        ::Sleep(20);
+    return text;
+}
+
+std::string escapedJson(const std::string& text) {
+    std::string out;
+    for (char ch : text)
+        out += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    return out;
+}
+
+// Add... says why it refuses a folder: one the list holds already (in
+// another case, with a separator at the end) and a 65th; a folder named like
+// a variable is kept literally.
+TEST(PicturesPage, AddSaysWhyItRefusesAFolderAndKeepsAChosenOneLiteral) {
+    TempDir folders;
+    const std::string photos = folders.path() + "Photos";
+    const std::string variable = folders.path() + "%TEMP%x";
+    ASSERT_TRUE(::CreateDirectoryA(photos.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryA(variable.c_str(), nullptr));
+    std::string list = "\"" + escapedJson(photos) + "\"";
+    for (int i = 1; i < 64; ++i)
+        list += ", \"D:\\\\f" + std::to_string(i) + "\"";
+    Saver saver("Pictures Add", "\"userFolders\": {\"folders\": [" + list + "]}");
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND listBox = pageControl(c, IDD_PAGE_PICTURES, IDC_PICTURES_LIST);
+    ASSERT_EQ(::SendMessageW(listBox, LB_GETCOUNT, 0, 0), 64);
+
+    std::wstring lower;
+    for (char ch : photos + "\\")
+        lower.push_back(static_cast<wchar_t>(std::tolower(static_cast<unsigned char>(ch))));
+    ASSERT_TRUE(addThroughChooser(c, lower));
+    EXPECT_NE(nextMessage(c, kWait).find("The list holds this folder already."), std::string::npos);
+    const std::wstring wideVariable(variable.begin(), variable.end());
+    ASSERT_TRUE(addThroughChooser(c, wideVariable));
+    EXPECT_NE(nextMessage(c, kWait).find("The list holds 64 folders"), std::string::npos);
+    EXPECT_EQ(::SendMessageW(listBox, LB_GETCOUNT, 0, 0), 64);
+
+    // With room made, the folder named like a variable goes in literally.
+    ::SendMessageW(listBox, LB_SETCURSEL, 63, 0);
+    ::SendMessageA(pageControl(c, IDD_PAGE_PICTURES, IDC_PICTURES_REMOVE), BM_CLICK, 0, 0);
+    ASSERT_TRUE(addThroughChooser(c, wideVariable));
+    EXPECT_EQ(nextMessage(c, 1000), "");
+    const std::wstring kept = L"\\\\?\\" + wideVariable;
+    EXPECT_EQ(listTexts(listBox).back(), kept);
+    pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(readRegBinary(saver.options(), "Folders", stored));
+    FolderSource source;
+    ASSERT_TRUE(decodeFolderSource(stored.data(), stored.size(), source));
+    ASSERT_EQ(source.folders.size(), 64u);
+    EXPECT_EQ(source.folders.back(), "\\\\?\\" + variable);
+    // Only the folders were changed: the caption value stays unwritten.
+    DWORD caption = 0;
+    EXPECT_FALSE(readRegDword(saver.options(), "FolderCaptions", caption));
+}
+
+// OK on a page left as it was writes neither value, so that the store's
+// defaults (and a later package's new ones) keep reaching the user.
+TEST(PicturesPage, OKLeavesUntouchedValuesUnwritten) {
+    Saver saver("Pictures Untouched",
+                "\"userFolders\": {\"folders\": [\"%USERPROFILE%\\\\Pictures\"]}");
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+    std::vector<uint8_t> stored;
+    EXPECT_FALSE(readRegBinary(saver.options(), "Folders", stored));
+    DWORD caption = 0;
+    EXPECT_FALSE(readRegDword(saver.options(), "FolderCaptions", caption));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/show/worker_threads_win.h"
 #include "imaging/decode_wic_win.h"
+#include "imaging/picture_metadata_win.h"
 #include "tests/win/harness/win_harness.h"
 #include "tests/win/show/show_util.h"
 
@@ -681,6 +682,98 @@ TEST(FolderLister, FallsBackToTheStandardListingWhereTheShortOneIsRefused) {
     }
     EXPECT_EQ(basicAsked, 1);
     EXPECT_EQ(standardAsked, 2);
+}
+
+// Photos in formats other than JPEG: a TIFF taken on its side (orientation 6,
+// which the system's TIFF codec leaves as stored) shows upright, turned once,
+// and its EXIF date makes the "Date taken" caption.
+std::vector<uint8_t> sideTiff(uint16_t orientation) {
+    auto side =
+        makeImage(40, 20, [](uint32_t x, uint32_t) { return x < 20 ? kTurnTop : kTurnBottom; });
+    constexpr uint32_t kEntries = 12, kWidth = 40, kHeight = 20;
+    constexpr uint32_t kExifAt = 8 + 2 + kEntries * 12 + 4; // after the directory
+    constexpr uint32_t kDateAt = kExifAt + 2 + 12 + 4;      // after the EXIF directory
+    constexpr uint32_t kBitsAt = kDateAt + 20;              // after the date
+    constexpr uint32_t kPixelsAt = kBitsAt + 6;             // after bits per sample
+    std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put16 = [&](uint32_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        put32(value);
+    };
+    put16(kEntries);
+    entry(256, 3, 1, kWidth);
+    entry(257, 3, 1, kHeight);
+    entry(258, 3, 3, kBitsAt);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 2);
+    entry(273, 4, 1, kPixelsAt);
+    entry(274, 3, 1, orientation); // Orientation
+    entry(277, 3, 1, 3);
+    entry(278, 3, 1, kHeight);
+    entry(279, 4, 1, kWidth * kHeight * 3);
+    entry(284, 3, 1, 1);
+    entry(0x8769, 4, 1, kExifAt); // the EXIF directory
+    put32(0);
+    put16(1);
+    entry(0x9003, 2, 20, kDateAt); // DateTimeOriginal
+    put32(0);
+    for (char c : std::string("2019:05:04 10:11:12"))
+        out.push_back(static_cast<uint8_t>(c));
+    out.push_back(0);
+    put16(8);
+    put16(8);
+    put16(8);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const uint32_t rgb = rgbAt(*side, x, y);
+            out.push_back(static_cast<uint8_t>(rgb >> 16));
+            out.push_back(static_cast<uint8_t>(rgb >> 8));
+            out.push_back(static_cast<uint8_t>(rgb));
+        }
+    return out;
+}
+
+TEST(FolderShow, ATiffTakenOnItsSideShowsUprightWithItsDate) {
+    const std::vector<uint8_t> tiff = sideTiff(6);
+    // What the system gives: the frame as stored, and the orientation through
+    // its metadata reader (Wine's reader of TIFF directories does not go into
+    // the EXIF directory, so the date comes from the EXIF parser alone).
+    Image stored;
+    ASSERT_TRUE(decodeWithSystemCodecs(tiff.data(), tiff.size(), stored));
+    EXPECT_EQ(stored.width(), 40u);
+    EXPECT_EQ(stored.height(), 20u);
+    PictureFacts system;
+    ASSERT_TRUE(readSystemPictureFacts(tiff.data(), tiff.size(), system));
+    EXPECT_EQ(system.orientation, 6);
+
+    PackedShow store("Kestrel Folder Tests", "Folder Turned Tiff");
+    const std::string folder = store.dir.path() + "turned";
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(harness::writeFile(folder + "\\side.tif", tiff));
+    std::string escaped;
+    for (char c : folder)
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    ASSERT_TRUE(store.pack("{\"title\": \"" + store.title + "\", \"publisher\": \"" +
+                           store.publisher + "\", \"userFolders\": {\"folders\": [\"" + escaped +
+                           "\"]}, \"defaults\": {\"display\": {\"delay\": 0, \"order\": 1}, "
+                           "\"captions\": {\"location\": 0}}, "
+                           "\"effects\": [{\"type\": 0, \"name\": \"Cut\"}]}"));
+    FolderRun run;
+    run.caption = 3; // date taken
+    ASSERT_TRUE(run.start(store));
+    ASSERT_TRUE(run.pumpUntil(2));
+    EXPECT_EQ(run.pictures[0], "turned");
+    EXPECT_EQ(run.captions[0], u" 2019-05-04 ");
 }
 
 } // namespace
