@@ -1,5 +1,7 @@
 #include "imaging/picture_metadata_win.h"
 
+#include "imaging/com_ref_win.h"
+
 #include <wincodec.h>
 #include <wincodecsdk.h>
 #include <windows.h>
@@ -15,38 +17,6 @@ namespace {
 const GUID kMetadataFormatHeif = {
     0x817ef3e1, 0x1288, 0x45f4, {0xa8, 0x52, 0x26, 0x0d, 0x9e, 0x7c, 0xce, 0x83}};
 constexpr USHORT kHeifOrientation = 1;
-
-template <class T> class ComRef {
-public:
-    ComRef() = default;
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() {
-        if (p_ != nullptr)
-            p_->Release();
-    }
-    T** out() { return &p_; }
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
-
-private:
-    T* p_ = nullptr;
-};
-
-class ComScope {
-public:
-    ComScope() : result_(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-    ~ComScope() {
-        if (SUCCEEDED(result_))
-            ::CoUninitialize();
-    }
-    bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
-
-private:
-    HRESULT result_;
-};
 
 class Variant {
 public:

@@ -10,6 +10,7 @@
 #include "engine/dialog/resource.h"
 #include "engine/settings/folder_settings.h"
 #include "engine/show/folder_scan_win.h"
+#include "imaging/com_ref_win.h"
 
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -38,24 +39,6 @@ std::u16string comparedFolder(const std::u16string& folder) {
                        reinterpret_cast<wchar_t*>(upper.data()), static_cast<int>(upper.size()));
     return n == static_cast<int>(text.size()) ? upper : text;
 }
-
-// Owns one COM interface pointer.
-template <class T> class ComRef {
-public:
-    ComRef() = default;
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() {
-        if (p_ != nullptr)
-            p_->Release();
-    }
-    T** out() { return &p_; }
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
-
-private:
-    T* p_ = nullptr;
-};
 
 } // namespace
 
@@ -144,7 +127,7 @@ void PicturesPage::removeSelected() {
 bool PicturesPage::askForFolder(std::u16string& folder) {
     // The chooser of Windows Vista and later gives paths of any length; the
     // older one only those below MAX_PATH.
-    const HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const ComScope com(COINIT_APARTMENTTHREADED);
     bool asked = false;
     bool chosen = false;
     {
@@ -183,8 +166,6 @@ bool PicturesPage::askForFolder(std::u16string& folder) {
             chosen = true;
         }
     }
-    if (SUCCEEDED(init))
-        ::CoUninitialize();
     return chosen;
 }
 
