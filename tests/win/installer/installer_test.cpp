@@ -1,6 +1,7 @@
 // The 64-bit installer package, installed and removed silently by msiexec:
 // where the files land, what it writes to the registry, the engine running
 // from the System folder, and nothing left behind after the removal.
+#include "engine/dialog/resource.h"
 #include "engine/settings/settings_persistence.h"
 #include "tests/win/dialog/dialog_util.h"
 #include "tests/win/harness/win_harness.h"
@@ -135,7 +136,9 @@ struct PicturesFolder {
 };
 
 // The settings dialog of the installed engine, each of its pages brought
-// forward in turn, closed with OK: it writes the user's settings.
+// forward in turn, closed with OK: it writes the user's settings. The
+// Pictures page writes only what the user changed, so its two choices are
+// changed first (sub-folders off still finds the folder's one picture).
 void pressOkInTheDialog(const std::string& engine) {
     dialog_test::Configure c(engine, kTitle);
     ASSERT_NE(c.dialog, nullptr);
@@ -143,6 +146,14 @@ void pressOkInTheDialog(const std::string& engine) {
     EXPECT_GE(pages, 2u);
     for (size_t i = 0; i < pages; ++i)
         dialog_test::clickTab(c, static_cast<int>(i));
+    HWND pictures = ::GetDlgItem(c.dialog, IDD_PAGE_PICTURES);
+    ASSERT_NE(pictures, nullptr);
+    HWND captions = ::GetDlgItem(pictures, IDC_PICTURES_CAPTIONS);
+    const LRESULT count = dialog_test::sendWithin(captions, CB_GETCOUNT, 0, 0);
+    const LRESULT chosen = dialog_test::sendWithin(captions, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(count, 2);
+    dialog_test::sendWithin(captions, CB_SETCURSEL, (chosen + 1) % count, 0);
+    dialog_test::sendWithin(::GetDlgItem(pictures, IDC_PICTURES_SUBFOLDERS), BM_CLICK, 0, 0);
     dialog_test::pressButton(c, IDOK);
     EXPECT_EQ(c.finish(), 0);
 }
