@@ -34,18 +34,10 @@ bool reducedSize(UINT width, UINT height, const DecodeHint& hint, UINT& outWidth
 
 bool decodeFrame(IWICImagingFactory* factory, const uint8_t* data, size_t size, Image& image,
                  const DecodeHint& hint) {
-    if (size > std::numeric_limits<DWORD>::max())
-        return false;
     ComRef<IWICStream> stream;
-    if (FAILED(factory->CreateStream(stream.out())) ||
-        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size))))
-        return false;
     ComRef<IWICBitmapDecoder> decoder;
-    if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr,
-                                                WICDecodeMetadataCacheOnDemand, decoder.out())))
-        return false;
     ComRef<IWICBitmapFrameDecode> frame;
-    if (FAILED(decoder->GetFrame(0, frame.out())))
+    if (!openSystemCodecFrame(factory, data, size, stream, decoder, frame))
         return false;
     UINT width = 0;
     UINT height = 0;

@@ -151,15 +151,9 @@ bool readSystemPictureFacts(const uint8_t* data, size_t size, PictureFacts& fact
                                   IID_PPV_ARGS(factory.out()))))
         return false;
     ComRef<IWICStream> stream;
-    if (FAILED(factory->CreateStream(stream.out())) ||
-        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size))))
-        return false;
     ComRef<IWICBitmapDecoder> decoder;
-    if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr,
-                                                WICDecodeMetadataCacheOnDemand, decoder.out())))
-        return false;
     ComRef<IWICBitmapFrameDecode> frame;
-    if (FAILED(decoder->GetFrame(0, frame.out())))
+    if (!openSystemCodecFrame(factory.get(), data, size, stream, decoder, frame))
         return false;
     PictureFacts read;
     read.known = true;
