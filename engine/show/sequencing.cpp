@@ -56,8 +56,10 @@ ShowAction ShowSequencer::mainStep() {
     case ShowState::Init:
         activeEffects_.clear();
         if (config_.hasStillImages) {
+            // An effect of a type this engine does not know (written by a
+            // newer authoring tool) is passed over, never played as nothing.
             for (const TransitionEffect& e : effectList_) {
-                if (e.enabled != 0) {
+                if (e.enabled != 0 && e.type >= 0 && e.type < kTransitionTypeCount) {
                     activeEffects_.push_back(e);
                 }
             }

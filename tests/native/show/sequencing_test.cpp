@@ -426,6 +426,18 @@ TEST(ShowSequencer, EffectsComeFromTheEnabledEntriesEachOncePerRound) {
     }
 }
 
+TEST(ShowSequencer, EffectsOfUnknownTypesArePassedOver) {
+    auto list = effectList({3, 10, 11, 50});
+    list[10].type = kTransitionTypeCount; // a type a newer tool may write
+    list[11].type = -1;
+    list[50].type = 1000;
+    LcgRandom random(4);
+    ShowSequencer seq(config(ShowOrder::Random), list, 0, random);
+    startMain(seq);
+    ASSERT_EQ(seq.activeEffects().size(), 1u);
+    EXPECT_EQ(seq.activeEffects()[0].blockSize, 103);
+}
+
 TEST(ShowSequencer, NoEffectWhenNoneIsEnabledOrNoStillImages) {
     LcgRandom random;
     ShowSequencer none(config(ShowOrder::Random), effectList({}), 0, random);
