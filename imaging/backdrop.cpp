@@ -72,8 +72,8 @@ bool makeBackdrop(const Image& picture, uint32_t width, uint32_t height, Image& 
                     static_cast<size_t>(smallW) * 3, small.row(y));
     scaled.clear();
 
-    const int radius = static_cast<int>(std::max<uint32_t>(1, std::max(smallW, smallH) /
-                                                                  kRadiusDivisor));
+    const int radius =
+        static_cast<int>(std::max<uint32_t>(1, std::max(smallW, smallH) / kRadiusDivisor));
     for (int pass = 0; pass < kBoxPasses; ++pass) {
         boxBlur(small, radius, true);
         boxBlur(small, radius, false);

@@ -9,7 +9,8 @@
 // The work is two passes a frame row: the two source rows the row falls
 // between are blended into one line (contiguous, which the compiler turns into
 // vector code), then the line is sampled across at the columns' places, which
-// are worked out once a frame.
+// are worked out once a frame. Both passes have SSE2 forms; builds without
+// SSE2 (and the test built with KESTREL_SCALAR_SAMPLER) use the plain loops.
 #include "imaging/image.h"
 
 #include <cstddef>
@@ -30,7 +31,7 @@ public:
               uint32_t height, size_t stride);
 
 private:
-    std::vector<uint32_t> columnIndex_; // byte offset of each column's left source pixel
+    std::vector<uint32_t> columnIndex_;  // byte offset of each column's left source pixel
     std::vector<uint16_t> columnWeight_; // weight of the right source pixel, in 256ths
-    std::vector<uint16_t> line_;         // the blended source line, 8.8 fixed point
+    std::vector<int16_t> line_;          // the blended source line, 8.7 fixed point
 };

@@ -64,10 +64,9 @@ TEST(ComposeImage, PlacementTable) {
         ASSERT_EQ(pic.height(), 60u);
         for (uint32_t y = 0; y < 60; ++y) {
             for (uint32_t x = 0; x < 80; ++x) {
-                bool inside = static_cast<int32_t>(x) >= c.position.x &&
-                              x < c.position.x + c.drawn.width &&
-                              static_cast<int32_t>(y) >= c.position.y &&
-                              y < c.position.y + c.drawn.height;
+                bool inside =
+                    static_cast<int32_t>(x) >= c.position.x && x < c.position.x + c.drawn.width &&
+                    static_cast<int32_t>(y) >= c.position.y && y < c.position.y + c.drawn.height;
                 ASSERT_EQ(at(pic, x, y), inside ? 0xFF8000u : 0x0000FFu) << x << "," << y;
             }
         }
@@ -302,8 +301,8 @@ TEST(ComposeImage, PaletteDisplayReducesAndKeepsBlack) {
         params.size = kSizeOriginal;
         params.paletteDisplay = true;
         params.uniformPalette = uniform;
-        params.eyedrop = true;             // ignored on a palette display
-        params.background = 0x00FFFFFF;    // ignored too: black
+        params.eyedrop = true;          // ignored on a palette display
+        params.background = 0x00FFFFFF; // ignored too: black
         ComposeResult result;
         ScriptedRandom random({1});
         ASSERT_TRUE(composeImage(image, params, &random, result));
@@ -419,7 +418,8 @@ TEST(HalftoneTable, CubeAndSystemColours) {
     for (int r = 0; r < 6; ++r) {
         for (int g = 0; g < 6; ++g) {
             for (int b = 0; b < 6; ++b) {
-                EXPECT_TRUE(colours.count(static_cast<uint32_t>((r * 0x33) << 16 | (g * 0x33) << 8 | b * 0x33)));
+                EXPECT_TRUE(colours.count(
+                    static_cast<uint32_t>((r * 0x33) << 16 | (g * 0x33) << 8 | b * 0x33)));
             }
         }
     }

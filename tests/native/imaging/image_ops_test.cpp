@@ -78,25 +78,42 @@ TEST(BmpDecode, HandMadeVariants) {
     const std::vector<uint32_t> pal = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
     const BmpCase cases[] = {
         // Top-down 24-bit: the first stored row is the top.
-        {"top-down 24", makeBmp(2, -2, 24, 0, {}, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}),
-         2, 2, {0x030201, 0x060504, 0x090807, 0x0C0B0A}},
+        {"top-down 24",
+         makeBmp(2, -2, 24, 0, {}, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}),
+         2,
+         2,
+         {0x030201, 0x060504, 0x090807, 0x0C0B0A}},
         // Bottom-up 32-bit BI_RGB: B, G, R, unused.
-        {"bottom-up 32", makeBmp(1, 2, 32, 0, {}, {}, {1, 2, 3, 99, 4, 5, 6, 99}), 1, 2,
+        {"bottom-up 32",
+         makeBmp(1, 2, 32, 0, {}, {}, {1, 2, 3, 99, 4, 5, 6, 99}),
+         1,
+         2,
          {0x060504, 0x030201}},
         // Bit fields after a 40-byte header: 10-10-10 in 32 bits.
-        {"bitfields 32", makeBmp(1, 1, 32, 3, {}, {0x3FF00000, 0x000FFC00, 0x000003FF}, {0xFF, 0x03, 0xF0, 0x3F}),
-         1, 1, {0xFF00FF}},
+        {"bitfields 32",
+         makeBmp(1, 1, 32, 3, {}, {0x3FF00000, 0x000FFC00, 0x000003FF}, {0xFF, 0x03, 0xF0, 0x3F}),
+         1,
+         1,
+         {0xFF00FF}},
         // RLE8: a run, an absolute run, end of line, a delta, end of bitmap.
-        {"rle8", makeBmp(4, 3, 8, 1, pal, {},
-                         {2, 1, 0, 3, 2, 3, 1, 0, 0, 0, 0, 2, 1, 1, 1, 3, 0, 1}),
-         4, 3, {0x000000, 0x0000FF, 0x000000, 0x000000,  // top: after the delta to (1, 2)
-                0x000000, 0x000000, 0x000000, 0x000000,  // middle: skipped (index 0)
-                0xFF0000, 0xFF0000, 0x00FF00, 0x0000FF}}, // bottom: run + absolute
+        {"rle8",
+         makeBmp(4, 3, 8, 1, pal, {}, {2, 1, 0, 3, 2, 3, 1, 0, 0, 0, 0, 2, 1, 1, 1, 3, 0, 1}),
+         4,
+         3,
+         {0x000000, 0x0000FF, 0x000000, 0x000000,   // top: after the delta to (1, 2)
+          0x000000, 0x000000, 0x000000, 0x000000,   // middle: skipped (index 0)
+          0xFF0000, 0xFF0000, 0x00FF00, 0x0000FF}}, // bottom: run + absolute
         // RLE4: a run of alternating nibbles and an absolute run of three.
-        {"rle4", makeBmp(5, 1, 4, 2, pal, {}, {2, 0x12, 0, 3, 0x31, 0x20, 0, 1}), 5, 1,
+        {"rle4",
+         makeBmp(5, 1, 4, 2, pal, {}, {2, 0x12, 0, 3, 0x31, 0x20, 0, 1}),
+         5,
+         1,
          {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000, 0x00FF00}},
         // 1-bit: bits from the top of each byte.
-        {"1 bit", makeBmp(3, 1, 1, 0, {0x000000, 0xFFFFFF}, {}, {0xA0, 0, 0, 0}), 3, 1,
+        {"1 bit",
+         makeBmp(3, 1, 1, 0, {0x000000, 0xFFFFFF}, {}, {0xA0, 0, 0, 0}),
+         3,
+         1,
          {0xFFFFFF, 0x000000, 0xFFFFFF}},
         // 16-bit BI_RGB is 5-5-5.
         {"16 bit 555", makeBmp(1, 1, 16, 0, {}, {}, {0x1F, 0x7C, 0, 0}), 1, 1, {0xFF00FF}},
@@ -160,7 +177,9 @@ Image make(uint32_t w, uint32_t h, std::initializer_list<uint32_t> colours) {
     return image;
 }
 
-uint32_t grey(uint32_t v) { return v * 0x010101; }
+uint32_t grey(uint32_t v) {
+    return v * 0x010101;
+}
 
 struct ResampleCase {
     const char* name;
@@ -171,31 +190,69 @@ struct ResampleCase {
 };
 
 const ResampleCase kResampleCases[] = {
-    {"nearest enlarge", [] { return make(2, 1, {grey(10), grey(200)}); }, 4, 1,
-     ResampleMode::Nearest, {grey(10), grey(10), grey(200), grey(200)}},
-    {"nearest reduce takes the centre", [] { return make(3, 1, {grey(1), grey(2), grey(3)}); }, 1,
-     1, ResampleMode::Nearest, {grey(2)}},
+    {"nearest enlarge",
+     [] {
+         return make(2, 1, {grey(10), grey(200)});
+     },
+     4,
+     1,
+     ResampleMode::Nearest,
+     {grey(10), grey(10), grey(200), grey(200)}},
+    {"nearest reduce takes the centre",
+     [] {
+         return make(3, 1, {grey(1), grey(2), grey(3)});
+     },
+     1,
+     1,
+     ResampleMode::Nearest,
+     {grey(2)}},
     // Centres map to -0.25, 0.25, 0.75, 1.25: edges repeat, inner ones blend.
-    {"bilinear enlarge", [] { return make(2, 1, {grey(0), grey(100)}); }, 4, 1,
-     ResampleMode::Interpolate, {grey(0), grey(25), grey(75), grey(100)}},
+    {"bilinear enlarge",
+     [] {
+         return make(2, 1, {grey(0), grey(100)});
+     },
+     4,
+     1,
+     ResampleMode::Interpolate,
+     {grey(0), grey(25), grey(75), grey(100)}},
     // Halving: each output pixel sits between two inputs.
-    {"bilinear halve", [] { return make(4, 1, {grey(0), grey(100), grey(200), grey(40)}); }, 2, 1,
-     ResampleMode::Interpolate, {grey(50), grey(120)}},
+    {"bilinear halve",
+     [] {
+         return make(4, 1, {grey(0), grey(100), grey(200), grey(40)});
+     },
+     2,
+     1,
+     ResampleMode::Interpolate,
+     {grey(50), grey(120)}},
     // Reducing by 3: the mean of each group of three.
     {"area reduce by 3",
-     [] { return make(6, 1, {grey(0), grey(30), grey(60), grey(90), grey(120), grey(150)}); }, 2,
-     1, ResampleMode::Interpolate, {grey(30), grey(120)}},
+     [] {
+         return make(6, 1, {grey(0), grey(30), grey(60), grey(90), grey(120), grey(150)});
+     },
+     2,
+     1,
+     ResampleMode::Interpolate,
+     {grey(30), grey(120)}},
     // 4x4 to 1x1: the mean of all sixteen, per channel.
     {"area reduce 2d",
      [] {
-         return make(4, 4, {0x100000, 0x200000, 0x300000, 0x400000, 0x000010, 0x000020, 0x000030,
-                            0x000040, 0x001000, 0x002000, 0x003000, 0x004000, 0, 0, 0, 0});
+         return make(4, 4,
+                     {0x100000, 0x200000, 0x300000, 0x400000, 0x000010, 0x000020, 0x000030,
+                      0x000040, 0x001000, 0x002000, 0x003000, 0x004000, 0, 0, 0, 0});
      },
-     1, 1, ResampleMode::Interpolate, {0x0A0A0A}},
+     1,
+     1,
+     ResampleMode::Interpolate,
+     {0x0A0A0A}},
     // Reducing by 2.5 covers fractions: [0, 2.5) and [2.5, 5).
     {"area reduce fractional",
-     [] { return make(5, 1, {grey(0), grey(100), grey(200), grey(50), grey(250)}); }, 2, 1,
-     ResampleMode::Interpolate, {grey(80), grey(160)}},
+     [] {
+         return make(5, 1, {grey(0), grey(100), grey(200), grey(50), grey(250)});
+     },
+     2,
+     1,
+     ResampleMode::Interpolate,
+     {grey(80), grey(160)}},
 };
 
 TEST(Resample, HandComputed) {
@@ -226,14 +283,15 @@ TEST(Filter, SharpenKernelHandComputed) {
     std::array<int32_t, 25> kernel{};
     kernel[12] = 90;
     kernel[7] = kernel[11] = kernel[13] = kernel[17] = -10;
-    Image image = make(3, 3, {grey(50), grey(50), grey(50), grey(50), grey(100), grey(50), grey(50),
-                              grey(50), grey(50)});
+    Image image = make(3, 3,
+                       {grey(50), grey(50), grey(50), grey(50), grey(100), grey(50), grey(50),
+                        grey(50), grey(50)});
     ASSERT_TRUE(image.filter(kernel, 50, 0));
     // Corners: all neighbours 50 (edges repeat) -> 50. Edge middles see the
     // centre: (4500 - 2500) / 50 = 40. Centre: (9000 - 2000) / 50 = 140.
-    EXPECT_EQ(pixels(image), (std::vector<uint32_t>{grey(50), grey(40), grey(50), grey(40),
-                                                    grey(140), grey(40), grey(50), grey(40),
-                                                    grey(50)}));
+    EXPECT_EQ(pixels(image),
+              (std::vector<uint32_t>{grey(50), grey(40), grey(50), grey(40), grey(140), grey(40),
+                                     grey(50), grey(40), grey(50)}));
 }
 
 TEST(Filter, DivisorOffsetAndClamping) {
@@ -242,9 +300,9 @@ TEST(Filter, DivisorOffsetAndClamping) {
         uint32_t in, out;
     };
     const Case cases[] = {
-        {1, 1, 0, 77, 77},      {1, 1, 300, 5, 255},   {1, 1, -300, 250, 0},
-        {3, 2, 10, 101, 161},   // 303 / 2 = 151 (truncated) + 10
-        {-1, 2, 0, 3, 0},       // -3 / 2 = -1, clamped
+        {1, 1, 0, 77, 77},    {1, 1, 300, 5, 255},
+        {1, 1, -300, 250, 0}, {3, 2, 10, 101, 161}, // 303 / 2 = 151 (truncated) + 10
+        {-1, 2, 0, 3, 0},                           // -3 / 2 = -1, clamped
         {-1, -1, 0, 9, 9},
     };
     for (const Case& c : cases) {
@@ -362,8 +420,8 @@ TEST(Octree, GradientsStayCloseToTheirColours) {
 
 TEST(ReduceColours, ExactColoursMapToTheirEntries) {
     ColorTable table{};
-    table[7] = {0, 0, 255, 0};   // red
-    table[9] = {255, 0, 0, 0};   // blue
+    table[7] = {0, 0, 255, 0}; // red
+    table[9] = {255, 0, 0, 0}; // blue
     table[200] = {9, 8, 7, 0};
     Image image = make(3, 1, {0xFF0000, 0x0000FF, 0x070809});
     ASSERT_TRUE(image.reduceTo8Bits(table, true));

@@ -57,9 +57,8 @@ TEST(WindowSampler, FractionalPlacesAreSampledBetweenPixels) {
 // A slow pan, a tenth of a picture pixel a frame, moves a sharp edge in the
 // frame by a tenth of a pixel each frame: no whole-pixel steps.
 TEST(WindowSampler, ASlowPanMovesSmoothly) {
-    const Image edge = picture(200, 8, [](uint32_t x, uint32_t, int) {
-        return static_cast<uint8_t>(x < 100 ? 0 : 200);
-    });
+    const Image edge = picture(
+        200, 8, [](uint32_t x, uint32_t, int) { return static_cast<uint8_t>(x < 100 ? 0 : 200); });
     Frame f(100, 8);
     WindowSampler sampler;
     double previous = 0;
