@@ -21,7 +21,9 @@ constexpr Pace kLively{kLivelyCoverage, 0.06, 0.045};
 // this ratio; closer shapes zoom with a small drift instead of travelling.
 constexpr double kTravelShapeRatio = 1.08;
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double clamp01(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
 
 // The place of a window of `size` along an axis of `extent`, as a share of the
 // room beside it (0 at the start of the axis, 1 at its end).
@@ -122,8 +124,9 @@ MotionRect motionWindowAt(const MotionPath& path, double pictureWidth, double pi
         return a;
     r.width = a.width * std::pow(b.width / a.width, t);
     r.height = a.height * std::pow(b.height / a.height, t);
-    const double sx = shareOf(a.x, a.width, pictureWidth) +
-                      (shareOf(b.x, b.width, pictureWidth) - shareOf(a.x, a.width, pictureWidth)) * t;
+    const double sx =
+        shareOf(a.x, a.width, pictureWidth) +
+        (shareOf(b.x, b.width, pictureWidth) - shareOf(a.x, a.width, pictureWidth)) * t;
     const double sy =
         shareOf(a.y, a.height, pictureHeight) +
         (shareOf(b.y, b.height, pictureHeight) - shareOf(a.y, a.height, pictureHeight)) * t;

@@ -32,8 +32,8 @@ std::vector<MotionRect> sample(const MotionPath& path, const ShapeCase& c, doubl
     std::vector<MotionRect> out;
     const int frames = static_cast<int>(hold * 30);
     for (int f = 0; f <= frames; ++f)
-        out.push_back(motionWindowAt(path, c.pictureWidth, c.pictureHeight,
-                                     static_cast<double>(f) / frames));
+        out.push_back(
+            motionWindowAt(path, c.pictureWidth, c.pictureHeight, static_cast<double>(f) / frames));
     return out;
 }
 
@@ -42,21 +42,20 @@ std::vector<MotionRect> sample(const MotionPath& path, const ShapeCase& c, doubl
 // window, travelling along the picture's long axis, zooming in and out in turn.
 TEST(MotionPath, WindowsStayInsideAndCoverForEveryShape) {
     for (const MotionStyle style : {MotionStyle::Gentle, MotionStyle::Lively}) {
-        const double coverage =
-            style == MotionStyle::Gentle ? kGentleCoverage : kLivelyCoverage;
+        const double coverage = style == MotionStyle::Gentle ? kGentleCoverage : kLivelyCoverage;
         for (const ShapeCase& c : kShapes) {
             const double viewAspect = c.viewWidth / c.viewHeight;
             const double fullArea = std::min(c.pictureWidth, c.pictureHeight * viewAspect) *
                                     std::min(c.pictureHeight, c.pictureWidth / viewAspect);
             for (uint32_t index : {0u, 1u}) {
                 for (double variation : kVariations) {
-                    SCOPED_TRACE(testing::Message() << c.name << ", style "
-                                                    << static_cast<int>(style) << ", index "
-                                                    << index << ", variation " << variation);
+                    SCOPED_TRACE(testing::Message()
+                                 << c.name << ", style " << static_cast<int>(style) << ", index "
+                                 << index << ", variation " << variation);
                     MotionPath path;
-                    ASSERT_TRUE(planMotion({c.pictureWidth, c.pictureHeight, c.viewWidth,
-                                            c.viewHeight, 30.0},
-                                           style, index, variation, path));
+                    ASSERT_TRUE(planMotion(
+                        {c.pictureWidth, c.pictureHeight, c.viewWidth, c.viewHeight, 30.0}, style,
+                        index, variation, path));
                     const auto windows = sample(path, c, 30.0);
                     double minX = 1e18, maxX = -1e18, minY = 1e18, maxY = -1e18;
                     for (const MotionRect& w : windows) {
@@ -99,9 +98,9 @@ TEST(MotionPath, ZoomIsLogarithmicAndTheDrawnPictureMovesSteadily) {
                 SCOPED_TRACE(testing::Message() << c.name << ", hold " << hold << " s, style "
                                                 << static_cast<int>(style));
                 MotionPath path;
-                ASSERT_TRUE(planMotion({c.pictureWidth, c.pictureHeight, c.viewWidth,
-                                        c.viewHeight, hold},
-                                       style, 0, 0.3, path));
+                ASSERT_TRUE(
+                    planMotion({c.pictureWidth, c.pictureHeight, c.viewWidth, c.viewHeight, hold},
+                               style, 0, 0.3, path));
                 const MotionRect mid = motionWindowAt(path, c.pictureWidth, c.pictureHeight, 0.5);
                 EXPECT_NEAR(mid.width, std::sqrt(path.start.width * path.end.width),
                             1e-6 * mid.width);
@@ -109,15 +108,14 @@ TEST(MotionPath, ZoomIsLogarithmicAndTheDrawnPictureMovesSteadily) {
                 std::vector<std::vector<double>> drawn;
                 for (const MotionRect& w : sample(path, c, hold)) {
                     const double scale = c.viewWidth / w.width;
-                    drawn.push_back({-w.x * scale, -w.y * scale,
-                                     (c.pictureWidth - w.x) * scale,
+                    drawn.push_back({-w.x * scale, -w.y * scale, (c.pictureWidth - w.x) * scale,
                                      (c.pictureHeight - w.y) * scale});
                 }
                 double jitter = 0;
                 for (size_t f = 2; f < drawn.size(); ++f)
                     for (size_t k = 0; k < 4; ++k)
-                        jitter = std::max(jitter, std::abs(drawn[f][k] - 2 * drawn[f - 1][k] +
-                                                           drawn[f - 2][k]));
+                        jitter = std::max(
+                            jitter, std::abs(drawn[f][k] - 2 * drawn[f - 1][k] + drawn[f - 2][k]));
                 EXPECT_LT(jitter, 0.05);
             }
         }
@@ -129,8 +127,7 @@ TEST(MotionPath, NoneAndEmptyShapesHaveNoPath) {
     EXPECT_FALSE(planMotion({4000, 3000, 1920, 1080, 10}, MotionStyle::None, 0, 0, path));
     EXPECT_FALSE(planMotion({0, 3000, 1920, 1080, 10}, MotionStyle::Gentle, 0, 0, path));
     EXPECT_FALSE(planMotion({4000, 3000, 1920, 0, 10}, MotionStyle::Gentle, 0, 0, path));
-    EXPECT_FALSE(
-        planMotion({4000, 3000, 1920, 1080, 10}, static_cast<MotionStyle>(7), 0, 0, path));
+    EXPECT_FALSE(planMotion({4000, 3000, 1920, 1080, 10}, static_cast<MotionStyle>(7), 0, 0, path));
     // A zero hold still gives a path, which stands still.
     ASSERT_TRUE(planMotion({4000, 3000, 1920, 1080, 0}, MotionStyle::Gentle, 0, 0, path));
     EXPECT_DOUBLE_EQ(path.start.width, path.end.width);
@@ -141,9 +138,9 @@ TEST(MotionPath, NoneAndEmptyShapesHaveNoPath) {
 TEST(MotionGovernor, HoldsStillWhenTheFrameRateFallsBelowFifteen) {
     struct Case {
         const char* name;
-        int intervalMs;    // between frames
-        int frames;        // drawn
-        bool movingAfter;  // at the end
+        int intervalMs;   // between frames
+        int frames;       // drawn
+        bool movingAfter; // at the end
     } cases[] = {
         {"smooth 60 fps for 3 s", 16, 180, true},
         {"20 fps for 3 s", 50, 60, true},
