@@ -7,10 +7,6 @@ namespace {
 constexpr int32_t kMostDraws = 64;
 } // namespace
 
-PaneCandidates::PaneCandidates(ShowSequencer& sequence, const PaneDealer& dealer, size_t pane)
-    : PaneCandidates([&sequence] { return sequence.dealItem(); }, sequence.itemCount(), dealer,
-                     pane) {}
-
 PaneCandidates::PaneCandidates(std::function<int32_t()> deal, int32_t itemCount,
                                const PaneDealer& dealer, size_t pane)
     : deal_(std::move(deal)), itemCount_(itemCount), dealer_(dealer), pane_(pane),

@@ -13,7 +13,6 @@
 
 #include "engine/show/folder_fallback.h"
 #include "engine/show/monitor_layout.h"
-#include "engine/show/sequencing.h"
 
 // Which items of the show's one sequence to try for one of the other
 // monitors' panes, in order: the next items the sequence deals, less those
@@ -22,9 +21,9 @@
 // candidate and passes it over when it is no still picture or cannot be read.
 class PaneCandidates {
 public:
-    PaneCandidates(ShowSequencer& sequence, const PaneDealer& dealer, size_t pane);
-    // Any other sequence of `itemCount` items (a folder show's found
-    // pictures): `deal` gives its next item for another pane, -1 for none.
+    // `deal` gives the next item of a sequence of `itemCount` items (the
+    // store's items, or a folder show's found pictures) for another pane, -1
+    // for none.
     PaneCandidates(std::function<int32_t()> deal, int32_t itemCount, const PaneDealer& dealer,
                    size_t pane);
     // The next item to try; -1 when there is none left. Two rounds' worth of

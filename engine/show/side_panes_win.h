@@ -9,6 +9,7 @@
 // reads, decodes and posts.
 #include "engine/records/saver_settings.h"
 #include "engine/show/pane_candidates.h"
+#include "engine/show/sequencing.h"
 
 #include <windows.h>
 

@@ -1,6 +1,7 @@
 #include "engine/show/pane_candidates.h"
 
 #include "engine/show/folder_sequence.h"
+#include "engine/show/sequencing.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,7 @@ TEST(PaneCandidates, ThePanesOwnPictureComesLast) {
     dealer.shown(0, 0);
     dealer.prepared(1, 1);
     dealer.posted(1); // pane 1 shows 1, pane 0 shows 0
-    PaneCandidates candidates(seq, dealer, 1);
+    PaneCandidates candidates([&seq] { return seq.dealItem(); }, seq.itemCount(), dealer, 1);
     EXPECT_EQ(candidates.next(), 2);
     // 0 is on the other pane; 1 is the pane's own, kept for last.
     EXPECT_EQ(candidates.next(), 2);
