@@ -1,10 +1,13 @@
 #include "engine/show/pane_candidates.h"
 
 #include "engine/show/folder_sequence.h"
+#include "engine/show/sequencing.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "tests/native/show/test_random.h"
@@ -32,13 +35,11 @@ void toMainSequence(ShowSequencer& seq, int32_t items) {
 
 // The next item the primary's pane takes, as the worker takes it: an item
 // another pane shows or is about to show is passed over.
-int32_t primaryItem(ShowSequencer& seq, const PaneDealer& dealer) {
-    int32_t skips = 0;
+int32_t primaryItem(ShowSequencer& seq, PaneDealing& dealing) {
     for (int i = 0; i < 1000; ++i) {
         const ShowAction a = seq.next();
         if (a.kind == ShowActionKind::ShowItem) {
-            if (!primaryMayTake(dealer, a.index, skips, seq.itemCount())) {
-                ++skips;
+            if (!dealing.primaryTakes(a.index, seq.itemCount())) {
                 seq.reportItem(ItemOutcome::Skipped);
                 continue;
             }
@@ -49,6 +50,42 @@ int32_t primaryItem(ShowSequencer& seq, const PaneDealer& dealer) {
         }
     }
     return -1;
+}
+
+// The other panes on a clock of 50 ms steps: every picture posted arrives at
+// once (by the next step), and the items in `unusable` (videos) are passed
+// over.
+class SimulatedPanes : public SidePaneHands {
+public:
+    SimulatedPanes(std::function<int32_t()> deal, int32_t itemCount,
+                   std::set<int32_t> unusable = {})
+        : deal_(std::move(deal)), itemCount_(itemCount), unusable_(std::move(unusable)) {}
+    uint64_t clock = 0;
+
+    uint64_t now() override { return clock; }
+    uint64_t takeArrived(size_t) override { return clock; }
+    void post(size_t) override {}
+    int32_t dealItem() override { return deal_(); }
+    int32_t itemCount() override { return itemCount_; }
+    SidePicture prepare(size_t, int32_t item) override {
+        return unusable_.count(item) != 0 ? SidePicture::Unusable : SidePicture::Ready;
+    }
+
+private:
+    std::function<int32_t()> deal_;
+    int32_t itemCount_;
+    std::set<int32_t> unusable_;
+};
+
+// After a round of serving: counts the panes whose item changed.
+void noteChanges(const PaneDealer& dealer, std::vector<int32_t>& onScreen,
+                 std::vector<int>& changes) {
+    for (size_t p = 1; p < onScreen.size(); ++p) {
+        if (dealer.occupancy().item(p) != onScreen[p]) {
+            ++changes[p];
+            onScreen[p] = dealer.occupancy().item(p);
+        }
+    }
 }
 
 // A show over several panes on a clock of 50 ms steps, as the worker runs
@@ -75,50 +112,46 @@ TEST(PaneCandidates, AShowOverSeveralPanesNeverShowsAnItemTwice) {
         LcgRandom random(7);
         ShowSequencer seq(config(c.order), {}, 0, random);
         toMainSequence(seq, c.items);
-        PaneDealer dealer(c.panes, kHold);
+        PaneDealing dealing(kHold);
+        DealingFacts facts;
+        facts.mainSequence = true;
+        facts.itemCount = seq.itemCount();
+        facts.paneCount = c.panes;
+        dealing.decide(facts);
+        ASSERT_NE(dealing.dealer(), nullptr);
+        const PaneDealer& dealer = *dealing.dealer();
+        ASSERT_EQ(dealer.paneCount(), c.panes);
+        SimulatedPanes panes([&seq] { return seq.dealItem(); }, seq.itemCount(), c.videos);
         std::vector<int32_t> onScreen(c.panes, -1);
         std::vector<int> changes(c.panes, 0);
         uint64_t primaryDue = 0;
         for (uint64_t now = 0; now < 200 * kHold; now += 50) {
             if (now >= primaryDue) {
-                const int32_t item = primaryItem(seq, dealer);
+                const int32_t item = primaryItem(seq, dealing);
                 ASSERT_GE(item, 0);
-                dealer.reserve(0, item);
-                dealer.shown(0, item);
-                dealer.start(now);
+                dealing.primaryReserves(item);
+                dealing.primaryShows(item, now);
                 changes[0] += item != onScreen[0];
                 onScreen[0] = item;
                 primaryDue = now + kHold;
             }
-            for (size_t p = 1; p < c.panes; ++p)
-                if (dealer.arriving(p))
-                    dealer.arrived(p, now);
-            if (const size_t p = dealer.dueToPost(now)) {
-                const int32_t item = dealer.occupancy().item(p); // before: the old one
-                dealer.posted(p);
-                changes[p] += dealer.occupancy().item(p) != item;
-                onScreen[p] = dealer.occupancy().item(p);
-            }
-            if (const size_t p = dealer.paneToPrepare()) {
-                PaneCandidates candidates(seq, dealer, p);
-                int32_t index = candidates.next();
-                while (index >= 0 && c.videos.count(index) != 0)
-                    index = candidates.next();
-                if (index >= 0)
-                    dealer.prepared(p, index);
-                else
-                    dealer.nothingFor(p, now);
-            }
+            panes.clock = now;
+            dealing.serve(panes);
+            noteChanges(dealer, onScreen, changes);
             std::set<int32_t> distinct;
-            for (int32_t item : onScreen)
-                if (item >= 0)
+            for (int32_t item : onScreen) {
+                if (item >= 0) {
                     ASSERT_TRUE(distinct.insert(item).second) << "item " << item << " at " << now;
+                }
+            }
         }
         // Every pane holds one item on screen and one coming: with fewer than
         // two items per pane some panes may keep theirs for longer.
-        if (c.items - static_cast<int32_t>(c.videos.size()) >= 2 * static_cast<int32_t>(c.panes))
-            for (size_t p = 0; p < c.panes; ++p)
+        if (c.items - static_cast<int32_t>(c.videos.size()) >= 2 * static_cast<int32_t>(c.panes)) {
+            for (size_t p = 0; p < c.panes; ++p) {
                 EXPECT_GE(changes[p], 190) << "pane " << p; // of 200 holds
+            }
+        }
         for (int32_t video : c.videos)
             for (size_t p = 1; p < c.panes; ++p)
                 EXPECT_NE(onScreen[p], video);
@@ -134,7 +167,7 @@ TEST(PaneCandidates, ThePanesOwnPictureComesLast) {
     dealer.shown(0, 0);
     dealer.prepared(1, 1);
     dealer.posted(1); // pane 1 shows 1, pane 0 shows 0
-    PaneCandidates candidates(seq, dealer, 1);
+    PaneCandidates candidates([&seq] { return seq.dealItem(); }, seq.itemCount(), dealer, 1);
     EXPECT_EQ(candidates.next(), 2);
     // 0 is on the other pane; 1 is the pane's own, kept for last.
     EXPECT_EQ(candidates.next(), 2);
@@ -172,7 +205,25 @@ TEST(FolderDealing, FoundPicturesAreDealtToThePanesNeverTwiceAtOnce) {
         FolderSequence sequence(c.order, random);
         std::vector<int32_t> draws; // every picture the order gave, to any pane
         const auto count = static_cast<int32_t>(c.pictures);
-        PaneDealer dealer(c.panes, kHold);
+        PaneDealing dealing(kHold);
+        DealingFacts facts;
+        facts.mainSequence = true;
+        facts.itemCount = 1; // "the next picture"
+        facts.paneCount = c.panes;
+        facts.source = FolderShowSource::Folders;
+        facts.found = c.pictures;
+        facts.walkEnded = true;
+        dealing.decide(facts);
+        ASSERT_NE(dealing.dealer(), nullptr);
+        const PaneDealer& dealer = *dealing.dealer();
+        ASSERT_EQ(dealer.paneCount(), c.panes);
+        SimulatedPanes panes(
+            [&] {
+                const auto dealt = static_cast<int32_t>(sequence.deal(found));
+                draws.push_back(dealt);
+                return dealt;
+            },
+            count);
         std::vector<int32_t> onScreen(c.panes, -1);
         std::vector<int> changes(c.panes, 0);
         int32_t primaryDrawn = -1;
@@ -180,59 +231,42 @@ TEST(FolderDealing, FoundPicturesAreDealtToThePanesNeverTwiceAtOnce) {
         for (uint64_t now = 0; now < 200 * kHold; now += 50) {
             if (now >= primaryDue) {
                 int32_t item = -1;
-                for (int32_t skips = 0; item < 0 && skips < 1000;) {
+                for (int tries = 0; item < 0 && tries < 1000; ++tries) {
                     const auto drawn = static_cast<int32_t>(sequence.next(found));
                     ASSERT_GE(drawn, 0);
                     draws.push_back(primaryDrawn = drawn);
-                    if (primaryMayTake(dealer, drawn, skips, count))
+                    if (dealing.primaryTakes(drawn, count))
                         item = drawn;
-                    else
-                        ++skips;
                 }
                 ASSERT_GE(item, 0);
-                dealer.reserve(0, item);
-                dealer.shown(0, item);
-                dealer.start(now);
+                dealing.primaryReserves(item);
+                dealing.primaryShows(item, now);
                 changes[0] += item != onScreen[0];
                 onScreen[0] = item;
                 primaryDue = now + kHold;
             }
-            for (size_t p = 1; p < c.panes; ++p)
-                if (dealer.arriving(p))
-                    dealer.arrived(p, now);
-            if (const size_t p = dealer.dueToPost(now)) {
-                const int32_t item = dealer.occupancy().item(p);
-                dealer.posted(p);
-                changes[p] += dealer.occupancy().item(p) != item;
-                onScreen[p] = dealer.occupancy().item(p);
-            }
-            if (const size_t p = dealer.paneToPrepare()) {
-                PaneCandidates candidates(
-                    [&] {
-                        const auto dealt = static_cast<int32_t>(sequence.deal(found));
-                        draws.push_back(dealt);
-                        return dealt;
-                    },
-                    count, dealer, p);
-                const int32_t index = candidates.next();
-                if (index >= 0)
-                    dealer.prepared(p, index);
-                else
-                    dealer.nothingFor(p, now);
-            }
+            panes.clock = now;
+            dealing.serve(panes);
+            noteChanges(dealer, onScreen, changes);
             std::set<int32_t> distinct;
-            for (int32_t item : onScreen)
-                if (item >= 0)
+            for (int32_t item : onScreen) {
+                if (item >= 0) {
                     ASSERT_TRUE(distinct.insert(item).second)
                         << "picture " << item << " at " << now;
+                }
+            }
         }
-        if (c.pictures >= 2 * c.panes)
-            for (size_t p = 0; p < c.panes; ++p)
+        if (c.pictures >= 2 * c.panes) {
+            for (size_t p = 0; p < c.panes; ++p) {
                 EXPECT_GE(changes[p], 190) << "pane " << p; // of 200 holds
+            }
+        }
         ASSERT_GE(draws.size(), 4 * c.pictures);
-        for (size_t k = 0; k + 1 < draws.size(); ++k)
-            if (c.order == FolderSequence::Order::Sequential)
+        for (size_t k = 0; k + 1 < draws.size(); ++k) {
+            if (c.order == FolderSequence::Order::Sequential) {
                 ASSERT_EQ(draws[k + 1], (draws[k] + 1) % count) << "draw " << k;
+            }
+        }
         if (c.order == FolderSequence::Order::Random)
             for (size_t start = 0; start + c.pictures <= draws.size(); start += c.pictures) {
                 const std::set<int32_t> round(draws.begin() + static_cast<ptrdiff_t>(start),
@@ -243,6 +277,91 @@ TEST(FolderDealing, FoundPicturesAreDealtToThePanesNeverTwiceAtOnce) {
         const FolderPosition position = sequence.position(found);
         EXPECT_EQ(position.relative, found.relativePath(static_cast<size_t>(primaryDrawn)));
     }
+}
+
+// Dealing starts once it can be told over how many panes: in the main
+// sequence with items to show; a folder show once its walk has found a
+// picture for every pane or has ended; never for the notice. Fewer items than
+// panes leave the last panes black, and one pane deals nothing.
+TEST(PaneDealing, DealingStartsOnceThePanesCanBeCounted) {
+    struct Case {
+        const char* name;
+        bool mainSequence;
+        int32_t items;
+        size_t panes;
+        FolderShowSource source;
+        size_t found;
+        bool walkEnded;
+        bool decided;
+        size_t dealtPanes; // 0: nothing dealt
+    };
+    using S = FolderShowSource;
+    const Case cases[] = {
+        {"the opening item", false, 5, 3, S::StoreItems, 0, false, false, 0},
+        {"no items", true, 0, 3, S::StoreItems, 0, false, false, 0},
+        {"store", true, 5, 3, S::StoreItems, 0, false, true, 3},
+        {"fewer items than panes", true, 2, 3, S::StoreItems, 0, false, true, 2},
+        {"one item", true, 1, 3, S::StoreItems, 0, false, true, 0},
+        {"one pane", true, 5, 1, S::StoreItems, 0, false, true, 0},
+        {"the notice", true, 1, 3, S::Notice, 0, true, false, 0},
+        {"walking, too few found", true, 1, 3, S::Folders, 2, false, false, 0},
+        {"walking, one for each", true, 1, 3, S::Folders, 3, false, true, 3},
+        {"walk ended, two found", true, 1, 3, S::Folders, 2, true, true, 2},
+        {"walk ended, one found", true, 1, 3, S::Folders, 1, true, true, 0},
+        {"walk ended, none found", true, 1, 3, S::Folders, 0, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaneDealing dealing(1000);
+        DealingFacts facts;
+        facts.mainSequence = c.mainSequence;
+        facts.itemCount = c.items;
+        facts.paneCount = c.panes;
+        facts.source = c.source;
+        facts.found = c.found;
+        facts.walkEnded = c.walkEnded;
+        dealing.decide(facts);
+        EXPECT_EQ(dealing.decided(), c.decided);
+        EXPECT_EQ(dealing.dealer() != nullptr ? dealing.dealer()->paneCount() : 0, c.dealtPanes);
+        // Once decided, it stays so until the show begins again.
+        facts.found = 16;
+        facts.walkEnded = true;
+        dealing.decide(facts);
+        if (c.decided) {
+            EXPECT_EQ(dealing.dealer() != nullptr ? dealing.dealer()->paneCount() : 0,
+                      c.dealtPanes);
+        }
+        dealing.reset();
+        EXPECT_FALSE(dealing.decided());
+        EXPECT_EQ(dealing.dealer(), nullptr);
+    }
+}
+
+// A wait lasts until the next pane is due, and while a picture arrives on
+// another pane the arrival is looked for every 50 ms.
+TEST(PaneDealing, AWaitEndsWhenTheOtherPanesNeedServing) {
+    PaneDealing dealing(1000);
+    EXPECT_EQ(dealing.waitBefore(0, 5000), 5000u); // nothing dealt
+    DealingFacts facts;
+    facts.mainSequence = true;
+    facts.itemCount = 4;
+    facts.paneCount = 2;
+    dealing.decide(facts);
+    ASSERT_NE(dealing.dealer(), nullptr);
+    EXPECT_EQ(dealing.waitBefore(0, 5000), 5000u); // not started
+    dealing.primaryReserves(0);
+    dealing.primaryShows(0, 100);
+    EXPECT_EQ(dealing.waitBefore(100, 5000), 0u); // pane 1 is due at once
+    SimulatedPanes panes([] { return 1; }, 4);
+    panes.clock = 100;
+    dealing.serve(panes); // prepares 1 for pane 1
+    dealing.serve(panes); // posts it: it arrives
+    EXPECT_TRUE(dealing.dealer()->arriving(1));
+    EXPECT_EQ(dealing.waitBefore(100, 5000), 50u);
+    panes.clock = 150;
+    dealing.serve(panes); // it has arrived: due one hold and half a hold's stagger later
+    EXPECT_EQ(dealing.waitBefore(150, 5000), 1500u);
+    EXPECT_EQ(dealing.waitBefore(150, 700), 700u);
 }
 
 } // namespace
