@@ -709,6 +709,33 @@ TEST_F(PackFolderTest, PipesAreNeverOpened) {
 
 // --- Command-line conventions -------------------------------------------------
 
+// A command given too few arguments prints its usage line alone; a wrong
+// value is named first, before the usage. Both exit with 2.
+TEST_F(PackFolderTest, MissingArgumentsGiveTheUsageLine) {
+    const struct {
+        const char* args;
+        const char* output; // the whole output, or (ending in a blank) how it begins
+    } cases[] = {
+        {"list", "usage: kestrel-pack list STORE\n"},
+        {"extract --raw a b c", "usage: kestrel-pack extract [--raw] STORE GROUP NAME OUTPUT\n"},
+        {"pack", "usage: kestrel-pack pack OUTPUT GROUP/NAME=FILE ...\n"},
+        {"check --allow-network-folders",
+         "usage: kestrel-pack check [--allow-network-folders] STORE...\n"},
+        {"installer --tiller",
+         "usage: kestrel-pack installer STORE [--tiller] [--arch x64|x86] [--engine-dir DIR] "
+         "[--version X.Y.Z] [--allow-outside] [--allow-network-folders] [-o NAME.msi]\n"},
+        {"build a.json --jobs 0",
+         "kestrel-pack: build: --jobs: needs a number of workers from 1 to 256\n"
+         "usage: kestrel-pack build MANIFEST.json [-o OUT.ibx] "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(run(c.args), 2);
+        const std::string output = c.output;
+        EXPECT_EQ(output.back() == ' ' ? out_.substr(0, output.size()) : out_, output);
+    }
+}
+
 TEST_F(PackFolderTest, EveryCommandHasHelpAndUsageErrorsExitWithTwo) {
     ASSERT_EQ(run("--version"), 0) << out_;
     EXPECT_EQ(out_.rfind("kestrel-pack ", 0), 0u) << out_;
