@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> preview;
     RgbaPicture picture;
     int orientation = 1;
-    std::string error;
+    PictureError error;
     decodeRaw(data + 1, size - 1, fit, (steer & 1) != 0, preview, picture, orientation, error);
     return 0;
 }

@@ -284,10 +284,8 @@ int runCheck(const PackOptions& options, const std::vector<std::string>& argsIn)
         else
             args.push_back(arg);
     }
-    if (args.empty()) {
-        std::cerr << "usage: kestrel-pack check [--allow-network-folders] STORE...\n";
-        return 2;
-    }
+    if (args.empty())
+        return usageError("check");
     int result = 0;
     for (const std::string& path : args) {
         StoreChecker checker(path);

@@ -54,9 +54,9 @@ ListSummary registeredListSummary();
 // characters escaped (see printable); returns exit code 1.
 int reportError(const std::string& what, const std::string& problem);
 
-// "kestrel-pack: <command>: <problem>" and the command's usage on the error
-// stream; returns exit code 2.
-int usageError(const std::string& command, const std::string& problem);
+// "kestrel-pack: <command>: <problem>" (unless problem is empty) and the
+// command's usage line on the error stream; returns exit code 2.
+int usageError(const std::string& command, const std::string& problem = {});
 
 // Text for the terminal: names and texts come from stores and folders of
 // others, and control characters in them (escape sequences) would drive the

@@ -5,6 +5,13 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+constexpr const char* kUsage = "STORE [--tiller] [--arch x64|x86] [--engine-dir DIR] [--version "
+                               "X.Y.Z] [--allow-outside] [--allow-network-folders] [-o NAME.msi]";
+
+} // namespace
+
 #ifdef _WIN32
 
 namespace {
@@ -44,9 +51,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kUsage = "STORE [--tiller] [--arch x64|x86] [--engine-dir DIR] [--version "
-                               "X.Y.Z] [--allow-outside] [--allow-network-folders] [-o NAME.msi]";
 
 // A reference longer than this is no reference: pictures are not read whole
 // just to be classified.
@@ -196,11 +200,6 @@ int takeValue(std::vector<std::string>& args, const std::string& name, std::stri
     return 0;
 }
 
-int usageError() {
-    std::cerr << "usage: kestrel-pack installer " << kUsage << "\n";
-    return 2;
-}
-
 int runInstaller(const PackOptions& options, const std::vector<std::string>& argsIn) {
     std::vector<std::string> args = argsIn;
     PackageInput in;
@@ -215,7 +214,7 @@ int runInstaller(const PackOptions& options, const std::vector<std::string>& arg
         if (takeValue(args, name, *value) < 0)
             return reportError(std::string("installer: ") + name, "needs a value");
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-')
-        return usageError();
+        return usageError("installer");
     if (arch != "x64" && arch != "x86")
         return reportError("installer: --arch", "must be x64 or x86");
     in.arch = arch == "x64" ? PackageArch::X64 : PackageArch::X86;
@@ -420,10 +419,8 @@ int runInstaller(const PackOptions& options, const std::vector<std::string>& arg
 namespace {
 
 const CommandRegistration kInstaller{
-    {"installer",
-     "STORE [--tiller] [--arch x64|x86] [--engine-dir DIR] [--version X.Y.Z] [--allow-outside] "
-     "[--allow-network-folders] [-o NAME.msi]",
-     "make a Windows Installer package (.msi) of the screen saver, with wixl", runInstaller,
+    {"installer", kUsage, "make a Windows Installer package (.msi) of the screen saver, with wixl",
+     runInstaller,
      "  --tiller           add tiller.exe (Program Files\\Tiller)\n"
      "  --arch x64|x86     the 64-bit (default) or 32-bit package\n"
      "  --engine-dir DIR   where kestrel.scr and tiller.exe are (default: beside kestrel-pack, "

@@ -173,7 +173,8 @@ int reportError(const std::string& what, const std::string& problem) {
 }
 
 int usageError(const std::string& command, const std::string& problem) {
-    std::cerr << "kestrel-pack: " << command << ": " << printable(problem) << "\n";
+    if (!problem.empty())
+        std::cerr << "kestrel-pack: " << command << ": " << printable(problem) << "\n";
     if (const PackCommand* found = findCommand(command))
         printCommandUsage(*found, std::cerr);
     else

@@ -2,6 +2,9 @@
 // What kestrel-pack build makes a screen saver from: a manifest (JSON, see
 // docs/kestrel-pack.md) or a folder of pictures. The manifest is read into a
 // Manifest with every record's content decided; files are named, not yet read.
+// The JSON reader is manifest.cpp, the quick build of a folder
+// manifest_quick.cpp, the defaults manifest_defaults.cpp and the records
+// manifest_records.cpp.
 #include "engine/records/catalogue_records.h"
 #include "engine/records/folder_source.h"
 #include "tools/kestrel-pack/picture_convert.h"

@@ -155,7 +155,7 @@ bool jp2CodeStream(const std::vector<uint8_t>& file, std::vector<uint8_t>& codeS
 
 // --- Pixels -----------------------------------------------------------------
 
-bool fromImage(const Image& image, RgbaPicture& picture, std::string& error) {
+bool fromImage(const Image& image, RgbaPicture& picture, PictureError& error) {
     if (!picture.allocate(image.width(), image.height(), error))
         return false;
     const bool palette = image.bitsPerPixel() == 8;
@@ -180,7 +180,7 @@ bool fromImage(const Image& image, RgbaPicture& picture, std::string& error) {
 }
 
 // PNG through libpng itself, so that transparency survives a reduction.
-bool decodePng(const std::vector<uint8_t>& data, RgbaPicture& picture, std::string& error) {
+bool decodePng(const std::vector<uint8_t>& data, RgbaPicture& picture, PictureError& error) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -206,7 +206,7 @@ bool decodePng(const std::vector<uint8_t>& data, RgbaPicture& picture, std::stri
 // Turns the stored picture so that it shows as the EXIF orientation says:
 // 2 mirrored, 3 turned half round, 4 flipped, 5 transposed, 6 to be turned a
 // quarter clockwise, 7 transversed, 8 to be turned a quarter anticlockwise.
-bool applyOrientation(RgbaPicture& picture, int orientation, std::string& error) {
+bool applyOrientation(RgbaPicture& picture, int orientation, PictureError& error) {
     if (orientation < 2 || orientation > 8)
         return true;
     const uint32_t w = picture.width, h = picture.height;
@@ -236,12 +236,12 @@ bool hasTransparency(const RgbaPicture& picture) {
 // Reduces to width x height with the imaging library's area averaging. The
 // colours are scaled premultiplied (as the engine composes them onto black),
 // the alpha channel beside them.
-bool reducePicture(RgbaPicture& picture, uint32_t width, uint32_t height, std::string& error) {
+bool reducePicture(RgbaPicture& picture, uint32_t width, uint32_t height, PictureError& error) {
     const bool alpha = hasTransparency(picture);
     Image colour, coverage;
     if (!colour.create(picture.width, picture.height, 24) ||
         (alpha && !coverage.create(picture.width, picture.height, 24))) {
-        error = "not enough memory to reduce it";
+        error = tooLarge("not enough memory to reduce it");
         return false;
     }
     for (uint32_t y = 0; y < picture.height; ++y) {
@@ -258,7 +258,7 @@ bool reducePicture(RgbaPicture& picture, uint32_t width, uint32_t height, std::s
     }
     if (!colour.resample(width, height, ResampleMode::Interpolate) ||
         (alpha && !coverage.resample(width, height, ResampleMode::Interpolate))) {
-        error = "cannot be reduced (not enough memory)";
+        error = tooLarge("cannot be reduced (not enough memory)");
         return false;
     }
     if (!picture.allocate(width, height, error))
@@ -319,7 +319,7 @@ private:
 };
 
 bool writePng(png_image& png, const void* pixels, png_int_32 stride, const void* colourMap,
-              std::vector<uint8_t>& out, std::string& error) {
+              std::vector<uint8_t>& out, PictureError& error) {
     png_alloc_size_t size = 0;
     if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels, stride, colourMap) ||
         size == 0) {
@@ -337,7 +337,7 @@ bool writePng(png_image& png, const void* pixels, png_int_32 stride, const void*
 }
 
 // PNG for transparency or few colours (with a palette), JPEG for photos.
-bool encodePicture(const RgbaPicture& picture, std::vector<uint8_t>& out, std::string& error) {
+bool encodePicture(const RgbaPicture& picture, std::vector<uint8_t>& out, PictureError& error) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -365,7 +365,7 @@ bool encodePicture(const RgbaPicture& picture, std::vector<uint8_t>& out, std::s
     }
     Image image;
     if (!image.create(picture.width, picture.height, 24)) {
-        error = "not enough memory to store it as JPEG";
+        error = tooLarge("not enough memory to store it as JPEG");
         return false;
     }
     for (uint32_t y = 0; y < picture.height; ++y) {
@@ -390,7 +390,7 @@ bool fits(uint32_t width, uint32_t height, const FitBox& fit) {
 
 // Turns a decoded picture upright, reduces it to fit and stores it again.
 bool finish(RgbaPicture& picture, int orientation, const FitBox& fit, std::vector<uint8_t>& data,
-            std::string& error, PictureChange& change) {
+            PictureError& error, PictureChange& change) {
     if (!applyOrientation(picture, orientation, error))
         return false;
     if (!fits(picture.width, picture.height, fit)) {
@@ -411,7 +411,7 @@ bool finish(RgbaPicture& picture, int orientation, const FitBox& fit, std::vecto
 
 // A picture of a format other than RAW, to be shown turned by orientation.
 bool prepareDecoded(std::vector<uint8_t>& data, PictureFormat format, int orientation,
-                    const FitBox& fit, std::string& error, PictureChange& change) {
+                    const FitBox& fit, PictureError& error, PictureChange& change) {
     const bool engineFormat = engineShowsFormat(format);
     if (format == PictureFormat::Jp2 && !fit.active()) {
         std::vector<uint8_t> codeStream;
@@ -456,7 +456,7 @@ bool prepareDecoded(std::vector<uint8_t>& data, PictureFormat format, int orient
     return finish(picture, orientation, fit, data, error, change);
 }
 
-bool prepare(std::vector<uint8_t>& data, const FitBox& fit, std::string& error,
+bool prepare(std::vector<uint8_t>& data, const FitBox& fit, PictureError& error,
              PictureChange& change, PictureFormat format) {
     if (format != PictureFormat::Raw)
         return prepareDecoded(
@@ -471,7 +471,7 @@ bool prepare(std::vector<uint8_t>& data, const FitBox& fit, std::string& error,
     if (!preview.empty()) {
         // The camera's own JPEG, turned as the RAW says (previews are stored
         // the way the sensor lies).
-        std::string previewError;
+        PictureError previewError;
         if (prepareDecoded(preview, PictureFormat::Jpeg, orientation, fit, previewError, change)) {
             data = std::move(preview);
             change = PictureChange::Converted;
@@ -484,26 +484,18 @@ bool prepare(std::vector<uint8_t>& data, const FitBox& fit, std::string& error,
     return finish(picture, 1, fit, data, error, change);
 }
 
-// The kind of fault behind a conversion's message.
-PictureProblem problemOf(const std::string& error) {
-    if (error.find("larger than kestrel-pack converts") != std::string::npos ||
-        error.find("not enough memory") != std::string::npos)
-        return PictureProblem::TooLarge;
-    return PictureProblem::Damaged;
-}
-
 } // namespace
 
-bool RgbaPicture::allocate(uint32_t w, uint32_t h, std::string& error) {
+bool RgbaPicture::allocate(uint32_t w, uint32_t h, PictureError& error) {
     if (w == 0 || h == 0 || !imageSizeAllowed(w, h)) {
-        error = "is " + std::to_string(w) + " x " + std::to_string(h) +
-                " pixels, larger than kestrel-pack converts";
+        error = tooLarge("is " + std::to_string(w) + " x " + std::to_string(h) +
+                         " pixels, larger than kestrel-pack converts");
         return false;
     }
     try {
         pixels.assign(size_t{w} * h * 4, 0);
     } catch (const std::bad_alloc&) {
-        error = "not enough memory to convert it";
+        error = tooLarge("not enough memory to convert it");
         return false;
     }
     width = w;
@@ -715,16 +707,18 @@ bool preparePicture(std::vector<uint8_t>& data, const FitBox& fit, std::string& 
         return false;
     }
     std::vector<uint8_t> work = data;
+    PictureError fault;
     bool ok = false;
     try {
-        ok = prepare(work, fit, error, what, format);
+        ok = prepare(work, fit, fault, what, format);
     } catch (const std::bad_alloc&) {
-        error = "not enough memory to convert it";
+        fault = tooLarge("not enough memory to convert it");
         ok = false;
     }
     if (!ok) {
+        error = fault.text;
         if (problem != nullptr)
-            *problem = problemOf(error);
+            *problem = fault.problem;
         return false;
     }
     data = std::move(work);

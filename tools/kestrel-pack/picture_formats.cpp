@@ -47,7 +47,7 @@ int webpOrientation(const uint8_t* data, size_t size) {
 }
 
 bool decodeWebP(const uint8_t* data, size_t size, RgbaPicture& picture, int& orientation,
-                std::string& error) {
+                PictureError& error) {
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK || features.width <= 0 ||
         features.height <= 0) {
@@ -98,10 +98,10 @@ struct HeifDeleter {
 };
 
 bool decodeHeif(PictureFormat format, const uint8_t* data, size_t size, RgbaPicture& picture,
-                std::string& error) {
+                PictureError& error) {
     std::unique_ptr<heif_context, HeifDeleter> context(heif_context_alloc());
     if (!context) {
-        error = "not enough memory to read it";
+        error = tooLarge("not enough memory to read it");
         return false;
     }
     heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(kMaxImageSide));
@@ -123,8 +123,8 @@ bool decodeHeif(PictureFormat format, const uint8_t* data, size_t size, RgbaPict
     }
     // Checked before the library decodes (and allocates) anything.
     if (!imageSizeAllowed(static_cast<uint64_t>(width), static_cast<uint64_t>(height))) {
-        error = "is " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels, larger than kestrel-pack converts";
+        error = tooLarge("is " + std::to_string(width) + " x " + std::to_string(height) +
+                         " pixels, larger than kestrel-pack converts");
         return false;
     }
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
@@ -238,12 +238,12 @@ int tiffQuiet(TIFF*, void*, const char*, const char*, va_list) {
 }
 
 bool decodeTiff(const uint8_t* data, size_t size, RgbaPicture& picture, int& orientation,
-                std::string& error) {
+                PictureError& error) {
     TiffMemory memory{data, size, 0, {}};
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                          TIFFOpenOptionsFree);
     if (!options) {
-        error = "not enough memory to read it";
+        error = tooLarge("not enough memory to read it");
         return false;
     }
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), tiffError, &memory);
@@ -283,7 +283,7 @@ bool decodeTiff(const uint8_t* data, size_t size, RgbaPicture& picture, int& ori
     try {
         raster.resize(size_t{width} * height);
     } catch (const std::bad_alloc&) {
-        error = "not enough memory to convert it";
+        error = tooLarge("not enough memory to convert it");
         return false;
     }
     if (!TIFFRGBAImageGet(&reader, raster.data(), width, height))
@@ -323,7 +323,7 @@ void preparePictureLibraries() {
 }
 
 bool decodeLibraryFormat(PictureFormat format, const uint8_t* data, size_t size,
-                         RgbaPicture& picture, int& orientation, std::string& error) {
+                         RgbaPicture& picture, int& orientation, PictureError& error) {
     orientation = 1;
     switch (format) {
     case PictureFormat::WebP:
@@ -348,7 +348,7 @@ bool libraryFormatsBuiltIn() {
 void preparePictureLibraries() {}
 
 bool decodeLibraryFormat(PictureFormat format, const uint8_t*, size_t, RgbaPicture&,
-                         int& orientation, std::string& error) {
+                         int& orientation, PictureError& error) {
     orientation = 1;
     error = std::string(pictureFormatName(format)) + " pictures are converted only by the "
                                                      "Linux kestrel-pack";

@@ -7,7 +7,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+// Why a picture did not convert: the text for "FILE: <text>" and the kind of
+// fault for a build's summary. A text alone is a damaged picture (or a step
+// of the conversion that failed on it); tooLarge makes the other kind.
+struct PictureError {
+    std::string text;
+    PictureProblem problem = PictureProblem::Damaged;
+
+    PictureError& operator=(std::string why) {
+        text = std::move(why);
+        problem = PictureProblem::Damaged;
+        return *this;
+    }
+};
+
+// A picture beyond the size or memory a conversion may take.
+inline PictureError tooLarge(std::string why) {
+    return {std::move(why), PictureProblem::TooLarge};
+}
 
 struct RgbaPicture {
     uint32_t width = 0;
@@ -16,7 +36,7 @@ struct RgbaPicture {
 
     // Sizes the pixel buffer after checking the size limits of the imaging
     // code; false with error set for a picture too large or out of memory.
-    bool allocate(uint32_t w, uint32_t h, std::string& error);
+    bool allocate(uint32_t w, uint32_t h, PictureError& error);
     uint8_t* row(uint32_t y) { return pixels.data() + size_t{y} * width * 4; }
     const uint8_t* row(uint32_t y) const { return pixels.data() + size_t{y} * width * 4; }
 };
@@ -30,7 +50,7 @@ struct RgbaPicture {
 // decode.
 bool decodeRaw(const uint8_t* data, size_t size, const FitBox& fit, bool developOnly,
                std::vector<uint8_t>& preview, RgbaPicture& picture, int& orientation,
-               std::string& error);
+               PictureError& error);
 
 // Whether decodeRaw is built in.
 bool rawFormatsBuiltIn();
@@ -40,7 +60,7 @@ bool rawFormatsBuiltIn();
 // HEIF and AVIF, whose own rotation and mirroring libheif applies. False with
 // error set when the build has no such decoder or the file does not decode.
 bool decodeLibraryFormat(PictureFormat format, const uint8_t* data, size_t size,
-                         RgbaPicture& picture, int& orientation, std::string& error);
+                         RgbaPicture& picture, int& orientation, PictureError& error);
 
 // Whether decodeLibraryFormat is built in.
 bool libraryFormatsBuiltIn();

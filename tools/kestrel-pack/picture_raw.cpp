@@ -32,9 +32,13 @@ struct RawDeleter {
 void quietData(void*, const char*, const int) {}
 void quietMemory(void*, const char*, const char*) {}
 
-std::string tooBigRaw() {
-    return "is larger than kestrel-pack converts (its sensor data needs more than " +
-           std::to_string(kRawMemoryLimitMb) + " MB)";
+PictureError tooBigRaw() {
+    return tooLarge("is larger than kestrel-pack converts (its sensor data needs more than " +
+                    std::to_string(kRawMemoryLimitMb) + " MB)");
+}
+
+PictureError outOfMemory() {
+    return tooLarge("not enough memory to convert it");
 }
 
 std::string damagedRaw(int code) {
@@ -103,15 +107,18 @@ bool rawFormatsBuiltIn() {
 
 bool decodeRaw(const uint8_t* data, size_t size, const FitBox& fit, bool developOnly,
                std::vector<uint8_t>& preview, RgbaPicture& picture, int& orientation,
-               std::string& error) {
+               PictureError& error) {
     preview.clear();
     orientation = 1;
     // Only the common formats reach LibRaw's parsers (see rawHeaderAllowed).
-    if (!rawHeaderAllowed(data, size, &error))
+    std::string refused;
+    if (!rawHeaderAllowed(data, size, &refused)) {
+        error = refused;
         return false;
+    }
     std::unique_ptr<libraw_data_t, RawDeleter> raw(libraw_init(0));
     if (!raw) {
-        error = "not enough memory to read it";
+        error = tooLarge("not enough memory to read it");
         return false;
     }
     libraw_set_dataerror_handler(raw.get(), quietData, nullptr);
@@ -136,8 +143,9 @@ bool decodeRaw(const uint8_t* data, size_t size, const FitBox& fit, bool develop
     }
     if (!imageSizeAllowed(sizes.raw_width, sizes.raw_height) ||
         !imageSizeAllowed(sizes.width, sizes.height)) {
-        error = "is " + std::to_string(sizes.width) + " x " + std::to_string(sizes.height) +
-                " pixels, larger than kestrel-pack converts";
+        error =
+            tooLarge("is " + std::to_string(sizes.width) + " x " + std::to_string(sizes.height) +
+                     " pixels, larger than kestrel-pack converts");
         return false;
     }
     // The size the picture is shown at, in the sensor's orientation (as the
@@ -173,17 +181,22 @@ bool decodeRaw(const uint8_t* data, size_t size, const FitBox& fit, bool develop
         fit.active() && sizes.width / 2 >= wantWidth && sizes.height / 2 >= wantHeight ? 1 : 0;
     if ((code = libraw_unpack(raw.get())) != LIBRAW_SUCCESS ||
         (code = libraw_dcraw_process(raw.get())) != LIBRAW_SUCCESS) {
-        error = code == LIBRAW_TOO_BIG               ? tooBigRaw()
-                : code == LIBRAW_UNSUFFICIENT_MEMORY ? "not enough memory to convert it"
-                                                     : damagedRaw(code);
+        if (code == LIBRAW_TOO_BIG)
+            error = tooBigRaw();
+        else if (code == LIBRAW_UNSUFFICIENT_MEMORY)
+            error = outOfMemory();
+        else
+            error = damagedRaw(code);
         return false;
     }
     // The developed picture comes turned upright by the RAW's orientation.
     std::unique_ptr<libraw_processed_image_t, RawDeleter> image(
         libraw_dcraw_make_mem_image(raw.get(), &code));
     if (!image || code != LIBRAW_SUCCESS) {
-        error = code == LIBRAW_UNSUFFICIENT_MEMORY ? "not enough memory to convert it"
-                                                   : damagedRaw(code);
+        if (code == LIBRAW_UNSUFFICIENT_MEMORY)
+            error = outOfMemory();
+        else
+            error = damagedRaw(code);
         return false;
     }
     if (image->type != LIBRAW_IMAGE_BITMAP || image->colors != 3 || image->bits != 8 ||
@@ -213,7 +226,7 @@ bool rawFormatsBuiltIn() {
 }
 
 bool decodeRaw(const uint8_t*, size_t, const FitBox&, bool, std::vector<uint8_t>& preview,
-               RgbaPicture&, int& orientation, std::string& error) {
+               RgbaPicture&, int& orientation, PictureError& error) {
     preview.clear();
     orientation = 1;
     error = "a camera RAW file (RAW files need the Linux build of kestrel-pack)";

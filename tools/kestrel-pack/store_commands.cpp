@@ -15,11 +15,6 @@
 
 namespace {
 
-int usageError(const char* command, const char* usage) {
-    std::cerr << "usage: kestrel-pack " << command << " " << usage << "\n";
-    return 2;
-}
-
 // The store library's reason for a failed open or read, in words.
 std::string storeProblem() {
     switch (storeLastError()) {
@@ -48,7 +43,7 @@ constexpr const char* kListUsage = "STORE";
 
 int runList(const PackOptions& options, const std::vector<std::string>& args) {
     if (args.size() != 1)
-        return usageError("list", kListUsage);
+        return usageError("list");
     ContentStore store(options.recordKey, options.keyPhrase);
     if (!store.openPath(args[0], true))
         return reportError(args[0], storeProblem());
@@ -77,7 +72,7 @@ int runExtract(const PackOptions& options, const std::vector<std::string>& argsI
         args.erase(args.begin());
     }
     if (args.size() != 4)
-        return usageError("extract", kExtractUsage);
+        return usageError("extract");
     const std::string& path = args[0];
     const std::string record = args[1] + "/" + args[2];
     ContentStore store(options.recordKey, options.keyPhrase);
@@ -118,7 +113,7 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& data) {
 
 int runPack(const PackOptions& options, const std::vector<std::string>& args) {
     if (args.size() < 1)
-        return usageError("pack", kPackUsage);
+        return usageError("pack");
     StoreWriter writer(options.recordKey, options.keyPhrase);
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];

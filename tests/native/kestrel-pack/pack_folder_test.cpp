@@ -610,9 +610,49 @@ TEST(PackRawTest, LibRawsMemoryIsLimited) {
     std::vector<uint8_t> preview;
     RgbaPicture picture;
     int orientation = 1;
-    std::string error;
+    PictureError error;
     EXPECT_FALSE(decodeRaw(dng.data(), dng.size(), {}, true, preview, picture, orientation, error));
-    EXPECT_NE(error.find("needs more than 512 MB"), std::string::npos) << error;
+    EXPECT_NE(error.text.find("needs more than 512 MB"), std::string::npos) << error.text;
+    EXPECT_EQ(error.problem, PictureProblem::TooLarge) << error.text;
+}
+
+// A picture that does not convert says which kind of fault it is, for the
+// quick build's counts; the kind comes from where the fault arose, whatever
+// the message says.
+TEST(PackPictureProblemTest, EveryFaultCarriesItsKind) {
+    // SOI and an EXIF segment that claims more bytes than there are.
+    const std::vector<uint8_t> brokenJpeg = {0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xF0,
+                                             'E',  'x',  'i',  'f',  0,    0};
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* fileName;
+        bool builtIn; // this build converts the format
+        PictureProblem problem;
+        const char* text;
+    } cases[] = {
+        {"text", bytesOf("just some text"), "a.txt", true, PictureProblem::NotPicture, "not a "},
+        {"damaged JPEG", brokenJpeg, "b.jpg", true, PictureProblem::Damaged,
+         "damaged JPEG picture"},
+        {"huge TIFF", hugeTiff(), "c.tif", libraryFormatsBuiltIn(), PictureProblem::TooLarge,
+         "is 20000 x 20000 pixels, larger than kestrel-pack converts"},
+        {"RAW beyond LibRaw's memory", linearDngClaiming(9000, 8000), "d.dng", rawFormatsBuiltIn(),
+         PictureProblem::TooLarge, "needs more than 512 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> data = c.bytes;
+        std::string error;
+        PictureProblem problem = PictureProblem::None;
+        EXPECT_FALSE(preparePicture(data, {1920, 1080}, error, nullptr, &problem, c.fileName));
+        EXPECT_EQ(data, c.bytes);
+        if (!c.builtIn) {
+            EXPECT_EQ(problem, PictureProblem::NeedsLinux) << error;
+            continue;
+        }
+        EXPECT_EQ(problem, c.problem) << error;
+        EXPECT_NE(error.find(c.text), std::string::npos) << error;
+    }
 }
 
 TEST(PackRawSniffTest, RawFilesAreToldFromTiffPictures) {
@@ -668,6 +708,33 @@ TEST_F(PackFolderTest, PipesAreNeverOpened) {
 }
 
 // --- Command-line conventions -------------------------------------------------
+
+// A command given too few arguments prints its usage line alone; a wrong
+// value is named first, before the usage. Both exit with 2.
+TEST_F(PackFolderTest, MissingArgumentsGiveTheUsageLine) {
+    const struct {
+        const char* args;
+        const char* output; // the whole output, or (ending in a blank) how it begins
+    } cases[] = {
+        {"list", "usage: kestrel-pack list STORE\n"},
+        {"extract --raw a b c", "usage: kestrel-pack extract [--raw] STORE GROUP NAME OUTPUT\n"},
+        {"pack", "usage: kestrel-pack pack OUTPUT GROUP/NAME=FILE ...\n"},
+        {"check --allow-network-folders",
+         "usage: kestrel-pack check [--allow-network-folders] STORE...\n"},
+        {"installer --tiller",
+         "usage: kestrel-pack installer STORE [--tiller] [--arch x64|x86] [--engine-dir DIR] "
+         "[--version X.Y.Z] [--allow-outside] [--allow-network-folders] [-o NAME.msi]\n"},
+        {"build a.json --jobs 0",
+         "kestrel-pack: build: --jobs: needs a number of workers from 1 to 256\n"
+         "usage: kestrel-pack build MANIFEST.json [-o OUT.ibx] "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(run(c.args), 2);
+        const std::string output = c.output;
+        EXPECT_EQ(output.back() == ' ' ? out_.substr(0, output.size()) : out_, output);
+    }
+}
 
 TEST_F(PackFolderTest, EveryCommandHasHelpAndUsageErrorsExitWithTwo) {
     ASSERT_EQ(run("--version"), 0) << out_;
