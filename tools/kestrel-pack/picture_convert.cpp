@@ -1,7 +1,7 @@
 #include "tools/kestrel-pack/picture_convert.h"
 
-#include "engine/show/image_layout.h"
 #include "imaging/decoders.h"
+#include "imaging/fit_rect.h"
 #include "imaging/image.h"
 #include "imaging/orient.h"
 #include "tools/kestrel-pack/picture_pixels.h"

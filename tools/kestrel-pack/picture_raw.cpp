@@ -7,8 +7,8 @@
 
 #ifdef KESTREL_PACK_RAW
 
-#include "engine/show/image_layout.h"
 #include "imaging/decoders.h"
+#include "imaging/fit_rect.h"
 #include "imaging/image.h"
 
 #include <libraw.h>
