@@ -10,7 +10,7 @@
 #include "engine/dialog/resource.h"
 #include "engine/settings/folder_settings.h"
 #include "engine/show/folder_scan_win.h"
-#include "imaging/com_ref_win.h"
+#include "framework/com_ref.h"
 
 #include <shlobj.h>
 #include <shobjidl.h>
