@@ -16,6 +16,7 @@ public:
         if (p_ != nullptr)
             p_->Release();
     }
+    // Where a call that hands out an interface puts it (the ref is empty).
     T** out() { return &p_; }
     T* operator->() const { return p_; }
     T* get() const { return p_; }
