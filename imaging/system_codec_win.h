@@ -19,8 +19,8 @@ inline bool openSystemCodecFrame(IWICImagingFactory* factory, const uint8_t* dat
                                  ComRef<IWICBitmapFrameDecode>& frame) {
     return data != nullptr && size > 0 && size <= std::numeric_limits<DWORD>::max() &&
            SUCCEEDED(factory->CreateStream(stream.out())) &&
-           SUCCEEDED(stream->InitializeFromMemory(const_cast<BYTE*>(data),
-                                                  static_cast<DWORD>(size))) &&
+           SUCCEEDED(
+               stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size))) &&
            SUCCEEDED(factory->CreateDecoderFromStream(
                stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.out())) &&
            SUCCEEDED(decoder->GetFrame(0, frame.out()));

@@ -31,9 +31,9 @@ std::u16string comparedFolder(const std::u16string& folder) {
     if (text.empty())
         return text;
     std::u16string upper(text.size(), u'\0');
-    const int n =
-        ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wideChars(text), static_cast<int>(text.size()),
-                       reinterpret_cast<wchar_t*>(upper.data()), static_cast<int>(upper.size()));
+    const int n = ::LCMapStringW(
+        LOCALE_INVARIANT, LCMAP_UPPERCASE, wideChars(text), static_cast<int>(text.size()),
+        reinterpret_cast<wchar_t*>(upper.data()), static_cast<int>(upper.size()));
     return n == static_cast<int>(text.size()) ? upper : text;
 }
 

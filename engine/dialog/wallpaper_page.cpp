@@ -88,7 +88,8 @@ void setActiveDesktopWallpaper(const std::string& path, int style) {
     const ComScope com(COINIT_APARTMENTTHREADED);
     ComRef<IActiveDesktop> desktop;
     if (SUCCEEDED(::CoCreateInstance(CLSID_ActiveDesktop, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IActiveDesktop, reinterpret_cast<void**>(desktop.out())))) {
+                                     IID_IActiveDesktop,
+                                     reinterpret_cast<void**>(desktop.out())))) {
         WALLPAPEROPT options{};
         options.dwSize = sizeof options;
         options.dwStyle = static_cast<DWORD>(style);

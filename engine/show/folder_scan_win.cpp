@@ -48,7 +48,8 @@ bool Win32FolderLister::list(const std::u16string& folder,
             standardInfo_ = true;
     }
     if (standardInfo_)
-        find = find_(wideChars(pattern), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
+        find =
+            find_(wideChars(pattern), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
         return false;
     FolderEntry e;
@@ -119,8 +120,8 @@ std::u16string fullRootPath(const std::u16string& root) {
         const DWORD n = ::GetFullPathNameW(wideChars(root), 0, nullptr, nullptr);
         if (n > 0 && n < 32768) {
             full.assign(n, u'\0');
-            const DWORD got =
-                ::GetFullPathNameW(wideChars(root), n, reinterpret_cast<wchar_t*>(full.data()), nullptr);
+            const DWORD got = ::GetFullPathNameW(wideChars(root), n,
+                                                 reinterpret_cast<wchar_t*>(full.data()), nullptr);
             full.resize(got > 0 && got < n ? got : 0);
         }
     }
@@ -143,8 +144,8 @@ bool readFileHeadWide(const std::u16string& path, uint8_t* head, size_t size, si
     // The user's rights only for what it names (no impersonation by a pipe's
     // server), and never the target of a link.
     const HANDLE file = ::CreateFileW(
-        wideChars(full), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING,
+        wideChars(full), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING,
         FILE_FLAG_OPEN_REPARSE_POINT | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -214,8 +215,8 @@ bool readFileWide(const std::u16string& path, std::vector<uint8_t>& data, uint64
     // Identification only, should the name lead to a pipe server; a link is
     // opened as itself, so that it is seen and refused below.
     const HANDLE file = ::CreateFileW(
-        wideChars(full), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING,
+        wideChars(full), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING,
         FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OVERLAPPED | FILE_FLAG_OPEN_REPARSE_POINT |
             SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
         nullptr);
