@@ -11,6 +11,7 @@
 #include "imaging/fit_rect.h"
 #include "imaging/image.h"
 #include "imaging/jpeg_segments.h"
+#include "imaging/orient.h"
 
 #include <libraw.h>
 
@@ -132,7 +133,7 @@ bool decodeRaw(const uint8_t* data, size_t size, const FitBox& fit, bool develop
     }
     // The size the picture is shown at, in the sensor's orientation (as the
     // preview is stored).
-    const bool turned = (sizes.flip & 4) != 0;
+    const bool turned = orientationSwapsSides(orientationOfFlip(sizes.flip));
     uint32_t wantWidth = sizes.width, wantHeight = sizes.height;
     if (fit.active()) {
         const ImageSize fitted = turned ? fitRect(sizes.width, sizes.height, fit.height, fit.width)
