@@ -23,12 +23,14 @@ ControlSite* ControlSite::open(const CLSID& clsid, HWND host) {
         object != nullptr) {
         site->object_ = object;
         object->SetClientSite(site);
-        // A control that keeps its state in a stream wants a fresh one.
-        ComRef<IPersistStreamInit> init;
-        if (SUCCEEDED(control->QueryInterface(IID_IPersistStreamInit,
-                                              reinterpret_cast<void**>(init.out()))) &&
-            init.get() != nullptr)
-            init->InitNew();
+        {
+            // A control that keeps its state in a stream wants a fresh one.
+            ComRef<IPersistStreamInit> init;
+            if (SUCCEEDED(control->QueryInterface(IID_IPersistStreamInit,
+                                                  reinterpret_cast<void**>(init.out()))) &&
+                init.get() != nullptr)
+                init->InitNew();
+        }
         RECT rect{};
         ::GetClientRect(host, &rect);
         if (FAILED(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site, 0, host, &rect))) {
