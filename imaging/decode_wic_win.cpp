@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/alloc_guard.h"
-#include "imaging/com_ref_win.h"
+#include "imaging/system_codec_win.h"
 
 namespace {
 

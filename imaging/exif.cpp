@@ -1,5 +1,7 @@
 #include "imaging/exif.h"
 
+#include "imaging/jpeg_segments.h"
+
 #include <cstring>
 
 namespace {
@@ -112,36 +114,17 @@ std::string asciiValue(const TiffBytes& tiff, size_t entry) {
 // The APP1 "Exif" segment of a JPEG file; false when it has none before its
 // first scan.
 bool jpegExifSegment(const uint8_t* data, size_t size, const uint8_t*& block, size_t& blockSize) {
-    if (data == nullptr || size < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return false;
     static const uint8_t kExifPrefix[6] = {'E', 'x', 'i', 'f', 0, 0};
-    size_t pos = 2;
+    size_t pos = 0;
+    JpegSegment segment;
     // The metadata segments come before the first scan.
-    while (pos + 4 <= size) {
-        if (data[pos] != 0xFF)
-            return false;
-        const uint8_t marker = data[pos + 1];
-        if (marker == 0xFF) { // fill byte
-            ++pos;
-            continue;
-        }
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            pos += 2; // markers without a length
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9)
-            return false;
-        const size_t length = (size_t{data[pos + 2]} << 8) | data[pos + 3];
-        if (length < 2 || length > size - pos - 2)
-            return false;
-        const uint8_t* payload = data + pos + 4;
-        const size_t payloadSize = length - 2;
-        if (marker == 0xE1 && payloadSize >= 6 && std::memcmp(payload, kExifPrefix, 6) == 0) {
-            block = payload;
-            blockSize = payloadSize;
+    while (nextJpegSegment(data, size, pos, segment)) {
+        if (segment.marker == 0xE1 && segment.size >= 6 &&
+            std::memcmp(segment.payload, kExifPrefix, 6) == 0) {
+            block = segment.payload;
+            blockSize = segment.size;
             return true;
         }
-        pos += 2 + length;
     }
     return false;
 }

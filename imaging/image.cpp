@@ -8,6 +8,30 @@
 #include <cstring>
 #include <fstream>
 
+int detectImageFormat(const uint8_t* data, size_t length) {
+    if (data == nullptr || length <= 10) {
+        return kFormatAny;
+    }
+    static const uint8_t kJ2k[4] = {0xFF, 0x4F, 0xFF, 0x51};
+    static const uint8_t kPng[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    if (std::memcmp(data, kJ2k, 4) == 0) {
+        return kFormatJ2k;
+    }
+    if (data[0] == 0xFF && data[1] == 0xD8) {
+        return kFormatJpeg;
+    }
+    if (std::memcmp(data, kPng, 8) == 0) {
+        return kFormatPng;
+    }
+    if (data[0] == 'B' && data[1] == 'M') {
+        return kFormatBmp;
+    }
+    if (data[0] == 'G' && data[1] == 'I' && data[2] == 'F') {
+        return kFormatGif;
+    }
+    return kFormatAny;
+}
+
 bool imageSizeAllowed(uint64_t width, uint64_t height) {
     return width != 0 && height != 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
            width * height <= kMaxImagePixels;

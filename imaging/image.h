@@ -26,6 +26,12 @@ inline constexpr int kFormatJpeg = 3;
 inline constexpr int kFormatPng = 4;
 inline constexpr int kFormatJ2k = 5;
 
+// The format code of image data by its first bytes: kFormatBmp, kFormatGif,
+// kFormatJpeg, kFormatPng or kFormatJ2k (a JPEG 2000 codestream); kFormatAny
+// when not recognised (and always for 10 bytes or fewer), in which case the
+// decoder looks at the data itself.
+int detectImageFormat(const uint8_t* data, size_t length);
+
 // Images with more pixels than this are refused before any pixel memory is
 // taken: large enough for any camera photo, small enough that a forged header
 // cannot make us allocate gigabytes (24-bit: at most 360 MB).

@@ -10,7 +10,7 @@ bool orientImage(Image& image, int orientation) {
         return false;
     const uint32_t bytes = bpp / 8;
     const uint32_t w = image.width(), h = image.height();
-    const bool turned = orientation >= 5;
+    const bool turned = orientationSwapsSides(orientation);
     Image out;
     if (!out.create(turned ? h : w, turned ? w : h, bpp))
         return false;

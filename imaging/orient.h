@@ -42,6 +42,12 @@ inline void orientedSource(int orientation, uint32_t x, uint32_t y, uint32_t w, 
     }
 }
 
+// Whether the EXIF orientation turns the picture a quarter (5..8): its width
+// and height trade places when it is shown upright.
+inline bool orientationSwapsSides(int orientation) {
+    return orientation >= 5 && orientation <= 8;
+}
+
 // Turns image as orientation says: 2 mirrored, 3 turned half round, 4
 // flipped, 5 transposed, 6 turned a quarter clockwise, 7 transversed, 8 turned
 // a quarter anticlockwise; 1 and values outside 1..8 change nothing. 8-bit

@@ -1,6 +1,6 @@
 #include "imaging/picture_metadata_win.h"
 
-#include "imaging/com_ref_win.h"
+#include "imaging/system_codec_win.h"
 
 #include <wincodec.h>
 #include <wincodecsdk.h>

@@ -10,7 +10,8 @@
 #include "engine/dialog/resource.h"
 #include "engine/settings/folder_settings.h"
 #include "engine/show/folder_scan_win.h"
-#include "imaging/com_ref_win.h"
+#include "framework/com_ref.h"
+#include "framework/wide_text.h"
 
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -23,10 +24,6 @@ namespace {
 const char* const kCaptionChoices[kFolderCaptionCount] = {"(None)", "File name", "Folder name",
                                                           "Date taken", "Author's caption"};
 
-const wchar_t* wide(const std::u16string& text) {
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
-
 // The text a folder of the list is compared by: its variables expanded, its
 // form made plain, its case folded as the file system folds it.
 std::u16string comparedFolder(const std::u16string& folder) {
@@ -34,9 +31,9 @@ std::u16string comparedFolder(const std::u16string& folder) {
     if (text.empty())
         return text;
     std::u16string upper(text.size(), u'\0');
-    const int n =
-        ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide(text), static_cast<int>(text.size()),
-                       reinterpret_cast<wchar_t*>(upper.data()), static_cast<int>(upper.size()));
+    const int n = ::LCMapStringW(
+        LOCALE_INVARIANT, LCMAP_UPPERCASE, wideChars(text), static_cast<int>(text.size()),
+        reinterpret_cast<wchar_t*>(upper.data()), static_cast<int>(upper.size()));
     return n == static_cast<int>(text.size()) ? upper : text;
 }
 
@@ -91,7 +88,7 @@ void PicturesPage::fillList() {
     ::SendMessageW(list_, LB_RESETCONTENT, 0, 0);
     for (const std::string& folder : folders_) {
         const std::u16string text = wideFromUtf8(folder);
-        ::SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(text)));
+        ::SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wideChars(text)));
     }
 }
 
@@ -182,7 +179,7 @@ void PicturesPage::chooseFolder() {
     std::u16string text = wideFromUtf8(folderRefusalText(refusal));
     if (!folder.empty())
         text = folder + u"\n\n" + text;
-    ::MessageBoxW(hwnd(), wide(text), title, MB_OK | MB_ICONEXCLAMATION);
+    ::MessageBoxW(hwnd(), wideChars(text), title, MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool PicturesPage::onCommand(int id, int notifyCode, HWND control) {

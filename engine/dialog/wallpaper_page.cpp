@@ -2,6 +2,8 @@
 
 #include "engine/dialog/resource.h"
 #include "engine/settings/option_table.h"
+#include "framework/com_ref.h"
+#include "framework/wide_text.h"
 #include "imaging/image.h"
 
 // The Active Desktop declarations need the internet types first.
@@ -83,22 +85,17 @@ std::string engineBaseName() {
 }
 
 void setActiveDesktopWallpaper(const std::string& path, int style) {
-    const HRESULT init = ::CoInitialize(nullptr);
-    IActiveDesktop* desktop = nullptr;
+    const ComScope com(COINIT_APARTMENTTHREADED);
+    ComRef<IActiveDesktop> desktop;
     if (SUCCEEDED(::CoCreateInstance(CLSID_ActiveDesktop, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IActiveDesktop, reinterpret_cast<void**>(&desktop)))) {
+                                     IID_IActiveDesktop,
+                                     reinterpret_cast<void**>(desktop.out())))) {
         WALLPAPEROPT options{};
         options.dwSize = sizeof options;
         options.dwStyle = static_cast<DWORD>(style);
         desktop->SetWallpaperOptions(&options, 0);
-        wchar_t wide[MAX_PATH] = {};
-        ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-        wide[MAX_PATH - 1] = L'\0';
-        desktop->SetWallpaper(wide, 0);
-        desktop->Release();
+        desktop->SetWallpaper(wideFromAnsi(path).c_str(), 0);
     }
-    if (SUCCEEDED(init))
-        ::CoUninitialize();
 }
 
 } // namespace

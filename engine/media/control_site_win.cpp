@@ -1,5 +1,7 @@
 #include "engine/media/control_site_win.h"
 
+#include "framework/com_ref.h"
+
 ControlSite* ControlSite::open(const CLSID& clsid, HWND host) {
     IUnknown* control = nullptr;
     if (FAILED(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
@@ -21,13 +23,13 @@ ControlSite* ControlSite::open(const CLSID& clsid, HWND host) {
         object != nullptr) {
         site->object_ = object;
         object->SetClientSite(site);
-        // A control that keeps its state in a stream wants a fresh one.
-        IPersistStreamInit* init = nullptr;
-        if (SUCCEEDED(
-                control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&init))) &&
-            init != nullptr) {
-            init->InitNew();
-            init->Release();
+        {
+            // A control that keeps its state in a stream wants a fresh one.
+            ComRef<IPersistStreamInit> init;
+            if (SUCCEEDED(control->QueryInterface(IID_IPersistStreamInit,
+                                                  reinterpret_cast<void**>(init.out()))) &&
+                init.get() != nullptr)
+                init->InitNew();
         }
         RECT rect{};
         ::GetClientRect(host, &rect);
@@ -43,38 +45,33 @@ ControlSite* ControlSite::open(const CLSID& clsid, HWND host) {
 HWND ControlSite::controlWindow() const {
     if (control_ == nullptr)
         return nullptr;
-    IOleInPlaceObject* inPlace = nullptr;
+    ComRef<IOleInPlaceObject> inPlace;
     HWND window = nullptr;
-    if (SUCCEEDED(
-            control_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) &&
-        inPlace != nullptr) {
-        if (FAILED(inPlace->GetWindow(&window)))
-            window = nullptr;
-        inPlace->Release();
-    }
+    if (SUCCEEDED(control_->QueryInterface(IID_IOleInPlaceObject,
+                                           reinterpret_cast<void**>(inPlace.out()))) &&
+        inPlace.get() != nullptr && FAILED(inPlace->GetWindow(&window)))
+        window = nullptr;
     return window;
 }
 
 void ControlSite::resize(const RECT& rect) {
     if (control_ == nullptr)
         return;
-    IOleInPlaceObject* inPlace = nullptr;
-    if (SUCCEEDED(
-            control_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) &&
-        inPlace != nullptr) {
+    ComRef<IOleInPlaceObject> inPlace;
+    if (SUCCEEDED(control_->QueryInterface(IID_IOleInPlaceObject,
+                                           reinterpret_cast<void**>(inPlace.out()))) &&
+        inPlace.get() != nullptr)
         inPlace->SetObjectRects(&rect, &rect);
-        inPlace->Release();
-    }
 }
 
 void ControlSite::close() {
     if (object_ != nullptr) {
-        IOleInPlaceObject* inPlace = nullptr;
-        if (SUCCEEDED(object_->QueryInterface(IID_IOleInPlaceObject,
-                                              reinterpret_cast<void**>(&inPlace))) &&
-            inPlace != nullptr) {
-            inPlace->InPlaceDeactivate();
-            inPlace->Release();
+        {
+            ComRef<IOleInPlaceObject> inPlace;
+            if (SUCCEEDED(object_->QueryInterface(IID_IOleInPlaceObject,
+                                                  reinterpret_cast<void**>(inPlace.out()))) &&
+                inPlace.get() != nullptr)
+                inPlace->InPlaceDeactivate();
         }
         object_->Close(OLECLOSE_NOSAVE);
         object_->SetClientSite(nullptr);

@@ -2,10 +2,9 @@
 
 #include "engine/media/com_class_win.h"
 #include "engine/media/control_site_win.h"
+#include "framework/wide_text.h"
 
 #include <oleauto.h>
-
-#include <vector>
 
 const CLSID kAnimationPlayerClsid = {
     0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
@@ -14,15 +13,6 @@ namespace {
 
 // Shown at most once per process, whichever movie the mouse moves over.
 CursorReveal cursorReveal;
-
-BSTR newBstr(const char* text) {
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (length <= 0)
-        return nullptr;
-    std::vector<wchar_t> wide(static_cast<size_t>(length));
-    ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-    return ::SysAllocString(wide.data());
-}
 
 } // namespace
 
@@ -98,7 +88,7 @@ bool CFlashWnd::putText(DISPID id, const char* text) {
     VARIANT value;
     ::VariantInit(&value);
     value.vt = VT_BSTR;
-    value.bstrVal = newBstr(text);
+    value.bstrVal = ::SysAllocString(wideFromAnsi(text).c_str());
     if (value.bstrVal == nullptr)
         return false;
     const bool done = putProperty(id, value);

@@ -7,6 +7,7 @@
 
 #include "engine/media/media_foundation_player_win.h"
 
+#include "framework/com_ref.h"
 #include "framework/system_path.h"
 
 #include <mfplay.h>
@@ -75,16 +76,16 @@ MediaFoundationPlayer::open(const std::wstring& file, HWND window,
         return nullptr;
     // Opening is synchronous, so a file that cannot be opened is refused
     // here rather than reported later.
-    IMFPMediaItem* item = nullptr;
-    if (FAILED(self->player_->CreateMediaItemFromURL(file.c_str(), TRUE, 0, &item)) ||
-        item == nullptr)
-        return nullptr;
-    BOOL hasVideo = FALSE, selected = FALSE;
-    const bool video = SUCCEEDED(item->HasVideo(&hasVideo, &selected)) && hasVideo != FALSE;
-    const bool set = video && SUCCEEDED(self->player_->SetMediaItem(item));
-    item->Release();
-    if (!set)
-        return nullptr;
+    {
+        ComRef<IMFPMediaItem> item;
+        if (FAILED(self->player_->CreateMediaItemFromURL(file.c_str(), TRUE, 0, item.out())) ||
+            item.get() == nullptr)
+            return nullptr;
+        BOOL hasVideo = FALSE, selected = FALSE;
+        if (FAILED(item->HasVideo(&hasVideo, &selected)) || hasVideo == FALSE ||
+            FAILED(self->player_->SetMediaItem(item.get())))
+            return nullptr;
+    }
     self->player_->SetAspectRatioMode(MFVideoARMode_None);
     if (FAILED(self->player_->Play()))
         return nullptr;

@@ -3,11 +3,12 @@
 #include "engine/media/com_class_win.h"
 
 #include "engine/media/video_layout.h"
+#include "framework/com_ref.h"
+#include "framework/wide_text.h"
 
 #include <dshow.h>
 
 #include <mutex>
-#include <vector>
 
 namespace {
 
@@ -32,17 +33,6 @@ template <typename T> void release(T*& object) {
     if (object != nullptr)
         object->Release();
     object = nullptr;
-}
-
-std::wstring wideText(const std::string& text) {
-    if (text.empty())
-        return std::wstring();
-    const int n = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (n <= 0)
-        return std::wstring();
-    std::vector<wchar_t> buffer(static_cast<size_t>(n));
-    ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, buffer.data(), n);
-    return std::wstring(buffer.data());
 }
 
 short buttonsOf(WPARAM keys) {
@@ -141,7 +131,7 @@ bool CMediaPlayer2::setFileName(const std::string& path) {
     close();
     if (path.empty() || hwnd() == nullptr || !surface_)
         return path.empty();
-    const std::wstring file = wideText(path);
+    const std::wstring file = wideFromAnsi(path);
     if (file.empty() || (!openWithGraph(file) && !openWithMediaFoundation(file)))
         return false;
     changeState(kPlayStatePlaying);
@@ -157,21 +147,19 @@ bool CMediaPlayer2::openWithGraph(const std::wstring& file) {
 
     // The renderer goes into the graph before the file, so that the video
     // stream connects to it and it draws into this window.
-    IBaseFilter* renderer = nullptr;
+    ComRef<IBaseFilter> renderer;
     if (SUCCEEDED(::CoCreateInstance(CLSID_VideoMixingRenderer, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IBaseFilter, reinterpret_cast<void**>(&renderer)))) {
-        IVMRFilterConfig* config = nullptr;
-        if (SUCCEEDED(graph_->AddFilter(renderer, L"Video Renderer")) &&
+                                     IID_IBaseFilter, reinterpret_cast<void**>(renderer.out())))) {
+        ComRef<IVMRFilterConfig> config;
+        if (SUCCEEDED(graph_->AddFilter(renderer.get(), L"Video Renderer")) &&
             SUCCEEDED(renderer->QueryInterface(IID_IVMRFilterConfig,
-                                               reinterpret_cast<void**>(&config))) &&
+                                               reinterpret_cast<void**>(config.out()))) &&
             SUCCEEDED(config->SetRenderingMode(VMRMode_Windowless)) &&
             SUCCEEDED(renderer->QueryInterface(IID_IVMRWindowlessControl,
                                                reinterpret_cast<void**>(&windowless_)))) {
             windowless_->SetVideoClippingWindow(surface_.hwnd());
             windowless_->SetAspectRatioMode(VMR_ARMODE_NONE);
         }
-        release(config);
-        release(renderer);
     }
 
     if (FAILED(graph_->RenderFile(file.c_str(), nullptr)) ||

@@ -9,10 +9,6 @@ char16_t foldAscii(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-bool isDigit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-
 std::u16string lowerAscii(std::u16string_view text) {
     std::u16string out(text);
     for (char16_t& c : out)
@@ -144,39 +140,6 @@ bool looksLikePicture(const uint8_t* head, size_t size) {
            starts({'F', 'O', 'V', 'b'}) ||                     // Sigma X3F
            starts({0, 'M', 'R', 'M'}) ||                       // Minolta MRW
            starts({0xFF, 0x0A});                               // JPEG XL codestream
-}
-
-bool naturalNameLess(std::u16string_view a, std::u16string_view b) {
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            // Compare the runs by value: skip leading zeros, then length, then digits.
-            size_t ei = i, ej = j;
-            while (ei < a.size() && isDigit(a[ei]))
-                ++ei;
-            while (ej < b.size() && isDigit(b[ej]))
-                ++ej;
-            size_t si = i, sj = j;
-            while (si + 1 < ei && a[si] == u'0')
-                ++si;
-            while (sj + 1 < ej && b[sj] == u'0')
-                ++sj;
-            if (ei - si != ej - sj)
-                return ei - si < ej - sj;
-            const int c = a.substr(si, ei - si).compare(b.substr(sj, ej - sj));
-            if (c != 0)
-                return c < 0;
-            i = ei, j = ej;
-            continue;
-        }
-        const char16_t x = foldAscii(a[i]), y = foldAscii(b[j]);
-        if (x != y)
-            return x < y;
-        ++i, ++j;
-    }
-    if (a.size() - i != b.size() - j)
-        return a.size() - i < b.size() - j;
-    return a < b; // equal but for case or leading zeros: a fixed order all the same
 }
 
 std::vector<uint32_t> distinctRootNumbers(const std::vector<std::u16string>& roots,

@@ -12,6 +12,7 @@
 // The file system is an interface: the engine lists folders through the
 // system's wide-character calls, the tests through a fake. Portable: no
 // <windows.h>.
+#include "common/natural_order.h" // the walk's name order, naturalNameLess
 #include "engine/show/found_pictures.h"
 
 #include <atomic>
@@ -57,10 +58,6 @@ std::u16string fileExtension(std::u16string_view name);
 // codecs may read: a file that is not is passed over before it is read whole.
 inline constexpr size_t kPictureHeadBytes = 32;
 bool looksLikePicture(const uint8_t* head, size_t size);
-
-// Name order of the walk: letters without regard to case (ASCII), runs of
-// digits by their value ("IMG_9" before "IMG_10"), then by code unit.
-bool naturalNameLess(std::u16string_view a, std::u16string_view b);
 
 // A path as the system's file calls take it at any length and literally: a
 // full path ("C:\...", "\\server\share\...") gets the "\\?\" form

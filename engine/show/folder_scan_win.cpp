@@ -1,44 +1,12 @@
 #include "engine/show/folder_scan_win.h"
 
+#include "framework/com_ref.h"
+#include "framework/wide_text.h"
+
 #include <wincodec.h>
 
 #include <algorithm>
 #include <new>
-
-namespace {
-
-const wchar_t* wide(const std::u16string& text) {
-    static_assert(sizeof(wchar_t) == sizeof(char16_t));
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
-
-} // namespace
-
-std::u16string wideFromUtf8(const std::string& text) {
-    if (text.empty())
-        return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                        static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0)
-        return {};
-    std::u16string out(static_cast<size_t>(n), u'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                          reinterpret_cast<wchar_t*>(out.data()), n);
-    return out;
-}
-
-std::string utf8FromWide(const std::u16string& text) {
-    if (text.empty())
-        return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide(text), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
-        return {};
-    std::string out(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide(text), static_cast<int>(text.size()), out.data(), n,
-                          nullptr, nullptr);
-    return out;
-}
 
 std::u16string expandFolder(const std::string& utf8Folder) {
     const std::string expanded =
@@ -46,11 +14,11 @@ std::u16string expandFolder(const std::string& utf8Folder) {
             const std::u16string wideName = wideFromUtf8(name);
             if (wideName.empty())
                 return false;
-            const DWORD n = ::GetEnvironmentVariableW(wide(wideName), nullptr, 0);
+            const DWORD n = ::GetEnvironmentVariableW(wideChars(wideName), nullptr, 0);
             if (n == 0)
                 return false;
             std::u16string text(n, u'\0');
-            const DWORD got = ::GetEnvironmentVariableW(wide(wideName),
+            const DWORD got = ::GetEnvironmentVariableW(wideChars(wideName),
                                                         reinterpret_cast<wchar_t*>(text.data()), n);
             if (got == 0 || got >= n)
                 return false;
@@ -74,13 +42,14 @@ bool Win32FolderLister::list(const std::u16string& folder,
     WIN32_FIND_DATAW data{};
     HANDLE find = INVALID_HANDLE_VALUE;
     if (!standardInfo_) {
-        find = find_(wide(pattern), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+        find = find_(wideChars(pattern), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
         // Before Windows 7 the short form is refused as a parameter.
         if (find == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_INVALID_PARAMETER)
             standardInfo_ = true;
     }
     if (standardInfo_)
-        find = find_(wide(pattern), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
+        find =
+            find_(wideChars(pattern), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
         return false;
     FolderEntry e;
@@ -102,20 +71,22 @@ bool Win32FolderLister::list(const std::u16string& folder,
 bool systemCodecExtensions(std::vector<std::u16string>& out) {
     out.clear();
     bool asked = false;
-    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    IWICImagingFactory* factory = nullptr;
-    IEnumUnknown* decoders = nullptr;
+    const ComScope com;
+    ComRef<IWICImagingFactory> factory;
+    ComRef<IEnumUnknown> decoders;
     if (SUCCEEDED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_PPV_ARGS(&factory))) &&
+                                     IID_PPV_ARGS(factory.out()))) &&
         SUCCEEDED(factory->CreateComponentEnumerator(WICDecoder, WICComponentEnumerateDefault,
-                                                     &decoders))) {
+                                                     decoders.out()))) {
         asked = true;
-        IUnknown* component = nullptr;
-        ULONG got = 0;
-        while (decoders->Next(1, &component, &got) == S_OK && got == 1) {
-            IWICBitmapCodecInfo* info = nullptr;
+        while (true) {
+            ComRef<IUnknown> component;
+            ULONG got = 0;
+            if (decoders->Next(1, component.out(), &got) != S_OK || got != 1)
+                break;
+            ComRef<IWICBitmapCodecInfo> info;
             UINT length = 0;
-            if (SUCCEEDED(component->QueryInterface(IID_PPV_ARGS(&info))) &&
+            if (SUCCEEDED(component->QueryInterface(IID_PPV_ARGS(info.out()))) &&
                 SUCCEEDED(info->GetFileExtensions(0, nullptr, &length)) && length > 0 &&
                 length < 4096) {
                 std::u16string list(length, u'\0');
@@ -136,17 +107,8 @@ bool systemCodecExtensions(std::vector<std::u16string>& out) {
                     }
                 }
             }
-            if (info != nullptr)
-                info->Release();
-            component->Release();
         }
     }
-    if (decoders != nullptr)
-        decoders->Release();
-    if (factory != nullptr)
-        factory->Release();
-    if (SUCCEEDED(com))
-        ::CoUninitialize();
     return asked;
 }
 
@@ -155,11 +117,11 @@ std::u16string fullRootPath(const std::u16string& root) {
         return {};
     std::u16string full;
     if (!root.starts_with(u"\\\\?\\")) {
-        const DWORD n = ::GetFullPathNameW(wide(root), 0, nullptr, nullptr);
+        const DWORD n = ::GetFullPathNameW(wideChars(root), 0, nullptr, nullptr);
         if (n > 0 && n < 32768) {
             full.assign(n, u'\0');
-            const DWORD got =
-                ::GetFullPathNameW(wide(root), n, reinterpret_cast<wchar_t*>(full.data()), nullptr);
+            const DWORD got = ::GetFullPathNameW(wideChars(root), n,
+                                                 reinterpret_cast<wchar_t*>(full.data()), nullptr);
             full.resize(got > 0 && got < n ? got : 0);
         }
     }
@@ -182,8 +144,8 @@ bool readFileHeadWide(const std::u16string& path, uint8_t* head, size_t size, si
     // The user's rights only for what it names (no impersonation by a pipe's
     // server), and never the target of a link.
     const HANDLE file = ::CreateFileW(
-        wide(full), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING,
+        wideChars(full), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING,
         FILE_FLAG_OPEN_REPARSE_POINT | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -253,8 +215,8 @@ bool readFileWide(const std::u16string& path, std::vector<uint8_t>& data, uint64
     // Identification only, should the name lead to a pipe server; a link is
     // opened as itself, so that it is seen and refused below.
     const HANDLE file = ::CreateFileW(
-        wide(full), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING,
+        wideChars(full), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING,
         FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OVERLAPPED | FILE_FLAG_OPEN_REPARSE_POINT |
             SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
         nullptr);

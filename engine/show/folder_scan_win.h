@@ -63,10 +63,6 @@ struct FolderReadTally {
 };
 FolderReadTally& folderReadTally();
 
-// UTF-8 to UTF-16 and back (invalid input gives an empty result).
-std::u16string wideFromUtf8(const std::string& text);
-std::string utf8FromWide(const std::u16string& text);
-
 // A folder of the store or of the user's settings, with the environment
 // variables of this user expanded.
 std::u16string expandFolder(const std::string& utf8Folder);

@@ -1,18 +1,13 @@
 #pragma once
-// Where and how large a still image is drawn in the show's view: format
-// recognition of image data, the Size and Alignment choices (over the
-// aspect-preserving fit of imaging/fit_rect.h) and the sharpening kernels.
+// Where and how large a still image is drawn in the show's view: the Size and
+// Alignment choices (over the aspect-preserving fit of imaging/fit_rect.h) and
+// the sharpening kernels.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/show/random_source.h"
 #include "imaging/fit_rect.h"
-
-// The format code of image data by its first bytes: 1 BMP, 2 GIF, 3 JPEG,
-// 4 PNG, 5 JPEG 2000 codestream; 0 when not recognised (and always for 10
-// bytes or fewer), in which case the decoder looks at the data itself.
-int detectImageFormat(const uint8_t* data, size_t length);
 
 struct ImagePlacement {
     int32_t x = 0;

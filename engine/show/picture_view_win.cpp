@@ -1,8 +1,8 @@
 #include "engine/show/picture_view_win.h"
 
 #include "engine/show/image_compose.h"
-#include "engine/show/image_layout.h"
 #include "engine/show/image_view_win.h"
+#include "imaging/image.h"
 #include "imaging/image_win.h"
 
 PictureView::~PictureView() {

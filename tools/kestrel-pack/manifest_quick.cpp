@@ -4,6 +4,7 @@
 // that the manifest reader reads like any other (manifest_json.h).
 #include "tools/kestrel-pack/manifest.h"
 
+#include "common/natural_order.h"
 #include "tools/kestrel-pack/manifest_json.h"
 #include "tools/kestrel-pack/project_path.h"
 
@@ -257,42 +258,7 @@ const char* passOverKindName(PassOverKind kind) {
 }
 
 bool naturalLess(const std::string& a, const std::string& b) {
-    size_t i = 0, j = 0;
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    while (i < a.size() && j < b.size()) {
-        if (digit(a[i]) && digit(b[j])) {
-            // Leading zeros aside, the longer run of digits is the larger number.
-            size_t ia = i, jb = j;
-            while (ia < a.size() && a[ia] == '0')
-                ++ia;
-            while (jb < b.size() && b[jb] == '0')
-                ++jb;
-            size_t ea = ia, eb = jb;
-            while (ea < a.size() && digit(a[ea]))
-                ++ea;
-            while (eb < b.size() && digit(b[eb]))
-                ++eb;
-            if (ea - ia != eb - jb)
-                return ea - ia < eb - jb;
-            const int order = a.compare(ia, ea - ia, b, jb, eb - jb);
-            if (order != 0)
-                return order < 0;
-            i = ea;
-            j = eb;
-            continue;
-        }
-        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
-        const unsigned la = ca >= 'A' && ca <= 'Z' ? ca + 32u : ca;
-        const unsigned lb = cb >= 'A' && cb <= 'Z' ? cb + 32u : cb;
-        if (la != lb)
-            return la < lb;
-        ++i;
-        ++j;
-    }
-    if (i < a.size() || j < b.size())
-        return j < b.size();
-    // Equal but for case or leading zeros: a fixed order all the same.
-    return a < b;
+    return naturalNameLess(a, b);
 }
 
 bool naturalPathLess(const std::string& a, const std::string& b) {

@@ -1,7 +1,7 @@
 #include "tools/kestrel-pack/picture_convert.h"
 
-#include "engine/show/image_layout.h"
 #include "imaging/decoders.h"
+#include "imaging/fit_rect.h"
 #include "imaging/image.h"
 #include "imaging/orient.h"
 #include "tools/kestrel-pack/picture_pixels.h"
@@ -210,7 +210,7 @@ bool applyOrientation(RgbaPicture& picture, int orientation, PictureError& error
     if (orientation < 2 || orientation > 8)
         return true;
     const uint32_t w = picture.width, h = picture.height;
-    const bool turned = orientation >= 5;
+    const bool turned = orientationSwapsSides(orientation);
     RgbaPicture out;
     if (!out.allocate(turned ? h : w, turned ? w : h, error))
         return false;
@@ -434,8 +434,8 @@ bool prepareDecoded(std::vector<uint8_t>& data, PictureFormat format, int orient
         // A large JPEG may decode at a reduced scale, never below the fitted size.
         DecodeHint hint{};
         if (fit.active())
-            hint = orientation >= 5 ? DecodeHint{fit.height, fit.width}
-                                    : DecodeHint{fit.width, fit.height};
+            hint = orientationSwapsSides(orientation) ? DecodeHint{fit.height, fit.width}
+                                                      : DecodeHint{fit.width, fit.height};
         Image image;
         if (!image.decode(data.data(), data.size(), kFormatAny, hint)) {
             error = std::string("damaged ") + pictureFormatName(format) +

@@ -7,9 +7,11 @@
 
 #ifdef KESTREL_PACK_RAW
 
-#include "engine/show/image_layout.h"
 #include "imaging/decoders.h"
+#include "imaging/fit_rect.h"
 #include "imaging/image.h"
+#include "imaging/jpeg_segments.h"
+#include "imaging/orient.h"
 
 #include <libraw.h>
 
@@ -47,32 +49,21 @@ std::string damagedRaw(int code) {
 
 // The size of a JPEG from its first frame header; false when it has none.
 bool jpegSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height) {
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return false;
-    size_t pos = 2;
-    while (pos + 9 <= size) {
-        if (data[pos] != 0xFF)
-            return false;
-        const uint8_t marker = data[pos + 1];
-        if (marker == 0xFF) {
-            ++pos;
-            continue;
-        }
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            pos += 2;
-            continue;
-        }
-        const size_t length = (size_t{data[pos + 2]} << 8) | data[pos + 3];
-        // SOF0..SOF15 except DHT (C4), JPG (C8) and DAC (CC).
+    size_t pos = 0;
+    JpegSegment segment;
+    while (nextJpegSegment(data, size, pos, segment)) {
+        const uint8_t marker = segment.marker;
+        // SOF0..SOF15 except DHT (C4), JPG (C8) and DAC (CC): precision,
+        // height, width.
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
             marker != 0xCC) {
-            height = (uint32_t{data[pos + 5]} << 8) | data[pos + 6];
-            width = (uint32_t{data[pos + 7]} << 8) | data[pos + 8];
+            if (segment.size < 5)
+                return false;
+            const uint8_t* p = segment.payload;
+            height = (uint32_t{p[1]} << 8) | p[2];
+            width = (uint32_t{p[3]} << 8) | p[4];
             return width != 0 && height != 0;
         }
-        if (marker == 0xDA || length < 2)
-            return false;
-        pos += 2 + length;
     }
     return false;
 }
@@ -150,7 +141,7 @@ bool decodeRaw(const uint8_t* data, size_t size, const FitBox& fit, bool develop
     }
     // The size the picture is shown at, in the sensor's orientation (as the
     // preview is stored).
-    const bool turned = (sizes.flip & 4) != 0;
+    const bool turned = orientationSwapsSides(orientationOfFlip(sizes.flip));
     uint32_t wantWidth = sizes.width, wantHeight = sizes.height;
     if (fit.active()) {
         const ImageSize fitted = turned ? fitRect(sizes.width, sizes.height, fit.height, fit.width)

@@ -1,4 +1,5 @@
 #include "imaging/exif.h"
+#include "imaging/jpeg_segments.h"
 #include "imaging/orient.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,52 @@ TEST(PictureFacts, CombinedOrientationsTurnAsBothInTurn) {
             EXPECT_TRUE(same(once, twice)) << first << " then " << then;
         }
     }
+}
+
+// The segments of a JPEG head, as "marker:size" each, then "end".
+std::string segmentsOf(const Bytes& data) {
+    std::string out;
+    size_t pos = 0;
+    JpegSegment segment;
+    while (nextJpegSegment(data.data(), data.size(), pos, segment)) {
+        if (segment.payload < data.data() ||
+            segment.payload + segment.size > data.data() + data.size())
+            return "outside";
+        out += std::to_string(segment.marker) + ":" + std::to_string(segment.size) + " ";
+    }
+    return out + "end";
+}
+
+TEST(JpegSegments, WalksTheHeadUpToTheFirstScan) {
+    const struct {
+        const char* name;
+        Bytes data;
+        std::string expected;
+    } cases[] = {
+        {"two segments, then the scan",
+         {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 1,    2,    0xFF, 0xC0, 0,
+          3,    9,    0xFF, 0xDA, 0, 2, 0xFF, 0xE1, 0,    2},
+         "224:2 192:1 end"},
+        {"fill bytes and markers without a length",
+         {0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xD0, 0xFF, 0x01, 0xFF, 0xE1, 0, 2, 0xFF, 0xD9, 0, 0},
+         "225:0 end"},
+        {"not a JPEG file", {0xFF, 0xD9, 0xFF, 0xE0, 0, 2, 0, 0}, "end"},
+        {"too short to hold a segment", {0xFF, 0xD8, 0xFF}, "end"},
+        {"a byte that starts no marker",
+         {0xFF, 0xD8, 0xFF, 0xE0, 0, 2, 0x00, 0xE0, 0, 2},
+         "224:0 end"},
+        {"a length shorter than itself", {0xFF, 0xD8, 0xFF, 0xE0, 0, 1, 0, 0}, "end"},
+        {"a segment running past the data",
+         {0xFF, 0xD8, 0xFF, 0xE0, 0, 2, 0xFF, 0xE1, 0, 5, 1, 2},
+         "224:0 end"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(segmentsOf(c.data), c.expected) << c.name;
+    EXPECT_EQ(segmentsOf(jpegWithExif(photoTiff(6).bytes())),
+              "225:" + std::to_string(6 + photoTiff(6).bytes().size()) + " end");
+    size_t pos = 0;
+    JpegSegment segment;
+    EXPECT_FALSE(nextJpegSegment(nullptr, 100, pos, segment));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "engine/show/image_layout.h"
+#include "imaging/image.h"
 #include "tests/native/show/test_random.h"
 
 #include <gtest/gtest.h>

@@ -53,4 +53,14 @@ TEST(OrientImage, TurnsByEachExifOrientation) {
     }
 }
 
+TEST(OrientImage, TheQuarterTurnsSwapTheSides) {
+    for (int orientation = -1; orientation <= 10; ++orientation) {
+        Image image = numberedImage(24);
+        ASSERT_TRUE(orientImage(image, orientation));
+        EXPECT_EQ(orientationSwapsSides(orientation), image.width() == 2) << orientation;
+        EXPECT_EQ(orientationSwapsSides(orientation), orientation >= 5 && orientation <= 8)
+            << orientation;
+    }
+}
+
 } // namespace

@@ -13,7 +13,8 @@ cd "$root"
 
 # The floors, lowest first; folders on one floor do not include each other.
 floors=(
-    "framework imaging audio common"      # the base: Win32 framework, pictures, sound, hand-off
+    "framework"                           # the base: Win32 framework, COM ownership, text conversion
+    "imaging audio common"                # on the base: pictures, sound, hand-off
     "engine/records control"              # record layouts; the tray program beside the engine
     "engine/settings"                     # the user's settings in the profile, the option table
     "engine/store"                        # the content store, its cipher, writer and catalogue

@@ -19,9 +19,13 @@ printf '#pragma once\n' >"$tree/engine/show/sequencing.h"
 printf '#pragma once\n' >"$tree/engine/records/layout.h"
 printf '#pragma once\n' >"$tree/engine/media/player_win.h"
 printf '#pragma once\n' >"$tree/engine/dialog/page.h"
+printf '#pragma once\n' >"$tree/framework/com_ref.h"
+printf '#pragma once\n' >"$tree/imaging/image.h"
 # Allowed: own folder, lower floors, <windows.h> in a Win32 file.
 printf '#include "engine/show/sequencing.h"\n#include "engine/records/layout.h"\n#include "engine/media/player_win.h"\n#include <windows.h>\n' \
     >"$tree/engine/show/window_win.cpp"
+# The pictures stand on the framework.
+printf '#include "framework/com_ref.h"\n' >"$tree/imaging/codec_win.cpp"
 
 failed=0
 expect() { # expect EXIT_CODE PATTERN...: the check's result and lines
@@ -42,21 +46,24 @@ expect() { # expect EXIT_CODE PATTERN...: the check's result and lines
 expect 0
 
 # A climbing include (records below show), one beside (tools beside dialog),
-# <windows.h> and a _win header in portable files, a folder outside the table.
+# <windows.h> and a _win header in portable files, a folder outside the table,
+# the framework on the pictures it carries.
 printf '#pragma once\n\n#include "engine/show/sequencing.h"\n' >"$tree/engine/records/climbs.h"
 printf '#include "engine/dialog/page.h"\n' >"$tree/tools/kestrel-pack/beside.cpp"
 printf '// portable\n#include <Windows.h>\n' >"$tree/engine/show/timing.cpp"
 printf '#include "engine/media/player_win.h"\n' >"$tree/engine/show/order.h"
 printf '#include "elsewhere/thing.h"\n' >"$tree/common/stray.cpp"
+printf '#include "imaging/image.h"\n' >"$tree/framework/picture.cpp"
 expect 1 \
-    "engine/records/climbs.h:3: engine/records (floor 1) includes engine/show/sequencing.h from engine/show (floor 5), above it" \
-    "tools/kestrel-pack/beside.cpp:1: tools/kestrel-pack (floor 6) includes engine/dialog/page.h from engine/dialog (floor 6), beside it" \
+    "engine/records/climbs.h:3: engine/records (floor 2) includes engine/show/sequencing.h from engine/show (floor 6), above it" \
+    "tools/kestrel-pack/beside.cpp:1: tools/kestrel-pack (floor 7) includes engine/dialog/page.h from engine/dialog (floor 7), beside it" \
     "engine/show/timing.cpp:2: a portable file includes <windows.h>" \
     "engine/show/order.h:1: a portable file includes the Win32 header engine/media/player_win.h" \
-    "common/stray.cpp:1: includes elsewhere/thing.h, which is in no folder of the floors"
+    "common/stray.cpp:1: includes elsewhere/thing.h, which is in no folder of the floors" \
+    "framework/picture.cpp:1: framework (floor 0) includes imaging/image.h from imaging (floor 1), above it"
 
 rm "$tree/engine/records/climbs.h" "$tree/tools/kestrel-pack/beside.cpp" "$tree/engine/show/timing.cpp" \
-    "$tree/engine/show/order.h" "$tree/common/stray.cpp"
+    "$tree/engine/show/order.h" "$tree/common/stray.cpp" "$tree/framework/picture.cpp"
 expect 0
 
 [ "$failed" -eq 0 ] && echo "check_includes: every planted fault named"
