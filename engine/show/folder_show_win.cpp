@@ -8,6 +8,7 @@
 #include "engine/show/show_worker_win.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
+#include "framework/wide_text.h"
 #include "imaging/exif.h"
 #include "imaging/orient.h"
 #include "imaging/picture_metadata_win.h"
@@ -23,20 +24,6 @@ constexpr uint64_t kLargestPictureFile = 512ull << 20;
 // this long, before it gives the window its turn.
 constexpr size_t kFolderTriesPerStep = 20;
 constexpr uint64_t kFolderTryMs = 1000;
-
-// Store captions are Windows-1252 text.
-std::u16string wideFromWindows1252(const std::string& text) {
-    if (text.empty())
-        return {};
-    const int n =
-        ::MultiByteToWideChar(1252, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0)
-        return {};
-    std::u16string out(static_cast<size_t>(n), u'\0');
-    ::MultiByteToWideChar(1252, 0, text.data(), static_cast<int>(text.size()),
-                          reinterpret_cast<wchar_t*>(out.data()), n);
-    return out;
-}
 
 // The caption of a folder picture, with a space each side; empty for none.
 std::u16string folderCaptionText(int32_t choice, const FoundPictures& found, size_t index,
@@ -222,7 +209,7 @@ std::unique_ptr<Image> FolderShow::readPicture(size_t index, const ComposeParams
     caption = folderCaptionText(caption_, found, index, facts.dateTaken, authorText_);
     const int orientation = facts.orientation;
     ComposeParams decodeParams = params;
-    if (orientation >= 5)
+    if (orientationSwapsSides(orientation))
         std::swap(decodeParams.viewWidth, decodeParams.viewHeight);
     std::unique_ptr<Image> image = decodeForView(data, decodeParams, stop, true);
     if (!image || !orientImage(*image, orientation))

@@ -2,7 +2,7 @@
 #include "engine/show/image_compose.h"
 #include "tools/kestrel-pack/manifest.h"
 
-#include "engine/show/image_layout.h"
+#include "imaging/image.h"
 #include "engine/store/store_writer.h"
 
 #include <condition_variable>

@@ -1,5 +1,4 @@
 #include "audio/wave_file.h"
-#include "engine/show/image_layout.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
 #include "engine/store/store_writer.h"

@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/show/image_layout.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
 #include "imaging/image.h"

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/show/image_layout.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"
 #include "imaging/image.h"
