@@ -20,7 +20,7 @@ floors=(
     "engine/store"                        # the content store, its cipher, writer and catalogue
     "engine/media"                        # players: audio, video, animation; video geometry
     "engine/show"                         # the show: window, workers, transitions, sequencing
-    "engine/dialog tools/kestrel-pack tools/bench tools/demo installer" # settings dialog; the authoring tool, benchmarks, demo, package actions
+    "engine/dialog tools/kestrel-pack tools/demo installer" # settings dialog; the authoring tool, demo, package actions
     "engine/app"                          # the engine's modes
     "engine/win"                          # the program: entry point and resources
 )

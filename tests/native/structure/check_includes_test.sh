@@ -11,7 +11,7 @@ trap 'rm -rf "$tree"' EXIT
 
 # Every folder of the table must exist for the check to read the tree.
 for folder in framework imaging audio common engine/records control engine/settings \
-    engine/store engine/media engine/show engine/dialog tools/kestrel-pack tools/bench \
+    engine/store engine/media engine/show engine/dialog tools/kestrel-pack \
     tools/demo installer engine/app engine/win; do
     mkdir -p "$tree/$folder"
 done

@@ -185,63 +185,77 @@ TEST(OptionsPage, AChangedRowIsWrittenFromItsChoice) {
     EXPECT_EQ(readInts(saver, "Captions").at(21), 8);
 }
 
-TEST(OptionsPage, EnableRulesGreyTheFontOptionsWhileThereIsNoCaption) {
-    // Captions (1): Location (2), Font Size (3); closing (4).
-    Saver saver("Options Rules", R"("allow": [10, 12])");
-    Configure c(saver);
-    HWND rows = optionRows(c);
-    ASSERT_NE(rows, nullptr);
-    click(rows, 2, kValueX);
-    ASSERT_TRUE(shown(editor(rows, 3))) << "Font Size is editable with a caption";
+// The enable rules: an option whose controller's choice makes it meaningless
+// is grey, and a click in its value opens no editor. Each case opens the
+// dialog on its options, then changes one list at a time (a key to the list
+// of the row clicked) and looks whether the greyed row opens after each
+// change. Rows count from 0 in the grid; an editor's number is its row + 1.
+struct RuleStep {
+    int changed; // the row whose list the key changes
+    UINT key;
+    bool opens; // whether the greyed row opens afterwards
+};
 
-    click(rows, 1, kValueX);
-    key(editor(rows, 2), VK_HOME); // "(None)"
-    click(rows, 2, kValueX);
-    EXPECT_FALSE(shown(editor(rows, 3))) << "Font Size opened without a caption";
+struct EnableRuleCase {
+    const char* title;
+    const char* config;
+    int greyed; // the row the rule greys
+    bool opensAtFirst;
+    std::vector<RuleStep> steps;
+    int storedLocation; // OK, then the stored caption location; -1: Cancel
+};
 
-    click(rows, 1, kValueX);
-    key(editor(rows, 2), VK_DOWN); // "Top Left"
-    click(rows, 2, kValueX);
-    EXPECT_TRUE(shown(editor(rows, 3)));
-    pressButton(c, IDOK);
-    EXPECT_EQ(c.finish(), 0);
-    EXPECT_EQ(readInts(saver, "Captions").at(0), 1);
-}
-
-TEST(OptionsPage, AnEditElsewhereKeepsOptionsGreyWhoseControllerIsNotShown) {
-    // Location is not allowed and the stored location is 0 (no caption):
-    // the font rows stay grey after another option changes. General (1):
-    // Order (2); Captions (3): Font Size (4); closing (5).
-    Saver saver("Options Hidden Controller",
-                R"("allow": [1, 12], "defaults": {"captions": {"location": 0}})");
-    Configure c(saver);
-    HWND rows = optionRows(c);
-    ASSERT_NE(rows, nullptr);
-    click(rows, 3, kValueX);
-    ASSERT_FALSE(shown(editor(rows, 4))) << "Font Size opened without a caption";
-    click(rows, 1, kValueX);
-    ASSERT_TRUE(shown(editor(rows, 2)));
-    key(editor(rows, 2), VK_DOWN); // "Sequential": committed
-    click(rows, 3, kValueX);
-    EXPECT_FALSE(shown(editor(rows, 4))) << "Font Size became editable after Order changed";
-    pressButton(c, IDCANCEL);
-    EXPECT_EQ(c.finish(), 0);
-}
-
-TEST(OptionsPage, ResampleIsGreyWhenImagesKeepTheirSize) {
-    // Images (1): Size (2), Resample (3); closing (4).
-    Saver saver("Options Resample", R"("allow": [3, 4], "defaults": {"images": {"size": 0}})");
-    Configure c(saver);
-    HWND rows = optionRows(c);
-    ASSERT_NE(rows, nullptr);
-    click(rows, 2, kValueX);
-    EXPECT_FALSE(shown(editor(rows, 3))) << "Resample opened for original-size images";
-    click(rows, 1, kValueX);
-    key(editor(rows, 2), VK_DOWN); // "Fit to screen"
-    click(rows, 2, kValueX);
-    EXPECT_TRUE(shown(editor(rows, 3)));
-    pressButton(c, IDCANCEL);
-    EXPECT_EQ(c.finish(), 0);
+TEST(OptionsPage, EnableRulesGreyOptionsTheirControllerMakesMeaningless) {
+    const EnableRuleCase cases[] = {
+        // Captions (0): Location (1), Font Size (2). The font options are
+        // grey while there is no caption: "(None)" greys, "Top Left" opens.
+        {"Options Rules",
+         R"("allow": [10, 12])",
+         2,
+         true,
+         {{1, VK_HOME, false}, {1, VK_DOWN, true}},
+         1},
+        // Location is not allowed and the stored location is 0 (no caption):
+        // the font rows stay grey after another option changes. General (0):
+        // Order (1) ("Sequential"); Captions (2): Font Size (3).
+        {"Options Hidden Controller",
+         R"("allow": [1, 12], "defaults": {"captions": {"location": 0}})",
+         3,
+         false,
+         {{1, VK_DOWN, false}},
+         -1},
+        // Images (0): Size (1), Resample (2). Resample is grey while images
+        // keep their size; "Fit to screen" opens it.
+        {"Options Resample",
+         R"("allow": [3, 4], "defaults": {"images": {"size": 0}})",
+         2,
+         false,
+         {{1, VK_DOWN, true}},
+         -1},
+    };
+    for (const EnableRuleCase& t : cases) {
+        SCOPED_TRACE(t.title);
+        Saver saver(t.title, t.config);
+        Configure c(saver);
+        HWND rows = optionRows(c);
+        ASSERT_NE(rows, nullptr);
+        click(rows, t.greyed, kValueX);
+        EXPECT_EQ(shown(editor(rows, t.greyed + 1)), t.opensAtFirst) << "before any change";
+        for (size_t i = 0; i < t.steps.size(); ++i) {
+            const RuleStep& step = t.steps[i];
+            SCOPED_TRACE("change " + std::to_string(i + 1));
+            click(rows, step.changed, kValueX);
+            ASSERT_TRUE(shown(editor(rows, step.changed + 1)))
+                << "the changed row's list did not open";
+            key(editor(rows, step.changed + 1), step.key);
+            click(rows, t.greyed, kValueX);
+            EXPECT_EQ(shown(editor(rows, t.greyed + 1)), step.opens);
+        }
+        pressButton(c, t.storedLocation >= 0 ? IDOK : IDCANCEL);
+        EXPECT_EQ(c.finish(), 0);
+        if (t.storedLocation >= 0)
+            EXPECT_EQ(readInts(saver, "Captions").at(0), t.storedLocation);
+    }
 }
 
 TEST(OptionsPage, KeyboardCollapsesAndMovesTheSelection) {

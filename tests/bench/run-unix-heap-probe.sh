@@ -5,12 +5,12 @@
 # Unix side keeps two arenas at most). Prints the program's own figures and
 # its anonymous memory split into Wine's Windows and Unix sides.
 #
-#   tests/win/show_worker/run-unix-heap-probe.sh BUILD_DIR [PLAYS]   (default 60)
+#   tests/bench/run-unix-heap-probe.sh BUILD_DIR [PLAYS]   (default 60)
 set -euo pipefail
 build="$(cd "${1:?usage: run-unix-heap-probe.sh BUILD_DIR [PLAYS]}" && pwd)"
 plays="${2:-60}"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/../bench-env.sh" unix-heap
+. "$here/bench-env.sh" unix-heap
 
 # A 3-second MJPEG clip; the sound goes to ALSA's null device.
 gst-launch-1.0 -q videotestsrc num-buffers=45 pattern=ball \
@@ -19,7 +19,7 @@ gst-launch-1.0 -q videotestsrc num-buffers=45 pattern=ball \
 mkdir -p "$work/home"
 echo 'pcm.!default { type null }' >"$work/home/.asoundrc"
 export HOME="$work/home"
-cp "$build/tests/win/unix_heap_probe.exe" "$work/"
+cp "$build/tests/bench/unix_heap_probe.exe" "$work/"
 
 KESTREL_SCREEN=1280x720x24 "$env_sh" start "$state" >/dev/null
 for arenas in "" 2; do

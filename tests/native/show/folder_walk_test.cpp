@@ -1,3 +1,6 @@
+// The folder show's portable parts: the walk of the user's folders and the
+// pictures it takes, their order (FolderSequence) and the fallback when the
+// folders give nothing.
 #include "engine/show/folder_fallback.h"
 #include "engine/show/folder_scan.h"
 #include "engine/show/folder_sequence.h"
@@ -196,7 +199,7 @@ TEST(FolderScan, StopsWithinOneEntry) {
 // stop comes from another thread while the lister is waiting in the middle of
 // a folder, and the walk ends with that entry (the time it takes against the
 // show's goal is run-stop-bench.sh's).
-TEST(FolderShow, StoppingDuringTheWalkOfALargeTreeIsPrompt) {
+TEST(FolderScan, StoppingDuringTheWalkOfALargeTreeIsPrompt) {
     FakeFileSystem fs;
     std::vector<FolderEntry> root;
     for (int f = 0; f < 40; ++f) {

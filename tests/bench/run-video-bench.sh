@@ -4,12 +4,12 @@
 # screen and repeated, measured by video_cpu_bench.exe: as MJPEG in AVI
 # through DirectShow, and as H.264 in MP4 through Media Foundation.
 #
-#   [VIDEO_BENCH_SECONDS=N] tests/win/media/run-video-bench.sh BUILD_DIR
+#   [VIDEO_BENCH_SECONDS=N] tests/bench/run-video-bench.sh BUILD_DIR
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: run-video-bench.sh BUILD_DIR" >&2; exit 2; }
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "$1" && pwd)"
-. "$here/../bench-env.sh" video-bench
+. "$here/bench-env.sh" video-bench
 
 gst-launch-1.0 -q videotestsrc num-buffers=300 pattern=ball \
   ! video/x-raw,width=640,height=480,framerate=30/1 ! jpegenc ! avimux \
@@ -19,7 +19,7 @@ gst-launch-1.0 -q videotestsrc num-buffers=300 pattern=ball \
   ! mp4mux ! filesink location="$work/clip.mp4"
 "$env_sh" start "$state" >/dev/null
 seconds="${VIDEO_BENCH_SECONDS:-10}"
-"$env_sh" run "$state" "$build/tests/win/video_cpu_bench.exe" "Z:${work//\//\\}\\clip.avi" "$seconds"
+"$env_sh" run "$state" "$build/tests/bench/video_cpu_bench.exe" "Z:${work//\//\\}\\clip.avi" "$seconds"
 # Wine's Media Foundation crashes its process at exit, after the figures.
-"$env_sh" run "$state" "$build/tests/win/video_cpu_bench.exe" "Z:${work//\//\\}\\clip.mp4" "$seconds" \
+"$env_sh" run "$state" "$build/tests/bench/video_cpu_bench.exe" "Z:${work//\//\\}\\clip.mp4" "$seconds" \
   mediafoundation || true

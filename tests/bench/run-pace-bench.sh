@@ -9,7 +9,7 @@
 #   - delay 10 s, two pictures, processor time over a second of the hold once
 #     the next picture is ready, key after 5 s.
 #
-#   [PACE_RUNS=N] tests/win/show_worker/run-pace-bench.sh BUILD_DIR [BUILD_DIR ...]
+#   [PACE_RUNS=N] tests/bench/run-pace-bench.sh BUILD_DIR [BUILD_DIR ...]
 #
 # Each BUILD_DIR is a Windows build with kestrel, kestrel-pack and
 # show_pace_bench built; every build runs on the same pictures and screen,
@@ -17,7 +17,7 @@
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: run-pace-bench.sh BUILD_DIR [BUILD_DIR ...]" >&2; exit 2; }
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/../bench-env.sh" pace-bench
+. "$here/bench-env.sh" pace-bench
 
 colours=(red green blue)
 others=(yellow cyan magenta)
@@ -68,7 +68,7 @@ for round in $(seq "${PACE_RUNS:-1}"); do
     dir="$work/b$n"
     bench() {
       echo "-- round $round, $build: $1, $2 pictures, key after $3 ms"
-      "$env_sh" run "$state" "$build/tests/win/show_pace_bench.exe" \
+      "$env_sh" run "$state" "$build/tests/bench/show_pace_bench.exe" \
         "Z:${dir//\//\\}\\$1.scr" "$2" "$3"
     }
     bench "Pace Two" 12 1000

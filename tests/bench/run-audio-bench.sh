@@ -12,7 +12,7 @@
 #     (quality 5) and PCM WAV, 2-second delay. An idle show's share is the
 #     silent-clock figure.
 #
-#   tests/win/media/run-audio-bench.sh BUILD_DIR [SECONDS]
+#   tests/bench/run-audio-bench.sh BUILD_DIR [SECONDS]
 #
 # BUILD_DIR is a Windows build with kestrel, kestrel-pack and audio_bench
 # built; each run lasts SECONDS (default 40).
@@ -21,8 +21,9 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 seconds="${2:-40}"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/../bench-env.sh" audio-bench
-bench="$build/tests/win/audio_bench.exe"
+media="$here/../win/media" # the sound capture of the tests
+. "$here/bench-env.sh" audio-bench
+bench="$build/tests/bench/audio_bench.exe"
 pack="$build/bin/kestrel-pack.exe"
 [ -x "$bench" ] && [ -x "$pack" ] || { echo "run-audio-bench: build audio_bench and kestrel-pack first" >&2; exit 1; }
 
@@ -60,7 +61,7 @@ bench() {
   echo "== $1${2:+, with a sound device}"
   if [ -n "${2:-}" ]; then
     mkdir -p "$work/capture"
-    sed "s|@CAPTURE_SCRIPT@|$here/capture.sh|" "$here/capture-asound.conf.in" >"$work/capture/asound.conf"
+    sed "s|@CAPTURE_SCRIPT@|$media/capture.sh|" "$media/capture-asound.conf.in" >"$work/capture/asound.conf"
     ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$work/capture/asound.conf" \
       KESTREL_AUDIO_CAPTURE="$work/capture" run "$bench" "$(winpath "$work/$1.scr")" "$seconds"
   else

@@ -16,7 +16,7 @@
 # endurance_bench.exe) and the time from it to the end of the process is
 # reported.
 #
-#   tests/win/show_worker/run-stop-bench.sh BUILD_DIR [ENGINE.scr] [RUNS]
+#   tests/bench/run-stop-bench.sh BUILD_DIR [ENGINE.scr] [RUNS]
 #
 # BUILD_DIR is a Windows build with kestrel, kestrel-pack and endurance_bench built; ENGINE.scr
 # (default BUILD_DIR/bin/kestrel.scr) lets another engine be measured on the
@@ -26,7 +26,7 @@ build="$(cd "${1:?usage: run-stop-bench.sh BUILD_DIR [ENGINE.scr] [RUNS]}" && pw
 engine="${2:-$build/bin/kestrel.scr}"
 runs="${3:-5}"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/../bench-env.sh" stop-bench
+. "$here/bench-env.sh" stop-bench
 
 cat >"$work/scans.cpp" <<'CPP'
 #include <cstdio>
@@ -105,7 +105,7 @@ int main(int, char** argv) {
     return out.write(argv[5]) ? 0 : 3;
 }
 CPP
-root="$(cd "$here/../../.." && pwd)"
+root="$(cd "$here/../.." && pwd)"
 g++ -std=c++20 -O1 -I"$root" -I"$build/engine/generated" "$work/swap.cpp" \
   "$root"/engine/store/{store_file,store_writer,record_cipher,content_store}.cpp -o "$work/swap"
 convert -size 4096x4096 gradient:black-white -colorspace Gray -quality 50 "$work/p.jpg"
@@ -147,7 +147,7 @@ ls -l "$work/scans.jpg" | awk '{printf "picture: 4096 x 4096, 704 scans, %.0f KB
 for store in Stop Tiff Pipe Plain; do
   for run in $(seq "$runs"); do
     echo -n "$store run $run: "
-    "$env_sh" run "$state" "$build/tests/win/endurance_bench.exe" \
+    "$env_sh" run "$state" "$build/tests/bench/endurance_bench.exe" \
       "Z:${work//\//\\}\\$store.scr" --stop 2500 || true
   done
 done

@@ -11,14 +11,14 @@
 # primary alone. BENCH_STORES="cut dissolve" (the default) picks the runs.
 #
 #   [SECONDS_PER_RUN=N] [MONITORS_HEADS="1920x1080 1920x1080"] [BENCH_STORES=...] \
-#     tests/win/show_worker/run-monitors-bench.sh BUILD_DIR
+#     tests/bench/run-monitors-bench.sh BUILD_DIR
 #
 # BUILD_DIR is a Windows build with kestrel, kestrel-pack and
 # show_monitors_bench built.
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: run-monitors-bench.sh BUILD_DIR" >&2; exit 2; }
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/../bench-env.sh" monitors-bench
+. "$here/bench-env.sh" monitors-bench
 build="$(cd "$1" && pwd)"
 
 colours=(red green blue yellow cyan magenta)
@@ -51,7 +51,7 @@ for effect in ${BENCH_STORES:-cut dissolve}; do
   cp "$build/bin/kestrel.scr" "$work/$effect/Monitors Bench.scr"
   for mode in 0 3; do
     echo "-- $effect, Monitors $mode ($([ $mode = 0 ] && echo "each its own pictures" || echo "primary only"))"
-    "$env_sh" run "$state" "$build/tests/win/show_monitors_bench.exe" \
+    "$env_sh" run "$state" "$build/tests/bench/show_monitors_bench.exe" \
       "Z:${work//\//\\}\\$effect\\Monitors Bench.scr" "$mode" "${SECONDS_PER_RUN:-60}"
   done
 done

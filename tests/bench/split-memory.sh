@@ -6,7 +6,7 @@
 # process whose command line matches PATTERN (an extended regular expression)
 # and prints one line every SECONDS until it ends.
 #
-#   tests/win/show_worker/split-memory.sh PATTERN SECONDS
+#   tests/bench/split-memory.sh PATTERN SECONDS
 set -uo pipefail
 pattern="${1:?usage: split-memory.sh PATTERN SECONDS}"
 interval="${2:?usage: split-memory.sh PATTERN SECONDS}"

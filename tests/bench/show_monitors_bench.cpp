@@ -16,8 +16,8 @@
 //   show_monitors_bench.exe ENGINE.scr MONITORS SECONDS
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/show/worker_threads_win.h"
+#include "tests/bench/bench_show.h"
 #include "tests/win/harness/win_harness.h"
-#include "tests/win/show_worker/bench_show.h"
 
 #include <psapi.h>
 #include <windows.h>

@@ -1,7 +1,7 @@
 // The folder benchmark's walk on Windows: the engine's FolderScanThread over
 // the wide-character file calls, as a folder show walks.
 #include "engine/show/folder_scan_win.h"
-#include "tools/bench/folder_scan_bench.h"
+#include "tests/bench/folder_scan_bench.h"
 
 #include <windows.h>
 

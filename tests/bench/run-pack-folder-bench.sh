@@ -6,7 +6,7 @@
 # is ImageMagick's mogrify -resize 1920x1080 over copies of the same JPEGs,
 # in the same run (mogrify does not read the RAW files here: no delegate).
 #
-#   tools/bench/run-pack-folder-bench.sh BUILD_DIR [PHOTOS] [RAWS]
+#   tests/bench/run-pack-folder-bench.sh BUILD_DIR [PHOTOS] [RAWS]
 #
 # BUILD_DIR is a native build with kestrel-pack (the native-release preset
 # for real figures). PHOTOS 24-megapixel JPEGs (default 500; a few distinct

@@ -5,12 +5,12 @@
 # time from process start to the first picture on screen and the engine's
 # peak memory over the fifty items.
 #
-#   tests/win/show_worker/run-show-bench.sh BUILD_DIR     (a Windows build with
+#   tests/bench/run-show-bench.sh BUILD_DIR     (a Windows build with
 #   kestrel, kestrel-pack and show_bench built)
 set -euo pipefail
 build="$(cd "${1:?usage: run-show-bench.sh BUILD_DIR}" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/../bench-env.sh" show-bench
+. "$here/bench-env.sh" show-bench
 
 colours=(red green blue yellow cyan magenta orange purple white gray)
 others=(blue yellow red cyan magenta green navy gold black pink)
@@ -47,7 +47,7 @@ for title in "Bench Show" "Bench Hold"; do
   cp "$build/bin/kestrel.scr" "$work/$title.scr"
 done
 ls -l "$work/Bench Show.ibx" | awk '{printf "store: %.0f MB\n", $5 / 1048576}'
-bench() { "$env_sh" run "$state" "$build/tests/win/show_bench.exe" "Z:${work//\//\\}\\$1.scr" "${@:2}"; }
+bench() { "$env_sh" run "$state" "$build/tests/bench/show_bench.exe" "Z:${work//\//\\}\\$1.scr" "${@:2}"; }
 echo "== 50 items, no delay"
 bench "Bench Show" 50
 echo "== one item held"

@@ -15,8 +15,8 @@
 #include "engine/show/audio_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/show/worker_threads_win.h"
+#include "tests/bench/bench_show.h"
 #include "tests/win/harness/win_harness.h"
-#include "tests/win/show_worker/bench_show.h"
 
 #include <windows.h>
 

@@ -17,13 +17,13 @@
 # side (split-memory.sh). With MALLOC_ARENA_MAX in the environment, glibc on
 # the Unix side keeps that many arenas at most.
 #
-#   tests/win/show_worker/run-endurance.sh BUILD_DIR [SECONDS [media|video|music]]   (default 600)
+#   tests/bench/run-endurance.sh BUILD_DIR [SECONDS [media|video|music]]   (default 600)
 set -euo pipefail
 build="$(cd "${1:?usage: run-endurance.sh BUILD_DIR [SECONDS [media|video|music]]}" && pwd)"
 seconds="${2:-600}"
 mode="${3:-pictures}"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/../bench-env.sh" endurance
+. "$here/bench-env.sh" endurance
 
 sizes=(320x240 640x480 1024x768 1600x900 2000x800 900x1400 1920x1080 4000x3000)
 formats=(jpg png gif bmp j2k)
@@ -90,7 +90,7 @@ cp "$build/bin/kestrel.scr" "$work/Endurance.scr"
 ls -l "$work/Endurance.ibx" | awk '{printf "store: %.0f MB\n", $5 / 1048576}'
 "$here/split-memory.sh" '^Z:.*\\Endurance\.scr /s' "$interval" >"$work/split.txt" &
 splitter=$!
-"$env_sh" run "$state" "$build/tests/win/endurance_bench.exe" "Z:${work//\//\\}\\Endurance.scr" \
+"$env_sh" run "$state" "$build/tests/bench/endurance_bench.exe" "Z:${work//\//\\}\\Endurance.scr" \
   "$seconds" "$interval" 2>&1 | grep -v '^ALSA lib' || true
 wait "$splitter" || true
 echo "the engine's anonymous memory as Linux sees it${MALLOC_ARENA_MAX:+ (MALLOC_ARENA_MAX=$MALLOC_ARENA_MAX)}:"

@@ -5,7 +5,7 @@
 // on this machine's disk (empty files: the walk reads names, not pictures)
 // and walked twice; the second, warm walk is the figure.
 //
-// Built for Windows as well (tests/win/show_worker/run-folder-bench.sh runs
+// Built for Windows as well (tests/bench/run-folder-bench.sh runs
 // it under Wine): there the walk is the engine's own, FolderScanThread over
 // the wide-character file calls, and the process's private bytes before and
 // after the walk give a second figure of the memory per picture.
@@ -13,7 +13,7 @@
 // Usage: folder_scan_bench [--tree DIR] [N ...]   (default 10000 100000)
 //   --tree DIR   the trees are already made, in DIR/N (the Windows build's
 //                script makes them on the Linux side, which is quicker)
-#include "tools/bench/folder_scan_bench.h"
+#include "tests/bench/folder_scan_bench.h"
 #include "engine/show/folder_scan.h"
 #include "engine/store/catalogue.h"
 #include "engine/store/content_store.h"

@@ -3,7 +3,7 @@
 # build for this machine (the anchor) and of a Windows build, each over
 # stores of N items (default 10000 100000).
 #
-#   tools/bench/run-store-open-bench.sh WIN_BUILD_DIR NATIVE_BUILD_DIR [N ...]
+#   tests/bench/run-store-open-bench.sh WIN_BUILD_DIR NATIVE_BUILD_DIR [N ...]
 #
 # Both build directories need the store_open_bench target built (Release
 # builds, "win64" and "native-release", give the real figures).
@@ -12,10 +12,10 @@ win="$(cd "${1:?usage: run-store-open-bench.sh WIN_BUILD_DIR NATIVE_BUILD_DIR [N
 native="$(cd "${2:?usage: run-store-open-bench.sh WIN_BUILD_DIR NATIVE_BUILD_DIR [N ...]}" && pwd)"
 shift 2
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/../../tests/win/bench-env.sh" store-open
+. "$here/bench-env.sh" store-open
 "$env_sh" start "$state" >/dev/null
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "=== this machine"
-"$native/tools/bench/store_open_bench" "$@"
+"$native/tests/bench/store_open_bench" "$@"
 echo "=== Wine"
-"$env_sh" run "$state" "$win/tools/bench/store_open_bench.exe" "$@"
+"$env_sh" run "$state" "$win/tests/bench/store_open_bench.exe" "$@"

@@ -17,8 +17,8 @@
 // KEY_AFTER_MS after the last picture finished arriving.
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/show/worker_threads_win.h"
+#include "tests/bench/bench_show.h"
 #include "tests/win/harness/win_harness.h"
-#include "tests/win/show_worker/bench_show.h"
 
 #include <psapi.h>
 #include <windows.h>

@@ -6,7 +6,7 @@
 # memory grow by per picture, and, in the same run, how soon a store of N
 # items yields its first item.
 #
-#   tests/win/show_worker/run-folder-bench.sh BUILD_DIR [N ...]   (default 10000 100000)
+#   tests/bench/run-folder-bench.sh BUILD_DIR [N ...]   (default 10000 100000)
 #
 # BUILD_DIR is a Windows build with folder_scan_bench_win built (a Release
 # build gives the real figures).
@@ -16,7 +16,7 @@ shift
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000)
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/../bench-env.sh" folder-bench
+. "$here/bench-env.sh" folder-bench
 "$env_sh" start "$state" >/dev/null
 trees="$state/prefix/drive_c/bench"
 for n in "${sizes[@]}"; do
@@ -31,4 +31,4 @@ for f in range(1000):
         open(os.path.join(folder, "IMG_%05d.JPG" % (f * per + p)), "w").close()
 PY
 done
-"$env_sh" run "$state" "$build/tests/win/folder_scan_bench.exe" --tree 'C:\bench' "${sizes[@]}"
+"$env_sh" run "$state" "$build/tests/bench/folder_scan_bench.exe" --tree 'C:\bench' "${sizes[@]}"

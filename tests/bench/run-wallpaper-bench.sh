@@ -7,13 +7,13 @@
 # opening time, the scrolling times and the engine's peak working set, with
 # the machine's load before and after.
 #
-#   tests/win/dialog/run-wallpaper-bench.sh BUILD_DIR [ITEMS]     (a Windows
+#   tests/bench/run-wallpaper-bench.sh BUILD_DIR [ITEMS]     (a Windows
 #   build with kestrel, kestrel-pack and wallpaper_bench built)
 set -euo pipefail
 build="$(cd "${1:?usage: run-wallpaper-bench.sh BUILD_DIR [ITEMS]}" && pwd)"
 count="${2:-5000}"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/../bench-env.sh" wallpaper-bench
+. "$here/bench-env.sh" wallpaper-bench
 
 colours=(red green blue yellow cyan magenta orange purple white gray)
 others=(blue yellow red cyan magenta green navy gold black pink)
@@ -41,6 +41,6 @@ KESTREL_SCREEN=1024x768x24 "$env_sh" start "$state" >/dev/null
 cp "$build/bin/kestrel.scr" "$work/$title.scr"
 ls -l "$work/$title.ibx" | awk '{printf "store: %.1f MB\n", $5 / 1048576}'
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-"$env_sh" run "$state" "$build/tests/win/wallpaper_bench.exe" "Z:${work//\//\\}\\$title.scr" \
+"$env_sh" run "$state" "$build/tests/bench/wallpaper_bench.exe" "Z:${work//\//\\}\\$title.scr" \
   "$title" "$count"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
