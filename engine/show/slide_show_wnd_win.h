@@ -114,7 +114,8 @@ private:
     // those that cannot be made leaves its monitor black, and the worker
     // deals to those that exist.
     bool createImageView();
-    // The pane that shows picture `pane`; null when it has no view.
+    // Pane number `pane`, with its view (the views are made with the
+    // primary's first picture); null when it has none.
     Pane* paneFor(size_t pane);
     // WM_SHOW_IMAGE: the request's Images settings, then its picture and
     // caption, in the pane's view, brought on with its transition or a cut.
