@@ -1,7 +1,7 @@
 #include "engine/show/audio_worker_win.h"
 
 #include "engine/records/catalogue_records.h"
-#include "engine/show/show_messages.h"
+#include "engine/show/show_messages_win.h"
 #include "engine/store/catalogue.h"
 
 AudioWorker::AudioWorker(std::string longModulePath, const AudioSettings& settings,
@@ -87,7 +87,6 @@ bool AudioWorker::sendTrack(HWND window, int32_t index) {
     ::ResetEvent(event_);
     takeTrackUnplayable();
     // When the window is gone its stop event follows; the worker waits for it.
-    if (::PostMessageA(window, WM_PLAY_AUDIO_TRACK, size, reinterpret_cast<LPARAM>(block.get())))
-        block.release(); // the window owns it now
+    postBlock(window, WM_PLAY_AUDIO_TRACK, size, block);
     return true;
 }

@@ -3,7 +3,8 @@
 // messages with their fixed values, the still-image request, and the names of
 // the events through which the window reports back. Every block that travels
 // with a message belongs to the window from the moment it is posted; the
-// window frees it on every path, also when it has no view for it.
+// window frees it on every path, also when it has no view for it (the helpers
+// that hand it over are in show_messages_win.h).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,8 @@
 #include "engine/media/clock_win.h"
 #include "engine/media/open_url_win.h"
 #include "engine/show/caption_win.h"
-#include "engine/show/monitor_layout.h"
+#include "engine/show/monitor_layout_win.h"
+#include "engine/show/show_messages_win.h"
 
 namespace {
 
@@ -24,74 +25,12 @@ void closeHandle(HANDLE& handle) {
     handle = nullptr;
 }
 
-// Frees the block a private message carries, for the messages that carry one.
-void freeMessageBlockOf(UINT msg, LPARAM lp) {
-    switch (msg) {
-    case WM_SHOW_IMAGE:
-        delete reinterpret_cast<ShowImageRequest*>(lp);
-        break;
-    case WM_PLAY_VIDEO:
-    case WM_PLAY_ANIMATION:
-    case WM_PLAY_AUDIO_TRACK:
-        freeMessageBlock(reinterpret_cast<void*>(lp));
-        break;
-    default:
-        break;
-    }
-}
-
-// Messages the workers posted that will never be handled now: the system
-// would drop them with their blocks.
-void discardPendingShowMessages(HWND window) {
-    MSG msg;
-    bool quit = false;
-    WPARAM quitCode = 0;
-    while (::PeekMessageA(&msg, window, WM_PLAY_AUDIO_TRACK, WM_SHOW_IMAGE, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            // A quit request comes whatever the filter; keep it for the loop.
-            quit = true;
-            quitCode = msg.wParam;
-            continue;
-        }
-        freeMessageBlockOf(msg.message, msg.lParam);
-    }
-    if (quit)
-        ::PostQuitMessage(static_cast<int>(quitCode));
-}
-
-BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
-    auto* found = reinterpret_cast<std::vector<std::pair<ScreenRect, bool>>*>(data);
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (::GetMonitorInfoA(monitor, &info))
-        found->push_back(
-            {{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom},
-             (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
-    return TRUE;
-}
-
-// The layout of the monitors as the system has them now.
-MonitorLayout currentMonitorLayout(MonitorMode mode) {
-    std::vector<std::pair<ScreenRect, bool>> found;
-    ::EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found));
-    std::vector<ScreenRect> rects;
-    size_t primary = found.size();
-    for (size_t i = 0; i < found.size(); ++i) {
-        rects.push_back(found[i].first);
-        if (found[i].second && primary == found.size())
-            primary = i;
-    }
-    return layoutMonitors(rects, primary, mode);
-}
-
-RECT toRect(const ScreenRect& r) {
-    return RECT{r.left, r.top, r.right, r.bottom};
-}
-
 } // namespace
 
 SlideShowWnd::SlideShowWnd(const SaverSettings& settings, const ContentInfo& content)
-    : settings_(settings), content_(content) {}
+    : settings_(settings), content_(content) {
+    panes_.push_back(std::make_unique<Pane>());
+}
 
 SlideShowWnd::~SlideShowWnd() {
     // Destroying here, while the object is still a SlideShowWnd, runs the
@@ -116,7 +55,8 @@ bool SlideShowWnd::createFullScreen(int32_t monitors) {
     params.height = ::GetSystemMetrics(SM_CYSCREEN);
     // Nothing of the desktop may stay visible: the window covers every
     // monitor, and what the show does not draw on stays black.
-    const MonitorLayout layout = currentMonitorLayout(monitorModeFromValue(monitors));
+    const MonitorMode mode = monitorModeFromValue(monitors);
+    const MonitorLayout layout = currentMonitorLayout(mode);
     hasViewRect_ = false;
     mirrorRects_.clear();
     sideRects_.clear();
@@ -128,7 +68,6 @@ bool SlideShowWnd::createFullScreen(int32_t monitors) {
         hasViewRect_ = true;
         viewRect_ = toRect(layout.panes.front().rect);
         captionArea_ = toRect(layout.captionArea);
-        const MonitorMode mode = monitorModeFromValue(monitors);
         static_assert(kMaxShowPanes <= kMaxNotedPanes);
         for (size_t i = 1; i < layout.panes.size(); ++i) {
             if (mode == MonitorMode::Same)
@@ -148,23 +87,8 @@ RECT SlideShowWnd::viewRect() const {
     return client;
 }
 
-void SlideShowWnd::createMirrors() {
-    if (!mirrors_.empty() || mirrorRects_.empty() || !imageView_)
-        return;
-    for (const RECT& r : mirrorRects_) {
-        auto pane = std::make_unique<MirrorPane>();
-        if (pane->create(hwnd(), r, &imageView_))
-            mirrors_.push_back(std::move(pane));
-    }
-}
-
-ImageView* SlideShowWnd::sidePaneView(size_t pane) {
-    return pane >= 1 && pane <= sides_.size() ? &sides_[pane - 1]->view : nullptr;
-}
-
-void SlideShowWnd::refreshMirrors() {
-    for (const auto& pane : mirrors_)
-        ::InvalidateRect(pane->hwnd(), nullptr, FALSE);
+ImageView* SlideShowWnd::paneView(size_t pane) {
+    return pane < panes_.size() ? &panes_[pane]->view : nullptr;
 }
 
 bool SlideShowWnd::createPreview(HWND parent) {
@@ -198,19 +122,22 @@ void SlideShowWnd::startShow() {
 }
 
 bool SlideShowWnd::createImageView() {
-    if (!imageView_) {
-        if (!imageView_.create(hwnd(), viewRect(), kImageViewId, preview()))
+    Pane& primary = *panes_.front();
+    if (!primary.view) {
+        if (!primary.view.create(hwnd(), viewRect(), kImageViewId, preview()))
             return false;
-        imageView_.setCaptionArea(captionArea_);
-        createMirrors();
-        // The other monitors' views: one that cannot be made leaves its
-        // monitor black, and the worker deals to those that exist.
+        primary.view.setCaptionArea(captionArea_);
+        for (const RECT& r : mirrorRects_) {
+            auto mirror = std::make_unique<MirrorPane>();
+            if (mirror->create(hwnd(), r, &primary.view))
+                primary.mirrors.push_back(std::move(mirror));
+        }
         for (size_t i = 0; i < sideRects_.size(); ++i) {
-            auto side = std::make_unique<SidePane>();
+            auto side = std::make_unique<Pane>();
             if (!side->view.create(hwnd(), sideRects_[i],
                                    kSidePaneViewIdBase + static_cast<UINT>(i + 1), preview()))
                 break;
-            sides_.push_back(std::move(side));
+            panes_.push_back(std::move(side));
         }
     }
     if (captionFont_ == nullptr)
@@ -220,24 +147,36 @@ bool SlideShowWnd::createImageView() {
     return true;
 }
 
+SlideShowWnd::Pane* SlideShowWnd::paneFor(size_t pane) {
+    // The views come with the primary's first picture.
+    if (pane == 0)
+        return createImageView() ? panes_.front().get() : nullptr;
+    return pane < panes_.size() && panes_[pane]->view ? panes_[pane].get() : nullptr;
+}
+
+void SlideShowWnd::refreshMirrors(const Pane& pane) {
+    for (const auto& mirror : pane.mirrors)
+        ::InvalidateRect(mirror->hwnd(), nullptr, FALSE);
+}
+
 void SlideShowWnd::showImageView() {
     closeVideo();
     hideAnimationView();
-    if (imageView_)
-        ::ShowWindow(imageView_.hwnd(), SW_SHOW);
+    if (imageView())
+        ::ShowWindow(imageView().hwnd(), SW_SHOW);
 }
 
 void SlideShowWnd::hideImageView() {
-    if (!imageView_)
+    if (!imageView())
         return;
-    imageView_.reset();
+    imageView().reset();
     // A video or animation plays on the primary monitor: the others go black
     // rather than keep the last still.
-    refreshMirrors();
+    refreshMirrors(*panes_.front());
 }
 
-void SlideShowWnd::stopTransition() {
-    timerRunning_ = false;
+void SlideShowWnd::stopTransition(Pane& pane) {
+    pane.transitionRunning = false;
     stopTransitionTimerWhenIdle();
 }
 
@@ -250,43 +189,52 @@ bool SlideShowWnd::runTransitionTimer(uint32_t periodMs) {
 }
 
 void SlideShowWnd::stopTransitionTimerWhenIdle() {
-    if (!transitionTimerSet_ || timerRunning_)
+    if (!transitionTimerSet_)
         return;
-    for (const auto& side : sides_)
-        if (side->transitionRunning)
+    for (const auto& pane : panes_)
+        if (pane->transitionRunning)
             return;
     ::KillTimer(hwnd(), kTransitionTimerId);
     transitionTimerSet_ = false;
 }
 
-void SlideShowWnd::showImage(std::unique_ptr<ShowImageRequest> request) {
-    if (!request || !createImageView())
+void SlideShowWnd::showImage(size_t number, std::unique_ptr<ShowImageRequest> request) {
+    Pane* pane = request ? paneFor(number) : nullptr;
+    if (pane == nullptr) {
+        // Nothing will arrive: another monitor's pane moves on.
+        if (number != 0)
+            notePaneArrived(number, clockMs());
         return;
-    ::ResetEvent(effectEvent_);
-    currentLink_ = fieldText(request->link);
+    }
+    if (number == 0) {
+        // The worker waits for the primary's picture, F9 opens its link, and
+        // it takes the screen from a video or an animation.
+        ::ResetEvent(effectEvent_);
+        currentLink_ = fieldText(request->link);
+        closeVideo();
+        hideAnimationView();
+    }
+    applyImageSettings(pane->view, *request);
+    ::ShowWindow(pane->view.hwnd(), SW_SHOW);
 
-    const ImageSettings& images = settings_.images;
-    applyImageSettings(imageView_, *request);
-    showImageView();
-
-    // A transition still running for the previous image ends here.
-    stopTransition();
-    composeWithCaption(imageView_, *request);
+    // A transition still running for the previous picture ends here.
+    stopTransition(*pane);
+    composeWithCaption(pane->view, *request);
 
     if (request->hasEffect) {
-        pacing_ = transitionPacing(request->effect, images.transitionPriority, preview());
-        imageView_.beginTransition(request->effect.type, pacing_.blockSize);
-        timerRunning_ = runTransitionTimer(pacing_.timerPeriodMs);
-        if (timerRunning_)
+        pane->pacing =
+            transitionPacing(request->effect, settings_.images.transitionPriority, preview());
+        pane->view.beginTransition(request->effect.type, pane->pacing.blockSize);
+        pane->transitionRunning = runTransitionTimer(pane->pacing.timerPeriodMs);
+        if (pane->transitionRunning)
             return;
         // Without a timer the picture still has to arrive: fall through to a cut.
     }
-    pacing_ = TransitionPacing{};
-    imageView_.beginTransition(kCutTransition, 1);
-    imageView_.transitionFrame();
-    ::UpdateWindow(imageView_.hwnd());
-    refreshMirrors();
-    ::SetEvent(effectEvent_);
+    pane->pacing = TransitionPacing{};
+    pane->view.beginTransition(kCutTransition, 1);
+    pane->view.transitionFrame();
+    refreshMirrors(*pane);
+    pictureArrived(number);
 }
 
 void SlideShowWnd::applyImageSettings(ImageView& view, const ShowImageRequest& request) {
@@ -312,37 +260,14 @@ void SlideShowWnd::composeWithCaption(ImageView& view, ShowImageRequest& request
                          captions.colour, captions.shadowColour);
 }
 
-void SlideShowWnd::showSideImage(size_t pane, std::unique_ptr<ShowImageRequest> request) {
-    ImageView* view = sidePaneView(pane);
-    if (!request || view == nullptr || !*view) {
-        notePaneArrived(pane, clockMs()); // nothing will arrive: the pane moves on
-        return;
-    }
-    SidePane& side = *sides_[pane - 1];
-    applyImageSettings(*view, *request);
-    ::ShowWindow(view->hwnd(), SW_SHOW);
-    stopSideTransition(pane);
-    composeWithCaption(*view, *request);
-    if (request->hasEffect) {
-        side.pacing =
-            transitionPacing(request->effect, settings_.images.transitionPriority, preview());
-        view->beginTransition(request->effect.type, side.pacing.blockSize);
-        side.transitionRunning = runTransitionTimer(side.pacing.timerPeriodMs);
-        if (side.transitionRunning)
-            return;
-    }
-    side.pacing = TransitionPacing{};
-    view->beginTransition(kCutTransition, 1);
-    view->transitionFrame();
-    ::UpdateWindow(view->hwnd());
-    notePaneArrived(pane, clockMs());
-}
-
-void SlideShowWnd::stopSideTransition(size_t pane) {
-    if (pane < 1 || pane > sides_.size() || !sides_[pane - 1]->transitionRunning)
-        return;
-    sides_[pane - 1]->transitionRunning = false;
-    stopTransitionTimerWhenIdle();
+void SlideShowWnd::pictureArrived(size_t pane) {
+    ::UpdateWindow(panes_[pane]->view.hwnd());
+    // The worker paces the show by the primary's picture; each other pane
+    // changes one hold after its picture came.
+    if (pane == 0)
+        ::SetEvent(effectEvent_);
+    else
+        notePaneArrived(pane, clockMs());
 }
 
 void CALLBACK SlideShowWnd::transitionTimerProc(HWND window, UINT, UINT_PTR, DWORD) {
@@ -353,22 +278,18 @@ void CALLBACK SlideShowWnd::transitionTimerProc(HWND window, UINT, UINT_PTR, DWO
 }
 
 void SlideShowWnd::onTransitionTimer() {
-    // One tick plays the frames of every pane whose transition runs (0 the
-    // primary's), each at its own pace, with the waits of all panes shared.
-    const size_t panes = 1 + sides_.size();
-    auto viewOf = [this](size_t pane) -> ImageView& {
-        return pane == 0 ? imageView_ : sides_[pane - 1]->view;
-    };
+    // One tick plays the frames of every pane whose transition runs, each at
+    // its own pace, with the waits of all panes shared.
+    const size_t panes = panes_.size();
     std::vector<ImageView::FrameContextsPtr> contexts(panes);
     TransitionTick tick;
     const uint64_t start = clockMs();
     for (size_t pane = 0; pane < panes; ++pane) {
-        const bool running = pane == 0 ? timerRunning_ : sides_[pane - 1]->transitionRunning;
-        if (!running)
+        Pane& p = *panes_[pane];
+        if (!p.transitionRunning)
             continue;
-        const TransitionPacing& pacing = pane == 0 ? pacing_ : sides_[pane - 1]->pacing;
-        tick.add(pane, pacing.stepsPerTick, pacing.stepDelayMs, start);
-        contexts[pane] = viewOf(pane).openFrames();
+        tick.add(pane, p.pacing.stepsPerTick, p.pacing.stepDelayMs, start);
+        contexts[pane] = p.view.openFrames();
     }
     std::vector<size_t> ended;
     for (;;) {
@@ -379,25 +300,23 @@ void SlideShowWnd::onTransitionTimer() {
             ::Sleep(next.waitMs);
             continue;
         }
-        const bool more = viewOf(next.pane).transitionFrame(contexts[next.pane].get());
+        const bool more = panes_[next.pane]->view.transitionFrame(contexts[next.pane].get());
         tick.played(next.pane, more, clockMs());
         if (!more)
             ended.push_back(next.pane);
     }
-    const bool primaryDrew = contexts[0] != nullptr;
+    // The frames are drawn once their contexts are gone: then the mirrors
+    // copy them.
+    std::vector<bool> drew(panes);
+    for (size_t pane = 0; pane < panes; ++pane)
+        drew[pane] = contexts[pane] != nullptr;
     contexts.clear();
-    if (primaryDrew)
-        refreshMirrors();
+    for (size_t pane = 0; pane < panes; ++pane)
+        if (drew[pane])
+            refreshMirrors(*panes_[pane]);
     for (const size_t pane : ended) {
-        if (pane == 0) {
-            stopTransition();
-            ::UpdateWindow(imageView_.hwnd());
-            ::SetEvent(effectEvent_);
-        } else {
-            stopSideTransition(pane);
-            ::UpdateWindow(sides_[pane - 1]->view.hwnd());
-            notePaneArrived(pane, clockMs());
-        }
+        stopTransition(*panes_[pane]);
+        pictureArrived(pane);
     }
     stopTransitionTimerWhenIdle();
 }
@@ -576,13 +495,10 @@ void SlideShowWnd::teardown() {
     // The workers go first: they must not post to, or wait on, what follows.
     if (workers_)
         workers_->stop();
-    if (hwnd() != nullptr) {
-        stopTransition();
+    if (hwnd() != nullptr)
         discardPendingShowMessages(hwnd());
-    }
-    timerRunning_ = false;
-    for (const auto& side : sides_)
-        side->transitionRunning = false;
+    for (const auto& pane : panes_)
+        pane->transitionRunning = false;
     if (transitionTimerSet_ && hwnd() != nullptr)
         ::KillTimer(hwnd(), kTransitionTimerId);
     transitionTimerSet_ = false;
@@ -591,10 +507,10 @@ void SlideShowWnd::teardown() {
     audioTimerRunning_ = false;
     audioPlayer_.stop();
     audioPlayer_.close();
-    // The mirrors paint from the image view: they go before it.
-    mirrors_.clear();
-    sides_.clear();
-    imageView_.destroy();
+    // The mirrors paint from the primary's view: they go before it.
+    panes_.front()->mirrors.clear();
+    panes_.resize(1);
+    imageView().destroy();
     videoView_.setFileName(std::string());
     videoView_.destroy();
     recordAnimationControl(nullptr);
@@ -623,11 +539,7 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_SHOW_IMAGE:
-        if (wp != 0)
-            showSideImage(static_cast<size_t>(wp), std::unique_ptr<ShowImageRequest>(
-                                                       reinterpret_cast<ShowImageRequest*>(lp)));
-        else
-            showImage(std::unique_ptr<ShowImageRequest>(reinterpret_cast<ShowImageRequest*>(lp)));
+        showImage(static_cast<size_t>(wp), takeImageRequest(lp));
         return 0;
     case WM_SHOW_IMAGE_VIEW:
         showImageView();
@@ -639,7 +551,7 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         showAnimationView();
         return 0;
     case WM_PLAY_AUDIO_TRACK:
-        playAudioTrack(MessageBlock(reinterpret_cast<uint8_t*>(lp)), static_cast<uint32_t>(wp));
+        playAudioTrack(takeMessageBlock(lp), static_cast<uint32_t>(wp));
         return 0;
     case WM_TIMER:
         if (wp == kAudioTimerId) {
@@ -648,10 +560,10 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_PLAY_VIDEO:
-        playVideo(wp, MessageBlock(reinterpret_cast<uint8_t*>(lp)));
+        playVideo(wp, takeMessageBlock(lp));
         return 0;
     case WM_PLAY_ANIMATION:
-        playAnimation(wp, MessageBlock(reinterpret_cast<uint8_t*>(lp)));
+        playAnimation(wp, takeMessageBlock(lp));
         return 0;
     case WM_START_AUDIO:
         if (audioEvent_ != nullptr)

@@ -1,10 +1,13 @@
 #pragma once
 // SlideShowWnd: the window in which the show runs, full screen in Show mode
 // or inside the Display Properties preview window. The show worker posts each
-// item to it with a heap block the window owns; a still image is composed in
-// the ImageView, its caption drawn, and a transition plays it onto the screen
-// from a timer. The end of the transition is reported through the named
-// manual-reset event "EffectDoneEvent". Input rules come from SaverWnd.
+// item to it with a heap block the window owns (show_messages_win.h). The
+// primary monitor and each one with pictures of its own are panes: a still
+// image is composed in its pane's ImageView, its caption drawn, and a
+// transition plays it onto the screen from a timer. The end of the primary's
+// transition is reported through the named manual-reset event
+// "EffectDoneEvent", the other panes' through notePaneArrived. Input rules
+// come from SaverWnd.
 #include "engine/media/audio_player_win.h"
 #include "engine/media/flash_wnd_win.h"
 #include "engine/media/video_player_win.h"
@@ -66,7 +69,7 @@ public:
     // The worker threads; none until the show worker is built in.
     void setWorkers(std::unique_ptr<ShowWorkerHost> workers) { workers_ = std::move(workers); }
 
-    ImageView& imageView() { return imageView_; }
+    ImageView& imageView() { return panes_.front()->view; }
     AudioPlayer& audioPlayer() { return audioPlayer_; }
     CMediaPlayer2& videoView() { return videoView_; }
     CFlashWnd& animationView() { return animationView_; }
@@ -76,42 +79,62 @@ public:
     HANDLE audioEvent() const { return audioEvent_; }
     HFONT captionFont() const { return captionFont_; }
     const std::string& currentLink() const { return currentLink_; }
-    // The pacing of the running (or last) transition.
-    const TransitionPacing& pacing() const { return pacing_; }
-    bool transitionRunning() const { return timerRunning_; }
+    // The pacing of the primary's running (or last) transition.
+    const TransitionPacing& pacing() const { return panes_.front()->pacing; }
+    bool transitionRunning() const { return panes_.front()->transitionRunning; }
     // Where the views are, in client coordinates: the primary monitor's pane,
     // the span of all monitors, or (in preview) the whole client area.
     RECT viewRect() const;
-    size_t mirrorCount() const { return mirrors_.size(); }
-    // The image views of the other monitors' own pictures (none unless each
-    // monitor shows pictures of its own).
-    size_t sidePaneCount() const { return sides_.size(); }
-    ImageView* sidePaneView(size_t pane);
+    size_t mirrorCount() const { return panes_.front()->mirrors.size(); }
+    // The other monitors' own panes (none unless each monitor shows pictures
+    // of its own).
+    size_t sidePaneCount() const { return panes_.size() - 1; }
+    // A pane's image view (0 the primary's); null for a pane that does not exist.
+    ImageView* paneView(size_t pane);
 
 protected:
     LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
+    // One monitor's pictures: the primary's pane (0), or another monitor's
+    // own (1, 2, ...) when each monitor shows pictures of its own. Its view,
+    // the pacing of its transition, and the mirrors that copy its view on
+    // the other monitors (only the primary's has any, when every monitor
+    // shows the same picture). The primary's view also gives way to videos
+    // and animations.
+    struct Pane {
+        ImageView view;
+        TransitionPacing pacing;
+        bool transitionRunning = false;
+        std::vector<std::unique_ptr<MirrorPane>> mirrors; // they paint from view
+    };
+
     static std::string windowClass();
-    void createMirrors();
-    // The other monitors' copies of the picture follow the image view.
-    void refreshMirrors();
-    // A picture for another monitor's own image view: composed, captioned
-    // and brought on with its own transition; its arrival is noted for the
-    // worker (notePaneArrived).
-    void showSideImage(size_t pane, std::unique_ptr<ShowImageRequest> request);
-    void stopSideTransition(size_t pane);
-    // The transition timer runs while any pane's transition does.
-    bool runTransitionTimer(uint32_t periodMs);
-    void stopTransitionTimerWhenIdle();
-    // The request's Images settings, then its picture and caption, in a view.
+    // The primary's view, its mirrors and the other monitors' panes; one of
+    // those that cannot be made leaves its monitor black, and the worker
+    // deals to those that exist.
+    bool createImageView();
+    // Pane number `pane`, with its view (the views are made with the
+    // primary's first picture); null when it has none.
+    Pane* paneFor(size_t pane);
+    // WM_SHOW_IMAGE: the request's Images settings, then its picture and
+    // caption, in the pane's view, brought on with its transition or a cut.
+    void showImage(size_t pane, std::unique_ptr<ShowImageRequest> request);
     void applyImageSettings(ImageView& view, const ShowImageRequest& request);
     void composeWithCaption(ImageView& view, ShowImageRequest& request);
-    bool createImageView();
-    void showImage(std::unique_ptr<ShowImageRequest> request);
+    // The picture is on screen: the primary's sets "EffectDoneEvent"; for
+    // another pane the time is noted for the worker (notePaneArrived).
+    void pictureArrived(size_t pane);
+    // The mirrors follow what their pane's view shows.
+    static void refreshMirrors(const Pane& pane);
     void showImageView();
     void hideImageView();
-    void stopTransition();
+    void stopTransition(Pane& pane);
+    // One timer plays the transitions of every pane; it runs while any does.
+    bool runTransitionTimer(uint32_t periodMs);
+    void stopTransitionTimerWhenIdle();
+    static void CALLBACK transitionTimerProc(HWND window, UINT msg, UINT_PTR id, DWORD time);
+    void onTransitionTimer();
     // WM_PLAY_AUDIO_TRACK: plays the track and polls for its end.
     void playAudioTrack(MessageBlock track, uint32_t size);
     // Timer 0: when the track has ended, lets the audio worker go on.
@@ -135,13 +158,11 @@ private:
     void videoPlayStateChange(long oldState, long newState) override;
     // A point of the video view in this window's client coordinates.
     LPARAM videoPointToClient(long x, long y) const;
-    static void CALLBACK transitionTimerProc(HWND window, UINT msg, UINT_PTR id, DWORD time);
-    void onTransitionTimer();
 
     SaverSettings settings_;
     ContentInfo content_;
     std::unique_ptr<ShowWorkerHost> workers_;
-    ImageView imageView_;
+    std::vector<std::unique_ptr<Pane>> panes_; // never empty: the primary's comes first
     AudioPlayer audioPlayer_;
     bool audioTimerRunning_ = false;
     CMediaPlayer2 videoView_;
@@ -154,20 +175,11 @@ private:
     HANDLE effectEvent_ = nullptr;
     HFONT captionFont_ = nullptr;
     std::string currentLink_;
-    TransitionPacing pacing_;
-    bool timerRunning_ = false; // the primary's transition runs
     bool transitionTimerSet_ = false;
     bool hasViewRect_ = false;
     RECT viewRect_{};
-    RECT captionArea_{}; // in the image view's coordinates
+    RECT captionArea_{}; // in the primary's view's coordinates
+    // Where the primary's mirrors and the other panes go, once the views are made.
     std::vector<RECT> mirrorRects_;
-    std::vector<std::unique_ptr<MirrorPane>> mirrors_;
-    // Another monitor's own pictures: its view and its transition.
-    struct SidePane {
-        ImageView view;
-        TransitionPacing pacing;
-        bool transitionRunning = false;
-    };
     std::vector<RECT> sideRects_;
-    std::vector<std::unique_ptr<SidePane>> sides_;
 };

@@ -1,6 +1,7 @@
 // The slide-show window over several monitors (run on a display of two
 // heads of its own; skipped on one): the other monitors' copy of the same
-// picture, and where a caption goes when one picture spans all monitors.
+// picture, their pictures of their own, and where a caption goes when one
+// picture spans all monitors.
 #include "engine/show/monitor_layout.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "tests/win/show/show_util.h"
@@ -14,7 +15,7 @@ using namespace showtest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 
 BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
     MONITORINFO info{};
@@ -74,6 +75,48 @@ TEST(SeveralMonitors, TheOthersGoBlackWhenTheSamePictureGivesWayToAVideo) {
     show.show(imageRequest(solidImage(64, 48, kRed), 1, 5));
     for (const RECT& r : others)
         EXPECT_EQ(centreOf(r), kRed);
+}
+
+// "Each its own pictures": the picture posted with a pane's number comes on
+// that monitor, with a cut or with a transition of its own, beside the
+// primary's; its arrival is noted for the worker, and the event of the
+// primary's picture stays unset.
+TEST(SeveralMonitors, EachPaneBringsOnItsOwnPictureAndNotesItsArrival) {
+    if (otherMonitors().empty())
+        GTEST_SKIP() << "one monitor";
+    MonitorsShow show(testSettings(), MonitorMode::Each);
+    ASSERT_GE(show.window.sidePaneCount(), 1u);
+    const ImageView* pane = show.window.paneView(1);
+    ASSERT_NE(pane, nullptr);
+    show.show(imageRequest(solidImage(64, 48, kRed), 1, 5));
+    RECT primary{};
+    ::GetWindowRect(show.window.imageView().hwnd(), &primary);
+    RECT onMonitor{};
+    ::GetWindowRect(pane->hwnd(), &onMonitor);
+    struct Case {
+        const char* name;
+        int32_t hasEffect;
+        uint32_t colour;
+    };
+    const Case cases[] = {{"cut", 0, kGreen}, {"transition", 1, kBlue}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        takePaneArrived(1);
+        ::ResetEvent(show.window.effectEvent());
+        auto request = imageRequest(solidImage(64, 48, c.colour), 1, 5);
+        request->hasEffect = c.hasEffect;
+        request->effect.type = 1;
+        request->effect.blockSize = 48;
+        request->effect.stepDelay = 0;
+        ::SendMessageA(show.window.hwnd(), WM_SHOW_IMAGE, 1,
+                       reinterpret_cast<LPARAM>(request.release()));
+        ASSERT_TRUE(pumpUntil([] { return takePaneArrived(1) != 0; })) << "no arrival noted";
+        pumpPending();
+        EXPECT_EQ(centreOf(onMonitor), c.colour);
+        EXPECT_EQ(centreOf(primary), kRed);
+        EXPECT_EQ(::WaitForSingleObject(show.window.effectEvent(), 0),
+                  static_cast<DWORD>(WAIT_TIMEOUT));
+    }
 }
 
 // "One picture across": a caption at the bottom middle of the bounding box
