@@ -6,6 +6,7 @@
 #include "engine/show/dpi_context_win.h"
 #include "engine/show/image_layout.h"
 #include "engine/show/show_messages.h"
+#include "engine/show/show_messages_win.h"
 #include "engine/show/show_timing.h"
 #include "engine/show/side_panes_win.h"
 #include "engine/store/catalogue.h"
@@ -471,8 +472,8 @@ bool ShowWorker::postReference(HANDLE stop, HWND window, UINT message, WPARAM fl
         stopped = true;
         return false;
     }
-    char* block = newTextBlock(resolved);
-    if (block == nullptr)
+    std::unique_ptr<char, MessageBlockDeleter> block(newTextBlock(resolved));
+    if (!block)
         return false;
     // The end of the previous video left the event set, and the window resets
     // it only when it takes this request: resetting it here keeps the wait
@@ -483,11 +484,10 @@ bool ShowWorker::postReference(HANDLE stop, HWND window, UINT message, WPARAM fl
     // started it.
     if (message == WM_PLAY_ANIMATION)
         noteAnimationPosted();
-    if (!::PostMessageA(window, message, flag, reinterpret_cast<LPARAM>(block))) {
+    if (!postBlock(window, message, flag, block)) {
         if (message == WM_PLAY_ANIMATION)
             takeAnimationRequest();
-        freeMessageBlock(block);
-        return false;
+        return false; // the block is freed here
     }
     return true;
 }
@@ -518,10 +518,8 @@ ShowWorker::PostResult ShowWorker::postImage(HANDLE stop, HWND window,
     // A window that is gone, or whose queue is full, takes nothing: the
     // request stays this worker's (it is freed here) and no transition will
     // end for it.
-    if (!::PostMessageA(window, WM_SHOW_IMAGE, 0, reinterpret_cast<LPARAM>(request.get())))
-        return PostResult::Refused;
-    request.release(); // the window owns it now
-    return PostResult::Posted;
+    return postBlock(window, WM_SHOW_IMAGE, 0, request) ? PostResult::Posted
+                                                        : PostResult::Refused;
 }
 
 void ShowWorker::beginHold(uint32_t waitMs) {

@@ -5,6 +5,7 @@
 #include "engine/show/folder_show_win.h"
 #include "engine/show/image_compose.h"
 #include "engine/show/show_messages.h"
+#include "engine/show/show_messages_win.h"
 #include "engine/show/show_timing.h"
 #include "engine/show/show_worker_win.h"
 #include "engine/show/slide_show_wnd_win.h"
@@ -21,10 +22,7 @@ public:
     uint64_t takeArrived(size_t pane) override { return takePaneArrived(pane); }
     void post(size_t pane) override {
         std::unique_ptr<ShowImageRequest>& prepared = panes_.prepared_;
-        if (prepared &&
-            ::PostMessageA(window_, WM_SHOW_IMAGE, pane, reinterpret_cast<LPARAM>(prepared.get())))
-            prepared.release(); // the window owns it now
-        else
+        if (!prepared || !postBlock(window_, WM_SHOW_IMAGE, pane, prepared))
             notePaneArrived(pane, clockMs()); // nothing arrives: the pane goes on
         prepared.reset();
     }
