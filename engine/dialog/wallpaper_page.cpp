@@ -141,7 +141,7 @@ bool WallpaperPage::onInitDialog() {
     grid_.setLargeCells(large);
     const int locationOption = static_cast<int>(OptionId::CaptionLocation);
     grid_.setShowNames(content_.allow.allowed[locationOption] != 0 ||
-                       content_.settings.captions.location != 0);
+                       content_.settings.captions.location != kCaptionNone);
     if (grid_.create(hwnd(), area, kGridId, WS_CHILD | WS_VISIBLE | WS_TABSTOP)) {
         // The grid reads a thumbnail only when its cell comes into view; here
         // only the size of each record is looked up, so that a store of

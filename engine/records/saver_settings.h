@@ -18,7 +18,7 @@ static_assert(std::endian::native == std::endian::little,
 struct DisplaySettings {
     int32_t delay;     // 0..60, in delayUnit
     int32_t delayUnit; // 0 seconds, 1 minutes
-    int32_t order;     // 0 random, 1 sequential
+    int32_t order;     // kOrderRandom or kOrderSequential
     int32_t mute;      // non-zero mutes videos and background audio
 };
 
@@ -26,15 +26,15 @@ struct ImageSettings {
     int32_t size;               // 0..7, option Images "Size"
     int32_t resample;           // 0..2
     int32_t sharpen;            // 0..7
-    int32_t alignment;          // 0..9
+    int32_t alignment;          // kAlignmentRandom..kAlignmentBottomRight
     int32_t backgroundStyle;    // 0 custom colour, 1 random eyedrop
     uint32_t backgroundColour;  // 0x00BBGGRR
-    int32_t palette;            // 0 optimized, 1 uniform
+    int32_t palette;            // kPaletteOptimized or kPaletteUniform
     int32_t transitionPriority; // 0 low, 1 normal, 2 high
 };
 
 struct CaptionSettings {
-    int32_t location; // 0..6; 0 means no caption
+    int32_t location; // kCaptionNone..kCaptionBottomRight
     char faceName[80];
     int32_t size; // points
     int32_t bold;
@@ -56,12 +56,12 @@ struct AnimationSettings {
 struct AudioSettings {
     int32_t delay;     // pause between tracks, 0..60
     int32_t delayUnit; // 0 seconds, 1 minutes
-    int32_t order;     // 0 random, 1 sequential
+    int32_t order;     // kOrderRandom or kOrderSequential
 };
 
 struct MouseSettings {
-    int32_t sensitivity;  // 0 high, 1 normal, 2 low, 3 ignore movements
-    int32_t buttonClicks; // 0 clicks dismiss, 1 clicks are ignored
+    int32_t sensitivity;  // kSensitivityHigh..kSensitivityIgnore
+    int32_t buttonClicks; // kClicksDismiss or kClicksIgnored
 };
 
 struct EffectList {
@@ -69,6 +69,58 @@ struct EffectList {
 };
 
 #pragma pack(pop)
+
+// The stored values of the choices, named once: the Options page's table
+// (engine/settings/option_table.cpp) and the show read them from here.
+
+// DisplaySettings::order and AudioSettings::order. Any value but
+// kOrderRandom goes in sequence: store items, folder pictures and audio
+// tracks alike (isSequentialOrder).
+inline constexpr int32_t kOrderRandom = 0;
+inline constexpr int32_t kOrderSequential = 1;
+constexpr bool isSequentialOrder(int32_t order) {
+    return order != kOrderRandom;
+}
+
+// ImageSettings::alignment: Random, then the nine places of a 3 x 3 grid row
+// by row (kAlignmentTopLeft + 3 * row + column). A value of no known choice
+// is placed as kAlignmentCenterMiddle.
+inline constexpr int32_t kAlignmentRandom = 0;
+inline constexpr int32_t kAlignmentTopLeft = 1;
+inline constexpr int32_t kAlignmentTopMiddle = 2;
+inline constexpr int32_t kAlignmentTopRight = 3;
+inline constexpr int32_t kAlignmentCenterLeft = 4;
+inline constexpr int32_t kAlignmentCenterMiddle = 5;
+inline constexpr int32_t kAlignmentCenterRight = 6;
+inline constexpr int32_t kAlignmentBottomLeft = 7;
+inline constexpr int32_t kAlignmentBottomMiddle = 8;
+inline constexpr int32_t kAlignmentBottomRight = 9;
+
+// ImageSettings::palette, used on a 256-colour display.
+inline constexpr int32_t kPaletteOptimized = 0;
+inline constexpr int32_t kPaletteUniform = 1;
+
+// CaptionSettings::location: none, then three places along the top and three
+// along the bottom. A value of no known choice draws no caption.
+inline constexpr int32_t kCaptionNone = 0;
+inline constexpr int32_t kCaptionTopLeft = 1;
+inline constexpr int32_t kCaptionTopMiddle = 2;
+inline constexpr int32_t kCaptionTopRight = 3;
+inline constexpr int32_t kCaptionBottomLeft = 4;
+inline constexpr int32_t kCaptionBottomMiddle = 5;
+inline constexpr int32_t kCaptionBottomRight = 6;
+inline constexpr int32_t kCaptionLocationCount = 6; // the places, kCaptionNone not counted
+
+// MouseSettings::sensitivity: how far the mouse may move before the show
+// ends; kSensitivityIgnore never ends it by movement (interactive).
+inline constexpr int32_t kSensitivityHigh = 0;
+inline constexpr int32_t kSensitivityNormal = 1;
+inline constexpr int32_t kSensitivityLow = 2;
+inline constexpr int32_t kSensitivityIgnore = 3;
+
+// MouseSettings::buttonClicks.
+inline constexpr int32_t kClicksDismiss = 0;
+inline constexpr int32_t kClicksIgnored = 1;
 
 static_assert(sizeof(DisplaySettings) == 16);
 static_assert(offsetof(DisplaySettings, delayUnit) == 4);

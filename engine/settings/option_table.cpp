@@ -9,23 +9,33 @@ namespace {
 using C = OptionChoice;
 
 constexpr C kDelayUnits[] = {{"Seconds", 0}, {"Minutes", 1}};
-constexpr C kOrder[] = {{"Random", 0}, {"Sequential", 1}};
+constexpr C kOrder[] = {{"Random", kOrderRandom}, {"Sequential", kOrderSequential}};
 constexpr C kMute[] = {{"Yes", 1}, {"No", 0}};
 constexpr C kImageSize[] = {{"Original", 0},      {"Fit to screen", 1}, {"90% of screen", 2},
                             {"80% of screen", 3}, {"70% of screen", 4}, {"60% of screen", 5},
                             {"50% of screen", 6}, {"Tile to screen", 7}};
 constexpr C kResample[] = {{"None", 0}, {"Nearest Neighbor", 1}, {"Interpolation", 2}};
-constexpr C kAlignment[] = {{"Random", 0},       {"Top Left", 1},    {"Top Middle", 2},
-                            {"Top Right", 3},    {"Center Left", 4}, {"Center Middle", 5},
-                            {"Center Right", 6}, {"Bottom Left", 7}, {"Bottom Middle", 8},
-                            {"Bottom Right", 9}};
+constexpr C kAlignment[] = {{"Random", kAlignmentRandom},
+                            {"Top Left", kAlignmentTopLeft},
+                            {"Top Middle", kAlignmentTopMiddle},
+                            {"Top Right", kAlignmentTopRight},
+                            {"Center Left", kAlignmentCenterLeft},
+                            {"Center Middle", kAlignmentCenterMiddle},
+                            {"Center Right", kAlignmentCenterRight},
+                            {"Bottom Left", kAlignmentBottomLeft},
+                            {"Bottom Middle", kAlignmentBottomMiddle},
+                            {"Bottom Right", kAlignmentBottomRight}};
 constexpr C kSharpen[] = {{"None", 0},   {"Very Strong", 1},  {"Strong", 2}, {"Medium Plus", 3},
                           {"Medium", 4}, {"Medium Minus", 5}, {"Weak", 6},   {"Very Weak", 7}};
 constexpr C kBackgroundStyle[] = {{"Custom Color", 0}, {"Random Eyedrop", 1}};
-constexpr C kPalette[] = {{"Optimized", 0}, {"Uniform", 1}};
-constexpr C kLocation[] = {{"(None)", 0},      {"Top Left", 1},    {"Top Middle", 2},
-                           {"Top Right", 3},   {"Bottom Left", 4}, {"Bottom Middle", 5},
-                           {"Bottom Right", 6}};
+constexpr C kPalette[] = {{"Optimized", kPaletteOptimized}, {"Uniform", kPaletteUniform}};
+constexpr C kLocation[] = {{"(None)", kCaptionNone},
+                           {"Top Left", kCaptionTopLeft},
+                           {"Top Middle", kCaptionTopMiddle},
+                           {"Top Right", kCaptionTopRight},
+                           {"Bottom Left", kCaptionBottomLeft},
+                           {"Bottom Middle", kCaptionBottomMiddle},
+                           {"Bottom Right", kCaptionBottomRight}};
 constexpr C kFontSize[] = {{"8", 8},   {"10", 10}, {"11", 11}, {"12", 12}, {"13", 13}, {"14", 14},
                            {"16", 16}, {"18", 18}, {"20", 20}, {"22", 22}, {"24", 24}, {"26", 26},
                            {"28", 28}, {"36", 36}, {"48", 48}, {"72", 72}};
@@ -37,13 +47,16 @@ constexpr C kVideoRate[] = {
     {"Original", 0, 1.0}, {"200%", 0, 2.0}, {"150%", 0, 1.5}, {"90%", 0, 0.9}, {"75%", 0, 0.75},
     {"50%", 0, 0.5},      {"25%", 0, 0.25}, {"10%", 0, 0.1},  {"5%", 0, 0.05}, {"1%", 0, 0.01}};
 constexpr C kAnimationSize[] = {{"Original", 0}, {"Full Screen", 1}};
-constexpr C kSensitivity[] = {
-    {"High", 0}, {"Normal", 1}, {"Low", 2}, {"Ignore (allow interactive)", 3}};
+constexpr C kSensitivity[] = {{"High", kSensitivityHigh},
+                              {"Normal", kSensitivityNormal},
+                              {"Low", kSensitivityLow},
+                              {"Ignore (allow interactive)", kSensitivityIgnore}};
 constexpr C kMonitors[] = {{"Each its own pictures", 0},
                            {"One picture across all", 1},
                            {"Same picture on each", 2},
                            {"Primary monitor only", 3}};
-constexpr C kClicks[] = {{"Dismiss screen saver", 0}, {"Ignore (allow interactive)", 1}};
+constexpr C kClicks[] = {{"Dismiss screen saver", kClicksDismiss},
+                         {"Ignore (allow interactive)", kClicksIgnored}};
 
 using Id = OptionId;
 using Cat = OptionCategory;
@@ -149,11 +162,11 @@ constexpr std::string_view kCategoryNames[kOptionCategoryCount] = {
 const EnableRule kEnableRules[] = {
     {Id::ImageResample, Id::ImageSize, 0},
     {Id::ImageBackgroundColour, Id::ImageBackgroundStyle, 1},
-    {Id::CaptionFontName, Id::CaptionLocation, 0},
-    {Id::CaptionFontSize, Id::CaptionLocation, 0},
-    {Id::CaptionFontStyle, Id::CaptionLocation, 0},
-    {Id::CaptionFontColour, Id::CaptionLocation, 0},
-    {Id::CaptionShadowColour, Id::CaptionLocation, 0},
+    {Id::CaptionFontName, Id::CaptionLocation, kCaptionNone},
+    {Id::CaptionFontSize, Id::CaptionLocation, kCaptionNone},
+    {Id::CaptionFontStyle, Id::CaptionLocation, kCaptionNone},
+    {Id::CaptionFontColour, Id::CaptionLocation, kCaptionNone},
+    {Id::CaptionShadowColour, Id::CaptionLocation, kCaptionNone},
 };
 
 int index(OptionId id) {

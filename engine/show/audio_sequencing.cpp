@@ -2,7 +2,7 @@
 
 AudioConfig audioConfig(const AudioSettings& audio) {
     AudioConfig config;
-    config.order = audio.order == 0 ? ShowOrder::Random : ShowOrder::Sequential;
+    config.order = isSequentialOrder(audio.order) ? ShowOrder::Sequential : ShowOrder::Random;
     config.delay = audio.delay;
     config.delayUnit = audio.delayUnit;
     return config;

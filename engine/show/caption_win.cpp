@@ -29,7 +29,7 @@ int drawText(HDC dc, const std::u16string& text, RECT* r, UINT flags) {
 template <class Text>
 void drawCaptionWith(HDC dc, int32_t viewWidth, int32_t viewHeight, const Text& text, HFONT font,
                      int32_t location, COLORREF colour, COLORREF shadow) {
-    if (location < 1 || location > kCaptionLocationCount || dc == nullptr)
+    if (location < kCaptionTopLeft || location > kCaptionBottomRight || dc == nullptr)
         return;
     HGDIOBJ oldFont = font != nullptr ? ::SelectObject(dc, font) : nullptr;
     constexpr UINT kFlags = DT_NOPREFIX;

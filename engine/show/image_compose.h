@@ -14,12 +14,12 @@
 struct ComposeParams {
     uint32_t viewWidth = 640;
     uint32_t viewHeight = 480;
-    int32_t size = 0;        // Images "Size", 0..7
-    int32_t resample = 2;    // Images "Resample": 0 none, 1 nearest, 2 interpolation
-    int32_t sharpen = 0;     // Images "Sharpen", 0..7
-    int32_t alignment = 5;   // Images "Alignment", 0..9
-    uint32_t background = 0; // colour 0x00BBGGRR; ignored on a palette display (black)
-    bool eyedrop = false;    // Background Style "Random Eyedrop"
+    int32_t size = 0;     // Images "Size", 0..7
+    int32_t resample = 2; // Images "Resample": 0 none, 1 nearest, 2 interpolation
+    int32_t sharpen = 0;  // Images "Sharpen", 0..7
+    int32_t alignment = kAlignmentCenterMiddle; // Images "Alignment"
+    uint32_t background = 0;     // colour 0x00BBGGRR; ignored on a palette display (black)
+    bool eyedrop = false;        // Background Style "Random Eyedrop"
     bool paletteDisplay = false; // 8 bits per pixel or fewer on screen
     bool uniformPalette = false; // Palette "Uniform" (else "Optimized")
     bool preview = false;        // preview mode: the halftone palette always

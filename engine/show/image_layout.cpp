@@ -19,11 +19,11 @@ ImageSize targetSize(int32_t size, uint32_t imageW, uint32_t imageH, uint32_t vi
     return fit;
 }
 
-ImagePlacement alignImage(int32_t alignment, uint32_t w, uint32_t h, uint32_t viewW,
-                          uint32_t viewH, RandomSource* random) {
+ImagePlacement alignImage(int32_t alignment, uint32_t w, uint32_t h, uint32_t viewW, uint32_t viewH,
+                          RandomSource* random) {
     int64_t spareW = static_cast<int64_t>(viewW) - w;
     int64_t spareH = static_cast<int64_t>(viewH) - h;
-    if (alignment == 0) {
+    if (alignment == kAlignmentRandom) {
         // x is drawn before y; no room (or a target larger than the view)
         // places the image at the edge.
         int64_t x = 0;
@@ -38,11 +38,11 @@ ImagePlacement alignImage(int32_t alignment, uint32_t w, uint32_t h, uint32_t vi
         }
         return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
     }
-    if (alignment < 1 || alignment > 9) {
-        alignment = 5;
+    if (alignment < kAlignmentTopLeft || alignment > kAlignmentBottomRight) {
+        alignment = kAlignmentCenterMiddle;
     }
-    int column = (alignment - 1) % 3; // left, middle, right
-    int line = (alignment - 1) / 3;   // top, centre, bottom
+    int column = (alignment - kAlignmentTopLeft) % 3; // left, middle, right
+    int line = (alignment - kAlignmentTopLeft) / 3;   // top, centre, bottom
     // Halves truncate toward zero, as integer division does.
     int64_t x = column == 0 ? 0 : column == 1 ? spareW / 2 : spareW;
     int64_t y = line == 0 ? 0 : line == 1 ? spareH / 2 : spareH;

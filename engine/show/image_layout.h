@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/records/saver_settings.h"
 #include "engine/show/random_source.h"
 #include "imaging/fit_rect.h"
 
@@ -25,12 +26,13 @@ inline constexpr int32_t kSizeTile = 7;
 ImageSize targetSize(int32_t size, uint32_t imageW, uint32_t imageH, uint32_t viewW,
                      uint32_t viewH);
 
-// The top-left corner for Alignment 0..9 of a target of w x h in a view of
-// viewW x viewH. Random (0) draws x first, then y. A target larger than the
-// view gives negative offsets for the centred and far-side choices and 0 for
-// Random. Unknown values behave as "Center Middle".
-ImagePlacement alignImage(int32_t alignment, uint32_t w, uint32_t h, uint32_t viewW,
-                          uint32_t viewH, RandomSource* random);
+// The top-left corner for an Alignment (kAlignmentRandom..kAlignmentBottomRight)
+// of a target of w x h in a view of viewW x viewH. Random draws x first, then
+// y. A target larger than the view gives negative offsets for the centred and
+// far-side choices and 0 for Random. Unknown values behave as
+// kAlignmentCenterMiddle.
+ImagePlacement alignImage(int32_t alignment, uint32_t w, uint32_t h, uint32_t viewW, uint32_t viewH,
+                          RandomSource* random);
 
 // The 5x5 sharpening kernel of level 1..7 (centre weight c, its four direct
 // neighbours -10, divisor c - 40). Level 0 or out of range: false.

@@ -267,7 +267,7 @@ void ImageView::reset() {
 template <class Text>
 void ImageView::drawCaptionAs(const Text& text, HFONT font, int32_t location, COLORREF colour,
                               COLORREF shadow) {
-    if (location == 0)
+    if (location == kCaptionNone)
         return;
     ViewDc view(hwnd(), nullptr);
     if (!view)

@@ -6,6 +6,7 @@
 // copies the composed picture onto the screen and into displayBuffer frame by
 // frame; painting only copies from displayBuffer. Mouse input goes on to the
 // parent, which decides whether it ends the show.
+#include "engine/records/saver_settings.h"
 #include "engine/show/random_source.h"
 #include "engine/show/transition_player.h"
 #include "framework/window.h"
@@ -125,7 +126,7 @@ private:
     int32_t size_ = 0;
     int32_t resample_ = 2;
     std::unique_ptr<Image> image_;
-    int32_t alignment_ = 5;
+    int32_t alignment_ = kAlignmentCenterMiddle;
     bool prepared_ = false; // image_ came resampled and sharpened
     int32_t sharpen_ = 0;
     uint32_t height_ = 480;

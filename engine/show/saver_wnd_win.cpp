@@ -4,11 +4,6 @@
 
 namespace {
 
-constexpr int32_t kSensitivityHigh = 0;
-constexpr int32_t kSensitivityNormal = 1;
-constexpr int32_t kSensitivityLow = 2;
-constexpr int32_t kSensitivityIgnore = 3;
-constexpr int32_t kClicksIgnored = 1;
 constexpr uint32_t kNoMoveIsEnough = 0xFFFFFFFFu;
 
 uint32_t axisDistance(LONG a, LONG b) {

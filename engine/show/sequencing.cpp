@@ -13,10 +13,10 @@ uint32_t holdMilliseconds(int32_t delay, int32_t unit) {
 ShowConfig showConfig(const DisplaySettings& display, const MouseSettings& mouse,
                       bool hasStillImages) {
     ShowConfig config;
-    config.order = display.order == 0 ? ShowOrder::Random : ShowOrder::Sequential;
+    config.order = isSequentialOrder(display.order) ? ShowOrder::Sequential : ShowOrder::Random;
     config.delay = display.delay;
     config.delayUnit = display.delayUnit;
-    config.clicksIgnored = mouse.buttonClicks == 1;
+    config.clicksIgnored = mouse.buttonClicks == kClicksIgnored;
     config.hasStillImages = hasStillImages;
     return config;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/media/message_block.h"
+#include "engine/records/saver_settings.h"
 #include "engine/records/transition_effect.h"
 #include "imaging/image.h"
 
@@ -67,11 +68,11 @@ inline constexpr size_t kRequestLinkSize = 163;
 struct ShowImageRequest {
     int32_t eyedrop = 0;     // Background Style "Random Eyedrop"
     uint32_t background = 0; // 0x00BBGGRR; 0 with eyedrop
-    int32_t alignment = 5;   // 0..9
-    int32_t resample = 2;    // 0..2
-    int32_t palette = 0;     // 0 optimized, 1 uniform
-    int32_t size = 0;        // 0..7
-    int32_t sharpen = 0;     // 0..7
+    int32_t alignment = kAlignmentCenterMiddle;
+    int32_t resample = 2; // 0..2
+    int32_t palette = kPaletteOptimized;
+    int32_t size = 0;    // 0..7
+    int32_t sharpen = 0; // 0..7
     int32_t hasEffect = 0;
     TransitionEffect effect{}; // zero without an effect
     std::unique_ptr<Image> image;

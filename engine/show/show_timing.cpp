@@ -66,10 +66,11 @@ std::string captionText(std::string_view caption) {
 CaptionPlacement placeCaption(int32_t location, int32_t viewWidth, int32_t viewHeight,
                               int32_t textWidth, int32_t textHeight) {
     CaptionPlacement placement;
-    if (location < 1 || location > kCaptionLocationCount) {
+    if (location < kCaptionTopLeft || location > kCaptionBottomRight) {
         return placement;
     }
-    const CaptionLocation where = kCaptionLocations[static_cast<size_t>(location - 1)];
+    const CaptionLocation where =
+        kCaptionLocations[static_cast<size_t>(location - kCaptionTopLeft)];
     int32_t x = 4;
     if (where.column == CaptionColumn::Middle) {
         x = (viewWidth - textWidth) / 2 + 1;

@@ -58,9 +58,7 @@ struct CaptionLocation {
     CaptionRow row;
 };
 
-// Locations 1..6: "Top Left", "Top Middle", "Top Right", "Bottom Left",
-// "Bottom Middle", "Bottom Right". Location 0 is "(None)".
-constexpr int32_t kCaptionLocationCount = 6;
+// The places of locations kCaptionTopLeft..kCaptionBottomRight, in order.
 constexpr std::array<CaptionLocation, kCaptionLocationCount> kCaptionLocations = {{
     {CaptionColumn::Left, CaptionRow::Top},
     {CaptionColumn::Middle, CaptionRow::Top},
@@ -78,7 +76,7 @@ struct CaptionRect {
 };
 
 struct CaptionPlacement {
-    bool draw = false;  // false for location 0 and unknown locations
+    bool draw = false;  // false for kCaptionNone and unknown locations
     CaptionRect shadow; // drawn first, in the shadow colour
     CaptionRect text;   // one pixel up and left, in the font colour
 };

@@ -8,11 +8,8 @@
 
 namespace {
 
-constexpr int32_t kSensitivityIgnore = 3;
-constexpr int32_t kClicksIgnored = 1;
-constexpr int32_t kPaletteUniform = 1;
 constexpr int32_t kCutTransition = 0;
-constexpr int32_t kNoticeCaptionLocation = 5; // "Bottom Middle"
+constexpr int32_t kNoticeCaptionLocation = kCaptionBottomMiddle;
 
 // A manual-reset event, not signalled when this call creates it.
 HANDLE createShowEvent(const char* name) {
@@ -252,10 +249,10 @@ void SlideShowWnd::composeWithCaption(ImageView& view, ShowImageRequest& request
     if (request.notice != 0)
         view.drawCaption(request.wideCaption, captionFont_, kNoticeCaptionLocation,
                          RGB(255, 255, 255), RGB(0, 0, 0));
-    else if (captions.location != 0 && !request.wideCaption.empty())
+    else if (captions.location != kCaptionNone && !request.wideCaption.empty())
         view.drawCaption(request.wideCaption, captionFont_, captions.location, captions.colour,
                          captions.shadowColour);
-    else if (captions.location != 0)
+    else if (captions.location != kCaptionNone)
         view.drawCaption(fieldText(request.caption), captionFont_, captions.location,
                          captions.colour, captions.shadowColour);
 }

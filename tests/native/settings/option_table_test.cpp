@@ -52,6 +52,45 @@ TEST(OptionTable, IndexesTextsAndChoicesMatchTheTable) {
             EXPECT_EQ(def.choices.back().text, r.last);
         }
     }
+    // The named values are the integers the blocks store for these choices.
+    const struct {
+        OptionId id;
+        const char* text;
+        int32_t named;
+        int32_t stored;
+    } named[] = {
+        {OptionId::GeneralOrder, "Random", kOrderRandom, 0},
+        {OptionId::GeneralOrder, "Sequential", kOrderSequential, 1},
+        {OptionId::AudioOrder, "Random", kOrderRandom, 0},
+        {OptionId::AudioOrder, "Sequential", kOrderSequential, 1},
+        {OptionId::ImageAlignment, "Random", kAlignmentRandom, 0},
+        {OptionId::ImageAlignment, "Top Left", kAlignmentTopLeft, 1},
+        {OptionId::ImageAlignment, "Center Middle", kAlignmentCenterMiddle, 5},
+        {OptionId::ImageAlignment, "Bottom Right", kAlignmentBottomRight, 9},
+        {OptionId::ImagePalette, "Optimized", kPaletteOptimized, 0},
+        {OptionId::ImagePalette, "Uniform", kPaletteUniform, 1},
+        {OptionId::CaptionLocation, "(None)", kCaptionNone, 0},
+        {OptionId::CaptionLocation, "Top Left", kCaptionTopLeft, 1},
+        {OptionId::CaptionLocation, "Bottom Middle", kCaptionBottomMiddle, 5},
+        {OptionId::CaptionLocation, "Bottom Right", kCaptionBottomRight, 6},
+        {OptionId::MouseSensitivity, "High", kSensitivityHigh, 0},
+        {OptionId::MouseSensitivity, "Normal", kSensitivityNormal, 1},
+        {OptionId::MouseSensitivity, "Low", kSensitivityLow, 2},
+        {OptionId::MouseSensitivity, "Ignore (allow interactive)", kSensitivityIgnore, 3},
+        {OptionId::MouseButtonClicks, "Dismiss screen saver", kClicksDismiss, 0},
+        {OptionId::MouseButtonClicks, "Ignore (allow interactive)", kClicksIgnored, 1},
+    };
+    for (const auto& n : named) {
+        SCOPED_TRACE(n.text);
+        EXPECT_EQ(n.named, n.stored);
+        int32_t found = -1000;
+        for (const OptionChoice& choice : optionDef(n.id).choices)
+            if (choice.text == n.text)
+                found = choice.value;
+        EXPECT_EQ(found, n.stored);
+    }
+    EXPECT_EQ(kCaptionLocationCount, kCaptionBottomRight);
+
     // Stored values that are not the position in the list.
     EXPECT_EQ(optionDef(OptionId::GeneralMute).choices[0].value, 1);
     EXPECT_EQ(optionDef(OptionId::VideoSize).choices[3].value, 4);
