@@ -86,8 +86,7 @@ int SaverApp::exitInstance() {
         if (showStarted_ && content_.hasFolderSource) {
             std::lock_guard<std::mutex> hold(folderPlace_.lock);
             if (folderPlace_.known)
-                saveFolderPosition(content_.location, profile(), folderPlace_.root,
-                                   folderPlace_.relative);
+                saveFolderPosition(content_.location, profile(), folderPlace_);
         }
     }
     releasePasswordVerifier();
@@ -129,8 +128,7 @@ bool SaverApp::openContentFor(const std::string& enginePath, bool withRuntimeSta
         runtime_ = loadRuntimeState(content_.location, profile());
         if (content_.hasFolderSource) {
             std::lock_guard<std::mutex> hold(folderPlace_.lock);
-            folderPlace_.known = loadFolderPosition(content_.location, profile(), folderPlace_.root,
-                                                    folderPlace_.relative);
+            folderPlace_.known = loadFolderPosition(content_.location, profile(), folderPlace_);
         }
     }
     return true;

@@ -46,8 +46,8 @@ void putUint32(std::vector<uint8_t>& bytes, uint32_t value) {
 
 } // namespace
 
-bool loadFolderPosition(const RegistryLocation& where, Profile& profile, std::string& root,
-                        std::u16string& relative) {
+bool loadFolderPosition(const RegistryLocation& where, Profile& profile,
+                        SavedFolderPosition& position) {
     if (!where.usable)
         return false;
     std::vector<uint8_t> stored;
@@ -70,13 +70,15 @@ bool loadFolderPosition(const RegistryLocation& where, Profile& profile, std::st
         if (path[i] == u'\0')
             return false;
     }
-    root = std::move(text);
-    relative = std::move(path);
+    position.root = std::move(text);
+    position.relative = std::move(path);
     return true;
 }
 
-bool saveFolderPosition(const RegistryLocation& where, Profile& profile, const std::string& root,
-                        const std::u16string& relative) {
+bool saveFolderPosition(const RegistryLocation& where, Profile& profile,
+                        const SavedFolderPosition& position) {
+    const std::string& root = position.root;
+    const std::u16string& relative = position.relative;
     if (!where.usable || root.empty() || root.size() > kFolderSourceMaxPath ||
         root.find('\0') != std::string::npos || relative.empty() ||
         relative.size() > kMaxFolderPositionUnits || relative.find(u'\0') != std::u16string::npos)

@@ -5,6 +5,7 @@
 // "FolderCaptions" (REG_DWORD, a FolderCaption). Read and written only when
 // the store has a folder source and the profile location is usable; the
 // store's folders are the defaults. Portable: no <windows.h>.
+#include "engine/records/folder_position.h"
 #include "engine/records/folder_source.h"
 #include "engine/settings/settings_persistence.h"
 
@@ -53,15 +54,14 @@ inline constexpr unsigned kAllFolderParts = kFolderListPart | kFolderCaptionPart
 bool saveFolderSettings(const RegistryLocation& where, Profile& profile, const FolderSource& source,
                         int32_t caption, unsigned parts = kAllFolderParts);
 
-// The picture a sequential folder show stopped at: its root as the user's
-// list holds it and its path below the root ('\\' between components). False,
-// leaving both as they were, when nothing usable is stored (an older value
-// included) or the location is unusable.
-bool loadFolderPosition(const RegistryLocation& where, Profile& profile, std::string& root,
-                        std::u16string& relative);
+// The picture a sequential folder show stopped at. False, leaving position as
+// it was, when nothing usable is stored (an older value included) or the
+// location is unusable.
+bool loadFolderPosition(const RegistryLocation& where, Profile& profile,
+                        SavedFolderPosition& position);
 
 // Writes the position; false when the location is unusable, the root is empty
 // or too long, the path is empty, too long or holds a zero unit, or the write
 // failed.
-bool saveFolderPosition(const RegistryLocation& where, Profile& profile, const std::string& root,
-                        const std::u16string& relative);
+bool saveFolderPosition(const RegistryLocation& where, Profile& profile,
+                        const SavedFolderPosition& position);

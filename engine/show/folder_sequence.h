@@ -10,19 +10,13 @@
 // picture found that is at or after the position or lies outside its folder.
 // A picture that could not be shown is never taken again in the show.
 // Portable: no <windows.h>.
+#include "engine/records/folder_position.h"
 #include "engine/show/found_pictures.h"
 #include "engine/show/random_source.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// Where a picture lies in the walk: which root, and its path below it.
-struct FolderPosition {
-    uint32_t root = 0;
-    std::u16string relative; // components joined by '\'; empty: no position
-    bool operator==(const FolderPosition&) const = default;
-};
 
 // True when a comes before b in the walk: roots in order; inside a folder its
 // pictures (by name) before its sub-folders (by name).
@@ -91,3 +85,4 @@ private:
     size_t looked_ = 0; // resuming: pictures already compared with the position
     size_t next_ = 0;
 };
+

@@ -7,6 +7,7 @@
 // show resumes at next time. The worker asks it for the next picture of the
 // primary's pane; the other monitors' panes are dealt from the same order
 // (side_panes_win).
+#include "engine/records/folder_position.h"
 #include "engine/records/folder_source.h"
 #include "engine/show/folder_fallback.h"
 #include "engine/show/folder_scan_win.h"
@@ -30,11 +31,9 @@ class ContentStore;
 // (the text of the user's list of folders that named it) and its path below
 // that root. The program's thread reads it when the show is over; the worker
 // writes it as pictures are posted.
-struct FolderPlace {
+struct FolderPlace : SavedFolderPosition {
     std::mutex lock;
     bool known = false;
-    std::string root;
-    std::u16string relative;
 };
 
 // A found picture read, decoded, turned upright and captioned.

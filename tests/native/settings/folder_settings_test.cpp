@@ -87,19 +87,18 @@ TEST(FolderSettings, TheFolderPositionComesBackByItsRootsTextAndOthersAreRefused
     MemoryProfile profile;
     const std::u16string path = u"2024\\\u03a6\u03c9\u03c4\u03cc\\IMG_10.jpg";
     const std::string rootText = "%USERPROFILE%\\Pictures\\\xCE\xA6";
-    ASSERT_TRUE(saveFolderPosition(usable(), profile, rootText, path));
-    std::string root;
-    std::u16string relative;
-    ASSERT_TRUE(loadFolderPosition(usable(), profile, root, relative));
-    EXPECT_EQ(root, rootText);
-    EXPECT_EQ(relative, path);
+    ASSERT_TRUE(saveFolderPosition(usable(), profile, {rootText, path}));
+    SavedFolderPosition loaded;
+    ASSERT_TRUE(loadFolderPosition(usable(), profile, loaded));
+    EXPECT_EQ(loaded.root, rootText);
+    EXPECT_EQ(loaded.relative, path);
 
-    EXPECT_FALSE(saveFolderPosition(usable(), profile, "D:\\", u""));
-    EXPECT_FALSE(saveFolderPosition(usable(), profile, "", u"a.jpg"));
-    EXPECT_FALSE(saveFolderPosition(usable(), profile, std::string(1024, 'r'), u"a.jpg"));
-    EXPECT_FALSE(saveFolderPosition(usable(), profile, "D:\\", std::u16string(u"a\0b", 3)));
-    EXPECT_FALSE(saveFolderPosition(usable(), profile, "D:\\", std::u16string(32768, u'a')));
-    EXPECT_FALSE(saveFolderPosition(RegistryLocation{}, profile, "D:\\", u"a.jpg"));
+    EXPECT_FALSE(saveFolderPosition(usable(), profile, {"D:\\", u""}));
+    EXPECT_FALSE(saveFolderPosition(usable(), profile, {"", u"a.jpg"}));
+    EXPECT_FALSE(saveFolderPosition(usable(), profile, {std::string(1024, 'r'), u"a.jpg"}));
+    EXPECT_FALSE(saveFolderPosition(usable(), profile, {"D:\\", std::u16string(u"a\0b", 3)}));
+    EXPECT_FALSE(saveFolderPosition(usable(), profile, {"D:\\", std::u16string(32768, u'a')}));
+    EXPECT_FALSE(saveFolderPosition(RegistryLocation{}, profile, {"D:\\", u"a.jpg"}));
 
     const uint8_t m = 0xFF; // the mark
     const struct {
@@ -120,14 +119,13 @@ TEST(FolderSettings, TheFolderPositionComesBackByItsRootsTextAndOthersAreRefused
     for (const auto& c : refused) {
         MemoryProfile bad;
         bad.writeBinary("Runtime", "FolderPosition", c.stored.data(), c.stored.size());
-        std::string r = "kept";
-        std::u16string rel = u"kept";
-        EXPECT_FALSE(loadFolderPosition(usable(), bad, r, rel)) << c.what;
-        EXPECT_EQ(r, "kept") << c.what;
-        EXPECT_EQ(rel, u"kept") << c.what;
+        SavedFolderPosition kept{"kept", u"kept"};
+        EXPECT_FALSE(loadFolderPosition(usable(), bad, kept)) << c.what;
+        EXPECT_EQ(kept.root, "kept") << c.what;
+        EXPECT_EQ(kept.relative, u"kept") << c.what;
     }
     MemoryProfile empty;
-    EXPECT_FALSE(loadFolderPosition(usable(), empty, root, relative));
+    EXPECT_FALSE(loadFolderPosition(usable(), empty, loaded));
 }
 
 // A profile that notes the section and name of every read and write.
@@ -179,10 +177,9 @@ TEST(ProfileValues, TheTableNamesEveryValueTheEngineReadsOrWrites) {
     int32_t caption = 1;
     ASSERT_TRUE(saveFolderSettings(where, profile, source, caption));
     loadFolderSettings(where, profile, source, caption);
-    ASSERT_TRUE(saveFolderPosition(where, profile, "D:\\", u"a.jpg"));
-    std::string root;
-    std::u16string relative;
-    loadFolderPosition(where, profile, root, relative);
+    ASSERT_TRUE(saveFolderPosition(where, profile, {"D:\\", u"a.jpg"}));
+    SavedFolderPosition position;
+    loadFolderPosition(where, profile, position);
 
     std::set<MemoryProfile::Key> table;
     for (const ProfileValueName& v : kProfileValues)
