@@ -166,3 +166,8 @@ FolderPosition FolderSequence::position(const FoundPictures& found) const {
     const auto index = static_cast<size_t>(last_);
     return {found.rootOf(index), found.relativePath(index)};
 }
+
+FolderSequence::Order folderOrder(const DisplaySettings& display) {
+    return isSequentialOrder(display.order) ? FolderSequence::Order::Sequential
+                                            : FolderSequence::Order::Random;
+}

@@ -11,6 +11,7 @@
 // A picture that could not be shown is never taken again in the show.
 // Portable: no <windows.h>.
 #include "engine/records/folder_position.h"
+#include "engine/records/saver_settings.h"
 #include "engine/show/found_pictures.h"
 #include "engine/show/random_source.h"
 
@@ -86,3 +87,6 @@ private:
     size_t next_ = 0;
 };
 
+// The order of a folder show at the General "Order" setting, by the rule the
+// store's items and the audio tracks follow too (isSequentialOrder).
+FolderSequence::Order folderOrder(const DisplaySettings& display);

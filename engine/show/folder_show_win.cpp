@@ -73,12 +73,9 @@ int32_t itemFromIndex(size_t index) {
 
 } // namespace
 
-FolderShow::FolderShow(ContentStore& store, const FolderSource& source, bool sequential,
+FolderShow::FolderShow(ContentStore& store, const FolderSource& source, FolderSequence::Order order,
                        int32_t caption, FolderPlace* place, RandomSource& random)
-    : store_(store),
-      sequence_(sequential ? FolderSequence::Order::Sequential : FolderSequence::Order::Random,
-                random),
-      caption_(caption) {
+    : store_(store), sequence_(order, random), caption_(caption) {
     for (const std::string& folder : source.folders) {
         std::u16string root = expandFolder(folder);
         if (!root.empty()) {
@@ -87,7 +84,7 @@ FolderShow::FolderShow(ContentStore& store, const FolderSource& source, bool seq
         }
     }
     options_.includeSubfolders = source.includeSubfolders;
-    if (place == nullptr || !sequential)
+    if (place == nullptr || order != FolderSequence::Order::Sequential)
         return;
     place_ = place;
     std::lock_guard<std::mutex> hold(place->lock);

@@ -58,8 +58,8 @@ public:
     // FolderCaption. place, when given, is where the last sequential show
     // stopped (it resumes after it) and follows the picture on screen from
     // then on.
-    FolderShow(ContentStore& store, const FolderSource& source, bool sequential, int32_t caption,
-               FolderPlace* place, RandomSource& random);
+    FolderShow(ContentStore& store, const FolderSource& source, FolderSequence::Order order,
+               int32_t caption, FolderPlace* place, RandomSource& random);
     FolderShow(const FolderShow&) = delete;
     FolderShow& operator=(const FolderShow&) = delete;
 

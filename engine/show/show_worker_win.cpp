@@ -155,7 +155,7 @@ ShowWorker::~ShowWorker() {
 }
 
 void ShowWorker::useFolders(const FolderSource& source, int32_t caption, FolderPlace* place) {
-    folders_ = std::make_unique<FolderShow>(store_, source, settings_.display.order == 1, caption,
+    folders_ = std::make_unique<FolderShow>(store_, source, folderOrder(settings_.display), caption,
                                             place, random_);
     sidePanes_->useFolders(folders_.get());
 }

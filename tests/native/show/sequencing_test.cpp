@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "engine/show/audio_sequencing.h"
+#include "engine/show/folder_sequence.h"
 #include "engine/show/shuffle_bag.h"
 #include "tests/native/show/test_random.h"
 
@@ -461,6 +463,25 @@ TEST(ShowSequencer, ConfigFromTheSettingsBlocks) {
     EXPECT_EQ(sequential.order, ShowOrder::Sequential);
     EXPECT_FALSE(sequential.clicksIgnored);
     EXPECT_FALSE(sequential.hasStillImages);
+}
+
+// The General and Background Audio "Order" follow one rule: the store's items,
+// the pictures of a folder show and the audio tracks go in sequence for every
+// stored value but Random, a value the Options page never stores included.
+TEST(ShowOrder, ItemsFolderPicturesAndTracksReadTheStoredOrderAlike) {
+    const struct {
+        int32_t stored;
+        bool sequential;
+    } cases[] = {{kOrderRandom, false}, {kOrderSequential, true}, {2, true}, {-1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored order " << c.stored);
+        EXPECT_EQ(isSequentialOrder(c.stored), c.sequential);
+        const DisplaySettings display{0, 0, c.stored, 0};
+        EXPECT_EQ(showConfig(display, {}, true).order == ShowOrder::Sequential, c.sequential);
+        EXPECT_EQ(folderOrder(display) == FolderSequence::Order::Sequential, c.sequential);
+        const AudioSettings audio{0, 0, c.stored};
+        EXPECT_EQ(audioConfig(audio).order == ShowOrder::Sequential, c.sequential);
+    }
 }
 
 } // namespace
