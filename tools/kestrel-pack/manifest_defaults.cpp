@@ -114,19 +114,19 @@ EffectList defaultEffectList() {
 
 SaverSettings defaultAuthorSettings() {
     SaverSettings s{};
-    s.display = {10, 0, 0, 0};
-    s.images.size = 1;      // Fit to screen
-    s.images.resample = 2;  // Interpolation
-    s.images.alignment = 5; // Center Middle
+    s.display = {10, 0, kOrderRandom, 0};
+    s.images.size = 1;     // Fit to screen
+    s.images.resample = 2; // Interpolation
+    s.images.alignment = kAlignmentCenterMiddle;
     s.images.transitionPriority = 1;
-    s.captions.location = 5; // Bottom Middle
+    s.captions.location = kCaptionBottomMiddle;
     setFieldText(s.captions.faceName, "Arial");
     s.captions.size = 14;
     s.captions.colour = kWhite;
     s.videos.size = 4; // Fit to Screen
     s.videos.rate = 1.0;
-    s.audio = {0, 0, 0};
-    s.mouse = {1, 0}; // Normal; clicks dismiss
+    s.audio = {0, 0, kOrderRandom};
+    s.mouse = {kSensitivityNormal, kClicksDismiss};
     s.effects = defaultEffectList();
     return s;
 }
