@@ -41,7 +41,7 @@ ComposeParams showParams() {
     p.size = kSizeFit;
     p.resample = 2; // Interpolation
     p.sharpen = 4;  // Medium
-    p.alignment = 5;
+    p.alignment = kAlignmentCenterMiddle;
     return p;
 }
 

@@ -320,7 +320,7 @@ bool readOpening(Reader& r, const json& j, ManifestOpening& opening) {
     p.delay = 10;
     p.imageSize = 1;
     p.resample = 2;
-    p.alignment = 5;
+    p.alignment = kAlignmentCenterMiddle;
     p.videoSize = 4;
     p.videoRate = 1.0;
     return readMedia(r, j, w, opening.media) && r.integer(j, "delay", w, p.delay, 0, 60) &&
