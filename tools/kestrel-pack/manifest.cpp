@@ -340,10 +340,24 @@ bool readOpening(Reader& r, const json& j, ManifestOpening& opening) {
 bool readDefaults(Reader& r, const json& j, SaverSettings& s) {
     if (!r.object(j, "defaults",
                   {"display", "images", "captions", "videos", "animations", "audio", "mouse",
-                   "monitors"}))
+                   "monitors", "motion"}))
         return false;
     if (!r.choice(j, "monitors", "defaults", s.monitors, OptionId::GeneralMonitors))
         return false;
+    if (j.contains("motion")) {
+        // By name, as the Options page lists them: "none", "gentle", "lively".
+        const json& v = j["motion"];
+        const std::string name = v.is_string() ? v.get<std::string>() : std::string();
+        const char* const names[] = {"none", "gentle", "lively"};
+        bool known = false;
+        for (int32_t i = 0; i < 3; ++i)
+            if (name == names[i]) {
+                s.motion = i;
+                known = true;
+            }
+        if (!known)
+            return r.fail("defaults.motion", "must be \"none\", \"gentle\" or \"lively\"");
+    }
     if (j.contains("display")) {
         const json& o = j["display"];
         const std::string w = "defaults.display";
@@ -614,6 +628,7 @@ bool readManifest(Reader& r, const json& j, Manifest& m) {
         if (!readDefaults(r, j["defaults"], m.settings))
             return false;
         m.monitorsDefault = j["defaults"].contains("monitors");
+        m.motionDefault = j["defaults"].contains("motion");
     }
     if (j.contains("allow") && !readAllow(r, j["allow"], m.allow))
         return false;
