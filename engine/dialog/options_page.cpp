@@ -128,6 +128,9 @@ void storeChoice(OptionId id, const OptionChoice& c, SaverSettings& s) {
     case OptionId::GeneralMonitors:
         s.monitors = c.value;
         break;
+    case OptionId::GeneralMotion:
+        s.motion = c.value;
+        break;
     default:
         break;
     }

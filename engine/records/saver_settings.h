@@ -175,12 +175,29 @@ struct SaverSettings {
     // Not one of the eight blocks: it has a record and a profile value of its
     // own, which engines that know only the blocks pass over.
     int32_t monitors;
+    // How a still picture moves during its hold (MotionStyle: 0 None, 1 Gentle,
+    // 2 Lively); beside the blocks like monitors. Unknown values read as None.
+    int32_t motion;
 };
 
 // The monitors setting's record in group "settings" (4 bytes) and its value
 // in the profile's "Options" section (an integer).
 inline constexpr const char* kMonitorsRecordName = "default.monitors";
 inline constexpr const char* kMonitorsProfileName = "Monitors";
+
+// The motion setting's record in group "settings" (4 bytes) and its value in
+// the profile's "Options" section (an integer).
+inline constexpr const char* kMotionRecordName = "default.motion";
+inline constexpr const char* kMotionProfileName = "Motion";
+// Its values: the Options page's "None", "Gentle" and "Lively".
+inline constexpr int32_t kMotionNone = 0;
+inline constexpr int32_t kMotionGentle = 1;
+inline constexpr int32_t kMotionLively = 2;
+enum class MotionStyle : int32_t {
+    None = kMotionNone,
+    Gentle = kMotionGentle,
+    Lively = kMotionLively
+};
 
 // One block of SaverSettings with the names it has in the content store (group
 // "settings") and in the profile (section "Options").

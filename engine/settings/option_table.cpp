@@ -55,6 +55,8 @@ constexpr C kMonitors[] = {{"Each its own pictures", 0},
                            {"One picture across all", 1},
                            {"Same picture on each", 2},
                            {"Primary monitor only", 3}};
+constexpr C kMotion[] = {
+    {"None", kMotionNone}, {"Gentle", kMotionGentle}, {"Lively", kMotionLively}};
 constexpr C kClicks[] = {{"Dismiss screen saver", kClicksDismiss},
                          {"Ignore (allow interactive)", kClicksIgnored}};
 
@@ -153,6 +155,10 @@ const OptionDef kOptions[] = {
      "across all monitors, the same picture on each, or the primary monitor only with the "
      "others black.",
      K::List, W::SeveralMonitors, kMonitors},
+    {Id::GeneralMotion, Cat::General, "Motion",
+     "Choose whether pictures stay still or slowly pan and zoom while they are shown: gently, "
+     "or livelier.",
+     K::List, W::ImagesAllowed, kMotion},
 };
 static_assert(std::size(kOptions) == kOptionTableSize);
 
@@ -200,7 +206,7 @@ std::span<const EnableRule> enableRules() {
 
 bool optionAllowed(const OptionContext& c, OptionId id) {
     int i = index(id);
-    if (id == Id::GeneralMonitors)
+    if (id == Id::GeneralMonitors || id == Id::GeneralMotion)
         return c.allow != nullptr;
     return c.allow && i >= 0 && i < kOptionCount && c.allow->allowed[i] != 0;
 }
@@ -221,6 +227,10 @@ bool optionShown(const OptionContext& c, OptionId id) {
         return c.display256Colours;
     case ShownWhen::SeveralMonitors:
         return c.monitorCount > 1;
+    case ShownWhen::ImagesAllowed:
+        // A 256-colour display keeps its pictures still: frames are drawn in 32 bits.
+        return c.content && c.content->hasImages != 0 && !c.display256Colours &&
+               anyAllowed(c, Id::ImageSize, Id::ImagePalette);
     }
     return false;
 }
@@ -234,7 +244,8 @@ bool categoryShown(const OptionContext& c, OptionCategory category) {
         // exactly two items and only Order allowed the category stands empty.
         return optionAllowed(c, Id::GeneralDelay) ||
                (optionAllowed(c, Id::GeneralOrder) && c.itemCount > 1) ||
-               optionAllowed(c, Id::GeneralMute) || optionShown(c, Id::GeneralMonitors);
+               optionAllowed(c, Id::GeneralMute) || optionShown(c, Id::GeneralMonitors) ||
+               optionShown(c, Id::GeneralMotion);
     case OptionCategory::Images:
         // Decided before the display-depth conditions of its options.
         return content.hasImages != 0 && anyAllowed(c, Id::ImageSize, Id::ImagePalette);
@@ -311,6 +322,8 @@ int32_t storedOptionValue(const SaverSettings& s, OptionId id) {
         return s.monitors >= 0 && s.monitors < static_cast<int32_t>(std::size(kMonitors))
                    ? s.monitors
                    : 0;
+    case Id::GeneralMotion:
+        return s.motion >= 0 && s.motion < static_cast<int32_t>(std::size(kMotion)) ? s.motion : 0;
     default:
         return 0;
     }

@@ -41,10 +41,14 @@ enum class OptionId : int {
     // Beyond the allow flags: the author cannot hide it; it is shown when
     // more than one monitor is present.
     GeneralMonitors,
+    // How still pictures move during their hold: shown where the author lets
+    // the user choose how pictures are shown (an Images option is allowed).
+    GeneralMotion,
 };
 
-// The table's rows: the options with an allow flag, then the monitors option.
-inline constexpr int kOptionTableSize = kOptionCount + 1;
+// The table's rows: the options with an allow flag, then the monitors and
+// motion options.
+inline constexpr int kOptionTableSize = kOptionCount + 2;
 
 enum class OptionCategory : int { General, Images, Captions, Videos, Animations, Audio, Mouse };
 inline constexpr int kOptionCategoryCount = 7;
@@ -65,6 +69,7 @@ enum class ShownWhen {
     Not256Colours,    // the display is not in 256-colour mode
     In256Colours,     // the display is in 256-colour mode
     SeveralMonitors,  // more than one monitor is present
+    ImagesAllowed,    // images, an Images option allowed, not in 256-colour mode
 };
 
 // One choice. `value` is the stored integer; for the video rate it is unused

@@ -67,6 +67,7 @@ int loadUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Pro
     terminateTextFields(settings);
     // Beside the blocks: a missing value keeps the store's default.
     settings.monitors = readProfileInt(profile, ProfileValue::Monitors, settings.monitors);
+    settings.motion = readProfileInt(profile, ProfileValue::Motion, settings.motion);
     return taken;
 }
 
@@ -80,6 +81,7 @@ bool saveUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Pr
         ok = writeProfileBinary(profile, blockValue(i), blockData(settings, b), b.size) && ok;
     }
     ok = writeProfileInt(profile, ProfileValue::Monitors, settings.monitors) && ok;
+    ok = writeProfileInt(profile, ProfileValue::Motion, settings.motion) && ok;
     return ok;
 }
 

@@ -50,6 +50,7 @@ enum class ProfileValue : uint8_t {
     Mouse,
     Effects,
     Monitors,       // integer
+    Motion,         // integer
     Folders,        // block, folder stores only (folder_settings.h)
     FolderCaptions, // integer, folder stores only
     // "Runtime": where the show was when it last ended.
@@ -74,6 +75,7 @@ inline constexpr ProfileValueName kProfileValues[] = {
     {ProfileValue::Mouse, kOptionsSection, kSettingsBlocks[6].profileName},
     {ProfileValue::Effects, kOptionsSection, kSettingsBlocks[7].profileName},
     {ProfileValue::Monitors, kOptionsSection, kMonitorsProfileName},
+    {ProfileValue::Motion, kOptionsSection, kMotionProfileName},
     {ProfileValue::Folders, kOptionsSection, "Folders"},
     {ProfileValue::FolderCaptions, kOptionsSection, "FolderCaptions"},
     {ProfileValue::NextItem, kRuntimeSection, "NextIVA"},
@@ -134,7 +136,7 @@ struct RuntimeState {
 int loadUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Profile& profile,
                      SaverSettings& settings);
 
-// Writes all eight blocks, each at its exact size, and "Monitors", when the
+// Writes all eight blocks, each at its exact size, "Monitors" and "Motion", when the
 // Options flag is on.
 // False when nothing was written or a write failed.
 bool saveUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Profile& profile,

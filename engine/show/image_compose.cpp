@@ -1,8 +1,10 @@
 #include "engine/show/image_compose.h"
 
 #include "imaging/alloc_guard.h"
+#include "imaging/window_sampler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -111,6 +113,79 @@ void prepareImage(Image& image, const ComposeParams& params) {
     }
     resampleToTarget(image, params, target);
     sharpen(image, params);
+}
+
+bool motionPreparedSize(uint32_t pictureW, uint32_t pictureH, uint32_t viewW, uint32_t viewH,
+                        MotionStyle style, ImageSize& size) {
+    if (pictureW == 0 || pictureH == 0 || viewW == 0 || viewH == 0)
+        return false;
+    double coverage = 0;
+    if (style == MotionStyle::Gentle)
+        coverage = kGentleCoverage;
+    else if (style == MotionStyle::Lively)
+        coverage = kLivelyCoverage;
+    else
+        return false;
+    const double pw = pictureW, ph = pictureH, vw = viewW, vh = viewH;
+    const double shape = (pw / ph) / (vw / vh);
+    if (shape > kMotionShapeLimit || shape < 1.0 / kMotionShapeLimit)
+        return false;
+    // The scale at which the picture just covers the view, then enlarged by the
+    // farthest zoom, within the cap (never below covering).
+    const double cover = std::max(vw / pw, vh / ph);
+    double scale = cover / std::sqrt(coverage);
+    const double cap = std::sqrt(kMotionPixelsPerView * vw * vh / (pw * ph));
+    scale = std::max(cover, std::min(scale, cap));
+    size.width = std::max(viewW, static_cast<uint32_t>(std::lround(pw * scale)));
+    size.height = std::max(viewH, static_cast<uint32_t>(std::lround(ph * scale)));
+    return true;
+}
+
+bool prepareMotion(Image& image, const ComposeParams& params, MotionStyle style, uint32_t index,
+                   double variation, uint32_t holdMs, MotionPath& path, Image& firstFrame) {
+    ImageSize size{};
+    if (!image.isValid() || params.paletteDisplay ||
+        !motionPreparedSize(image.width(), image.height(), params.viewWidth, params.viewHeight,
+                            style, size))
+        return false;
+    MotionShape shape;
+    shape.pictureWidth = size.width;
+    shape.pictureHeight = size.height;
+    shape.viewWidth = params.viewWidth;
+    shape.viewHeight = params.viewHeight;
+    shape.holdSeconds = holdMs / 1000.0;
+    MotionPath planned;
+    if (!planMotion(shape, style, index, variation, planned))
+        return false;
+    // The frame is drawn in 32 bits (as the window draws the motion) and kept
+    // in 24.
+    const size_t frameStride = static_cast<size_t>(params.viewWidth) * 4;
+    std::vector<uint8_t> frame;
+    Image first;
+    if (!tryResize(frame, frameStride * params.viewHeight) ||
+        !first.create(params.viewWidth, params.viewHeight, 24))
+        return false;
+    // Scaled in place: a failure after this leaves a picture that the still
+    // preparation still takes (it scales from any size).
+    if ((image.width() != size.width || image.height() != size.height) &&
+        !image.resample(size.width, size.height, ResampleMode::Interpolate))
+        return false;
+    if (image.bitsPerPixel() != 24)
+        return false;
+    const MotionRect start = motionWindowAt(planned, size.width, size.height, 0.0);
+    WindowSampler sampler;
+    if (!sampler.draw(image, {start.x, start.y, start.width, start.height}, frame.data(),
+                      params.viewWidth, params.viewHeight, frameStride))
+        return false;
+    for (uint32_t y = 0; y < params.viewHeight; ++y) {
+        const uint8_t* from = frame.data() + frameStride * y;
+        uint8_t* to = first.row(y);
+        for (uint32_t x = 0; x < params.viewWidth; ++x)
+            std::memcpy(to + 3 * x, from + 4 * x, 3);
+    }
+    firstFrame = std::move(first);
+    path = planned;
+    return true;
 }
 
 bool placePreparedImage(const Image& image, const ComposeParams& params, RandomSource* random,

@@ -5,6 +5,7 @@
 // tiled). The Win32 view fills ComposeParams, calls composeImage and blits the
 // result; everything that touches pixels happens here.
 #include "engine/show/image_layout.h"
+#include "engine/show/motion_path.h"
 #include "imaging/image.h"
 
 #include <cstddef>
@@ -57,6 +58,33 @@ DecodeHint composeDecodeHint(const ComposeParams& params);
 // view (unless "Tile to screen" or resampling "None") and sharpened. Safe on
 // any thread; composeImage with params.prepared set then only places it.
 void prepareImage(Image& image, const ComposeParams& params);
+
+// Motion: the size a still picture of pictureW x pictureH is prepared at to
+// move in a view of viewW x viewH. Its view-shaped window is enlarged by the
+// path's farthest zoom (1/sqrt(coverage)), so the smallest window is still
+// drawn at one picture pixel a view pixel or more; its pixels are capped at
+// kMotionPixelsPerView times the view's. False (the picture stays still, fitted
+// as today) for empty sizes and for a picture whose shape is more than
+// kMotionShapeLimit times longer or narrower than the view's.
+inline constexpr double kMotionPixelsPerView = 3.0;
+inline constexpr double kMotionShapeLimit = 3.0;
+bool motionPreparedSize(uint32_t pictureW, uint32_t pictureH, uint32_t viewW, uint32_t viewH,
+                        MotionStyle style, ImageSize& size);
+
+// How the show's still pictures move (None: they stay still) and the hold a
+// path spans.
+struct MotionChoice {
+    MotionStyle style = MotionStyle::None;
+    uint32_t holdMs = 0;
+};
+
+// A still picture made ready to move: `image` is scaled to motionPreparedSize,
+// its path planned (planMotion with `index` and `variation`), and `firstFrame`
+// (24 bits, the view's size) drawn from the path's start window, so that the
+// transition lands where the motion starts. Safe on any thread. False, with
+// image unchanged, when the picture stays still.
+bool prepareMotion(Image& image, const ComposeParams& params, MotionStyle style, uint32_t index,
+                   double variation, uint32_t holdMs, MotionPath& path, Image& firstFrame);
 
 // For a prepared image that needs nothing more than a plain copy onto its
 // background (not on a palette display, not tiled, already at the size it is

@@ -5,6 +5,7 @@
 #include "imaging/image_win.h"
 
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -127,6 +128,7 @@ bool ImageView::create(HWND parent, const RECT& rect, UINT id, bool preview) {
 }
 
 void ImageView::releaseResources() {
+    stopMotion();
     transition_.clear();
     image_.reset();
     for (HBITMAP* buffer : {&displayBuffer_, &composeBuffer_}) {
@@ -185,6 +187,8 @@ void ImageView::setBackground(COLORREF colour) {
 void ImageView::setImage(std::unique_ptr<Image> image, int32_t alignment, bool prepared) {
     alignment_ = alignment;
     prepared_ = prepared;
+    stopMotion();
+    captionLocation_ = 0;
     image_.reset();
     clearCompose();
     image_ = std::move(image);
@@ -269,11 +273,28 @@ void ImageView::drawCaptionAs(const Text& text, HFONT font, int32_t location, CO
                               COLORREF shadow) {
     if (location == kCaptionNone)
         return;
+    if constexpr (std::is_same_v<Text, std::string>) {
+        captionWide_ = false;
+        captionText_ = text;
+    } else {
+        captionWide_ = true;
+        captionWideText_ = text;
+    }
+    captionFont_ = font;
+    captionLocation_ = location;
+    captionColour_ = colour;
+    captionShadow_ = shadow;
     ViewDc view(hwnd(), nullptr);
     if (!view)
         return;
     BufferDc compose(view.get(), composeBuffer_, currentPalette());
     if (!compose)
+        return;
+    paintCaption(compose.get());
+}
+
+void ImageView::paintCaption(HDC dc) {
+    if (captionLocation_ == 0)
         return;
     RECT area{};
     ::GetClientRect(hwnd(), &area);
@@ -282,10 +303,77 @@ void ImageView::drawCaptionAs(const Text& text, HFONT font, int32_t location, CO
         area = inside;
     // The caption is placed in the area as in a view of the area's size.
     POINT oldOrigin{};
-    ::SetViewportOrgEx(compose.get(), area.left, area.top, &oldOrigin);
-    drawCaptionText(compose.get(), area.right - area.left, area.bottom - area.top, text, font,
-                    location, colour, shadow);
-    ::SetViewportOrgEx(compose.get(), oldOrigin.x, oldOrigin.y, nullptr);
+    ::SetViewportOrgEx(dc, area.left, area.top, &oldOrigin);
+    if (captionWide_)
+        drawCaptionText(dc, area.right - area.left, area.bottom - area.top, captionWideText_,
+                        captionFont_, captionLocation_, captionColour_, captionShadow_);
+    else
+        drawCaptionText(dc, area.right - area.left, area.bottom - area.top, captionText_,
+                        captionFont_, captionLocation_, captionColour_, captionShadow_);
+    ::SetViewportOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
+}
+
+void ImageView::setMotion(std::unique_ptr<Image> picture, const MotionPath& path, uint32_t holdMs) {
+    stopMotion();
+    if (paletteDisplay_ || !picture || !picture->isValid() || holdMs == 0)
+        return;
+    motionPicture_ = std::move(picture);
+    motionPath_ = path;
+    motionHoldMs_ = holdMs;
+}
+
+void ImageView::startMotion(uint64_t nowMs) {
+    if (!motionPicture_)
+        return;
+    motionStartMs_ = nowMs;
+    motionRunning_ = true;
+    governor_.start(nowMs);
+}
+
+void ImageView::stopMotion() {
+    motionRunning_ = false;
+    motionPicture_.reset();
+}
+
+bool ImageView::motionStillMoving(uint64_t nowMs) {
+    return motionRunning_ && governor_.stillMoving(nowMs);
+}
+
+bool ImageView::motionFrame(uint64_t nowMs, MotionRect* drawn) {
+    if (!motionRunning_ || !motionPicture_ || displayBuffer_ == nullptr)
+        return false;
+    DIBSECTION section{};
+    if (::GetObjectA(displayBuffer_, sizeof section, &section) != sizeof section ||
+        section.dsBm.bmBits == nullptr || section.dsBm.bmBitsPixel != 32)
+        return false;
+    const double elapsed = static_cast<double>(nowMs - motionStartMs_);
+    const double progress = elapsed / motionHoldMs_;
+    const MotionRect window =
+        motionWindowAt(motionPath_, motionPicture_->width(), motionPicture_->height(), progress);
+    // GDI may still hold drawing for the buffer: it lands before the bits are written.
+    ::GdiFlush();
+    auto* bits = static_cast<uint8_t*>(section.dsBm.bmBits);
+    // A top-down DIB section: the first row is the top one.
+    if (!sampler_.draw(*motionPicture_, {window.x, window.y, window.width, window.height}, bits,
+                       width_, height_, static_cast<size_t>(section.dsBm.bmWidthBytes)))
+        return false;
+    if (drawn != nullptr)
+        *drawn = window;
+    {
+        ViewDc view(hwnd(), nullptr);
+        BufferDc display(view.get(), displayBuffer_, nullptr);
+        if (view && display) {
+            paintCaption(display.get());
+            ::BitBlt(view.get(), 0, 0, static_cast<int>(width_), static_cast<int>(height_),
+                     display.get(), 0, 0, SRCCOPY);
+        }
+    }
+    const bool moving = governor_.frameDrawn(nowMs);
+    if (progress >= 1.0 || !moving) {
+        stopMotion();
+        return false;
+    }
+    return true;
 }
 
 void ImageView::drawCaption(const std::string& text, HFONT font, int32_t location, COLORREF colour,

@@ -7,10 +7,12 @@
 // frame; painting only copies from displayBuffer. Mouse input goes on to the
 // parent, which decides whether it ends the show.
 #include "engine/records/saver_settings.h"
+#include "engine/show/motion_path.h"
 #include "engine/show/random_source.h"
 #include "engine/show/transition_player.h"
 #include "framework/window.h"
 #include "imaging/image.h"
+#include "imaging/window_sampler.h"
 
 #include <windows.h>
 
@@ -80,6 +82,24 @@ public:
     // wait (the caller paces the frames). False when the transition is over.
     bool transitionFrame(FrameContexts* contexts = nullptr);
 
+    // Motion during the hold: the picture prepared larger than the view and
+    // its path (the composed picture is the path's start). Nothing moves on
+    // a palette display.
+    void setMotion(std::unique_ptr<Image> picture, const MotionPath& path, uint32_t holdMs);
+    bool hasMotion() const { return motionPicture_ != nullptr; }
+    // The hold begins: progress counts from nowMs.
+    void startMotion(uint64_t nowMs);
+    bool motionRunning() const { return motionRunning_; }
+    // Draws the window of the path at the time's share of the hold into
+    // displayBuffer, the caption over it, and copies it to the screen. False
+    // once the picture holds still (the hold is over, or the governor stopped
+    // it): the motion is then over. `drawn` receives the window drawn.
+    bool motionFrame(uint64_t nowMs, MotionRect* drawn = nullptr);
+    // Called between frames: false when the governor holds the picture still.
+    bool motionStillMoving(uint64_t nowMs);
+    // The picture stays where it is; the larger picture is dropped.
+    void stopMotion();
+
     // Where captions go, in the view's coordinates (the primary monitor's
     // part of a view across several monitors); empty: the whole view.
     void setCaptionArea(const RECT& area) { captionArea_ = area; }
@@ -110,6 +130,8 @@ private:
     class BufferDc;
 
     bool createBuffers();
+    // Draws the current caption (drawCaption's last) into dc.
+    void paintCaption(HDC dc);
     void fillBuffer(HBITMAP buffer, COLORREF colour);
     void paint();
     void releaseResources();
@@ -134,6 +156,21 @@ private:
     HBITMAP displayBuffer_ = nullptr;
     HBITMAP composeBuffer_ = nullptr;
     RECT captionArea_{};
+    // The caption of the current picture, drawn over each frame of a motion.
+    bool captionWide_ = false;
+    std::string captionText_;
+    std::u16string captionWideText_;
+    HFONT captionFont_ = nullptr;
+    int32_t captionLocation_ = 0;
+    COLORREF captionColour_ = 0;
+    COLORREF captionShadow_ = 0;
+    std::unique_ptr<Image> motionPicture_;
+    MotionPath motionPath_{};
+    uint32_t motionHoldMs_ = 0;
+    uint64_t motionStartMs_ = 0;
+    bool motionRunning_ = false;
+    MotionGovernor governor_;
+    WindowSampler sampler_;
     CrtRandom crtRandom_;
     RandomSource* random_ = &crtRandom_;
 };

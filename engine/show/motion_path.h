@@ -6,10 +6,12 @@
 // changes on a log scale (the eye sees a steady zoom) and its place moves at a
 // steady pace; both are functions of the elapsed share of the hold, never of
 // the number of frames drawn, so a slow frame never makes the picture jump.
+#include "engine/records/saver_settings.h"
+
 #include <cstdint>
 
-// The Options value; None keeps the still picture fitted to the view.
-enum class MotionStyle : int32_t { None = 0, Gentle = 1, Lively = 2 };
+// MotionStyle, the Options value, is named beside the settings record; None
+// keeps the still picture fitted to the view.
 
 struct MotionRect {
     double x = 0, y = 0, width = 0, height = 0;

@@ -15,6 +15,7 @@
 #include "engine/media/message_block.h"
 #include "engine/records/saver_settings.h"
 #include "engine/records/transition_effect.h"
+#include "engine/show/motion_path.h"
 #include "imaging/image.h"
 
 // Private messages of the slide-show window (above WM_APP, 0x8000).
@@ -88,6 +89,14 @@ struct ShowImageRequest {
     // to show): wideCaption is drawn at the bottom middle whatever the
     // caption settings say.
     int32_t notice = 0;
+    // A picture that moves during its hold: image is then its first frame
+    // (the path's start window at the view's size, which the transition
+    // brings on), motionPicture the picture prepared larger than the view,
+    // motionPath its path in motionPicture's pixels, motionHoldMs the hold
+    // the path spans. Null motionPicture: a still picture.
+    std::unique_ptr<Image> motionPicture;
+    MotionPath motionPath{};
+    uint32_t motionHoldMs = 0;
 };
 
 // Copies text into a fixed, zero-terminated field, cutting it to fit.

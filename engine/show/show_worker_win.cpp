@@ -5,6 +5,7 @@
 #include "engine/media/video_player_win.h"
 #include "engine/show/dpi_context_win.h"
 #include "engine/show/image_layout.h"
+#include "engine/show/monitor_layout.h"
 #include "engine/show/show_messages.h"
 #include "engine/show/show_messages_win.h"
 #include "engine/show/show_timing.h"
@@ -14,6 +15,7 @@
 #include "imaging/decode_wic_win.h"
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -124,6 +126,47 @@ std::unique_ptr<Image> decodeForView(const std::vector<uint8_t>& data, const Com
     return nullptr;
 }
 
+MotionChoice motionChoice(const SaverSettings& settings) {
+    MotionChoice choice;
+    // Each its own pictures and the primary only draw each picture in one
+    // view of one monitor.
+    const auto mode = static_cast<MonitorMode>(settings.monitors);
+    if ((settings.motion == kMotionGentle || settings.motion == kMotionLively) &&
+        (mode == MonitorMode::Each || mode == MonitorMode::PrimaryOnly))
+        choice.style = static_cast<MotionStyle>(settings.motion);
+    choice.holdMs = holdMilliseconds(settings.display.delay, settings.display.delayUnit);
+    return choice;
+}
+
+std::unique_ptr<ShowImageRequest> preparedImageRequest(const ImageSettings& images,
+                                                       ShowSequencer& sequencer,
+                                                       std::unique_ptr<Image> image,
+                                                       const ComposeParams& params,
+                                                       const MotionChoice& motion) {
+    // Both worker threads' pictures count in one sequence, so that zooming in
+    // and out alternates across the show.
+    static std::atomic<uint32_t> motionIndex{0};
+    thread_local std::minstd_rand variation(::GetTickCount() ^ ::GetCurrentThreadId());
+    MotionPath path;
+    Image first;
+    if (motion.style != MotionStyle::None && motion.holdMs > 0 &&
+        prepareMotion(*image, params, motion.style, motionIndex.fetch_add(1),
+                      std::uniform_real_distribution<double>(0.0, 1.0)(variation), motion.holdMs,
+                      path, first)) {
+        auto firstFrame = std::make_unique<Image>(std::move(first));
+        auto request = requestWithEffect(images, sequencer, std::move(firstFrame), params);
+        // The first frame fills the view exactly: fitted, it is placed 1:1.
+        request->size = kSizeFit;
+        request->sharpen = 0;
+        request->motionPicture = std::move(image);
+        request->motionPath = path;
+        request->motionHoldMs = motion.holdMs;
+        return request;
+    }
+    prepareImage(*image, params);
+    return requestWithEffect(images, sequencer, std::move(image), params);
+}
+
 std::unique_ptr<ShowImageRequest> requestWithEffect(const ImageSettings& images,
                                                     ShowSequencer& sequencer,
                                                     std::unique_ptr<Image> image,
@@ -148,7 +191,10 @@ ShowWorker::ShowWorker(ContentStore& store, const SaverSettings& settings,
       onScreen_(nextItemIndex),
       sidePanes_(std::make_unique<SidePanes>(
           store, settings_.images, sequencer_,
-          holdMilliseconds(settings.display.delay, settings.display.delayUnit))) {}
+          holdMilliseconds(settings.display.delay, settings.display.delayUnit))),
+      motion_(motionChoice(settings)) {
+    sidePanes_->setMotion(motion_);
+}
 
 ShowWorker::~ShowWorker() {
     cleanup();
@@ -426,7 +472,7 @@ std::optional<ItemOutcome> ShowWorker::showFolderNotice(HANDLE stop, HWND window
     if (!image->create(64, 48, 24))
         return ItemOutcome::Skipped;
     const ComposeParams params = viewParams(window, settings_.images);
-    auto request = preparedRequest(action.index, std::move(image), params, stop);
+    auto request = preparedRequest(action.index, std::move(image), params, stop, true);
     if (!request)
         return std::nullopt;
     request->hasEffect = 0;
@@ -495,15 +541,16 @@ bool ShowWorker::postReference(HANDLE stop, HWND window, UINT message, WPARAM fl
 std::unique_ptr<ShowImageRequest> ShowWorker::preparedRequest(int32_t index,
                                                               std::unique_ptr<Image> image,
                                                               const ComposeParams& params,
-                                                              HANDLE stop) {
+                                                              HANDLE stop, bool still) {
     notify(index, PrepareStage::Decoded, stop);
     if (stopRequested(stop))
         return nullptr;
-    prepareImage(*image, params);
+    auto request = preparedImageRequest(settings_.images, sequencer_, std::move(image), params,
+                                        still ? MotionChoice{} : motion_);
     notify(index, PrepareStage::Prepared, stop);
     if (stopRequested(stop))
         return nullptr;
-    return requestWithEffect(settings_.images, sequencer_, std::move(image), params);
+    return request;
 }
 
 ShowWorker::PostResult ShowWorker::postImage(HANDLE stop, HWND window,
@@ -518,8 +565,7 @@ ShowWorker::PostResult ShowWorker::postImage(HANDLE stop, HWND window,
     // A window that is gone, or whose queue is full, takes nothing: the
     // request stays this worker's (it is freed here) and no transition will
     // end for it.
-    return postBlock(window, WM_SHOW_IMAGE, 0, request) ? PostResult::Posted
-                                                        : PostResult::Refused;
+    return postBlock(window, WM_SHOW_IMAGE, 0, request) ? PostResult::Posted : PostResult::Refused;
 }
 
 void ShowWorker::beginHold(uint32_t waitMs) {

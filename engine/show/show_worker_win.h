@@ -101,8 +101,10 @@ private:
                        bool& stopped);
     // A decoded picture made ready for the view and put in a request with the
     // next effect (captions are the caller's); null when the stop came first.
+    // A notice (still) never moves.
     std::unique_ptr<ShowImageRequest> preparedRequest(int32_t index, std::unique_ptr<Image> image,
-                                                      const ComposeParams& params, HANDLE stop);
+                                                      const ComposeParams& params, HANDLE stop,
+                                                      bool still = false);
     // Posts once the hold is over. Refused (the window is gone or its queue
     // is full): the request was freed here and nothing will show it.
     enum class PostResult { Posted, Refused, Stopped };
@@ -147,6 +149,7 @@ private:
     bool dpiMatched_ = false;             // this thread measures as the window does
     std::unique_ptr<FolderShow> folders_; // null: the store's own items
     std::unique_ptr<SidePanes> sidePanes_;
+    MotionChoice motion_;
 };
 
 // What the worker and its parts (FolderShow, SidePanes) share to make a
@@ -165,6 +168,18 @@ std::unique_ptr<Image> decodeForView(const std::vector<uint8_t>& data, const Com
                                      HANDLE stop, bool systemCodecs = false);
 // A request for an image already prepared for its view, shown with the
 // Images settings and the sequencer's next effect (captions are the caller's).
+// The motion of a show with these settings: None when the Options value is
+// unknown or the pictures are shown on several monitors through one view or
+// its copies (one picture across all, the same picture on each).
+MotionChoice motionChoice(const SaverSettings& settings);
+// A decoded picture made ready for its view (prepareImage), or with motion
+// made ready to move (prepareMotion, with the show's next index and a random
+// variation), in a request with the next effect (captions are the caller's).
+std::unique_ptr<ShowImageRequest> preparedImageRequest(const ImageSettings& images,
+                                                       ShowSequencer& sequencer,
+                                                       std::unique_ptr<Image> image,
+                                                       const ComposeParams& params,
+                                                       const MotionChoice& motion);
 std::unique_ptr<ShowImageRequest> requestWithEffect(const ImageSettings& images,
                                                     ShowSequencer& sequencer,
                                                     std::unique_ptr<Image> image,

@@ -100,10 +100,10 @@ SidePicture SidePanes::prepareItem(HANDLE stop, HWND window, size_t pane, int32_
         return SidePicture::Stopped;
     if (!image)
         return SidePicture::Unusable;
-    prepareImage(*image, params);
+    auto request = preparedImageRequest(images_, sequencer_, std::move(image), params, motion_);
     if (stopRequested(stop))
         return SidePicture::Stopped;
-    prepared_ = requestWithEffect(images_, sequencer_, std::move(image), params);
+    prepared_ = std::move(request);
     copyField(prepared_->caption, captionText(fieldText(info.caption)));
     copyField(prepared_->link, fieldText(info.link));
     return SidePicture::Ready;
@@ -123,10 +123,10 @@ SidePicture SidePanes::prepareFolderPicture(HANDLE stop, HWND window, size_t pan
         folders_->failed(static_cast<size_t>(index));
         return SidePicture::Unusable;
     }
-    prepareImage(*image, params);
+    auto request = preparedImageRequest(images_, sequencer_, std::move(image), params, motion_);
     if (stopRequested(stop))
         return SidePicture::Stopped;
-    prepared_ = requestWithEffect(images_, sequencer_, std::move(image), params);
+    prepared_ = std::move(request);
     copyField(prepared_->caption, captionText(""));
     prepared_->wideCaption = std::move(caption);
     return SidePicture::Ready;

@@ -8,6 +8,7 @@
 // only. The decisions are PaneDealing's (pane_candidates.h); this class
 // reads, decodes and posts.
 #include "engine/records/saver_settings.h"
+#include "engine/show/image_compose.h"
 #include "engine/show/pane_candidates.h"
 #include "engine/show/sequencing.h"
 
@@ -32,6 +33,8 @@ public:
     // A folder show deals its found pictures while it takes the folders; set
     // before the show starts.
     void useFolders(FolderShow* folders) { folders_ = folders; }
+    // How the panes' pictures move (the show worker's choice).
+    void setMotion(const MotionChoice& motion) { motion_ = motion; }
 
     // Decides whether the items are dealt once that can be told (the window
     // has a view for every pane it deals to), then serves the panes: see
@@ -61,6 +64,7 @@ private:
 
     ContentStore& store_;
     const ImageSettings& images_;
+    MotionChoice motion_;
     ShowSequencer& sequencer_;
     FolderShow* folders_ = nullptr;
     PaneDealing dealing_;

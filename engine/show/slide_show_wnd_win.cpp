@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int32_t kCutTransition = 0;
+// SPI_GETCLIENTAREAANIMATION, which the headers declare only for newer targets.
+constexpr UINT kGetClientAreaAnimation = 0x1042;
 constexpr int32_t kNoticeCaptionLocation = kCaptionBottomMiddle;
 
 // A manual-reset event, not signalled when this call creates it.
@@ -214,9 +216,15 @@ void SlideShowWnd::showImage(size_t number, std::unique_ptr<ShowImageRequest> re
     applyImageSettings(pane->view, *request);
     ::ShowWindow(pane->view.hwnd(), SW_SHOW);
 
-    // A transition still running for the previous picture ends here.
+    // A transition still running for the previous picture ends here, and
+    // the previous picture's motion.
     stopTransition(*pane);
+    pane->view.stopMotion();
+    stopMotionTimerWhenIdle();
     composeWithCaption(pane->view, *request);
+    if (request->motionPicture)
+        pane->view.setMotion(std::move(request->motionPicture), request->motionPath,
+                             request->motionHoldMs);
 
     if (request->hasEffect) {
         pane->pacing =
@@ -259,6 +267,7 @@ void SlideShowWnd::composeWithCaption(ImageView& view, ShowImageRequest& request
 
 void SlideShowWnd::pictureArrived(size_t pane) {
     ::UpdateWindow(panes_[pane]->view.hwnd());
+    startMotion(*panes_[pane], pane);
     // The worker paces the show by the primary's picture; each other pane
     // changes one hold after its picture came.
     if (pane == 0)
@@ -316,6 +325,65 @@ void SlideShowWnd::onTransitionTimer() {
         pictureArrived(pane);
     }
     stopTransitionTimerWhenIdle();
+}
+
+void SlideShowWnd::startMotion(Pane& pane, size_t number) {
+    if (!pane.view.hasMotion())
+        return;
+    // Windows' "Show animations" off: the picture stays as it arrived.
+    BOOL animations = TRUE;
+    if (::SystemParametersInfoA(kGetClientAreaAnimation, 0, &animations, 0) && !animations) {
+        pane.view.stopMotion();
+        return;
+    }
+    if (!motionLogOpened_) {
+        motionLogOpened_ = true;
+        char path[MAX_PATH] = {};
+        const DWORD n = ::GetEnvironmentVariableA("KESTREL_MOTION_LOG", path, sizeof path);
+        if (n > 0 && n < sizeof path)
+            motionLog_ = std::fopen(path, "a");
+    }
+    pane.view.startMotion(clockMs());
+    if (motionLog_ != nullptr) {
+        std::fprintf(motionLog_, "start %zu %llu\n", number,
+                     static_cast<unsigned long long>(clockMs()));
+        std::fflush(motionLog_);
+    }
+    if (!motionTimerSet_)
+        motionTimerSet_ = ::SetTimer(hwnd(), kMotionTimerId, kMotionTimerPeriodMs, nullptr) != 0;
+    if (!motionTimerSet_)
+        pane.view.stopMotion();
+}
+
+void SlideShowWnd::stopMotionTimerWhenIdle() {
+    if (!motionTimerSet_)
+        return;
+    for (const auto& pane : panes_)
+        if (pane->view.motionRunning())
+            return;
+    ::KillTimer(hwnd(), kMotionTimerId);
+    motionTimerSet_ = false;
+}
+
+void SlideShowWnd::onMotionTimer() {
+    for (size_t number = 0; number < panes_.size(); ++number) {
+        ImageView& view = panes_[number]->view;
+        // A pane in its transition has no motion yet.
+        if (!view.motionRunning() || panes_[number]->transitionRunning)
+            continue;
+        const uint64_t now = clockMs();
+        MotionRect drawn;
+        const bool more = view.motionStillMoving(now) && view.motionFrame(now, &drawn);
+        if (!more)
+            view.stopMotion();
+        else if (motionLog_ != nullptr)
+            std::fprintf(motionLog_, "frame %zu %llu %.4f %.4f %.4f %.4f\n", number,
+                         static_cast<unsigned long long>(now), drawn.x, drawn.y, drawn.width,
+                         drawn.height);
+    }
+    if (motionLog_ != nullptr)
+        std::fflush(motionLog_);
+    stopMotionTimerWhenIdle();
 }
 
 void SlideShowWnd::playAudioTrack(MessageBlock track, uint32_t size) {
@@ -499,6 +567,14 @@ void SlideShowWnd::teardown() {
     if (transitionTimerSet_ && hwnd() != nullptr)
         ::KillTimer(hwnd(), kTransitionTimerId);
     transitionTimerSet_ = false;
+    if (motionTimerSet_ && hwnd() != nullptr)
+        ::KillTimer(hwnd(), kMotionTimerId);
+    motionTimerSet_ = false;
+    for (const auto& pane : panes_)
+        pane->view.stopMotion();
+    if (motionLog_ != nullptr)
+        std::fclose(motionLog_);
+    motionLog_ = nullptr;
     if (audioTimerRunning_ && hwnd() != nullptr)
         ::KillTimer(hwnd(), kAudioTimerId);
     audioTimerRunning_ = false;
@@ -553,6 +629,10 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
         if (wp == kAudioTimerId) {
             onAudioTimer();
+            return 0;
+        }
+        if (wp == kMotionTimerId) {
+            onMotionTimer();
             return 0;
         }
         break;

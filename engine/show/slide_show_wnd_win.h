@@ -21,6 +21,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +47,11 @@ inline constexpr UINT_PTR kTransitionTimerId = 1;
 // Polls the end of the background-audio track.
 inline constexpr UINT_PTR kAudioTimerId = 0;
 inline constexpr UINT kAudioTimerPeriodMs = 200;
+// Draws the motion of every pane whose picture moves during its hold; each
+// frame's place comes from the time since the hold began, the period keeps
+// frames under 60 a second.
+inline constexpr UINT_PTR kMotionTimerId = 2;
+inline constexpr UINT kMotionTimerPeriodMs = 17;
 inline constexpr int kKeyOpenLink = VK_F9;
 
 class SlideShowWnd : public SaverWnd, private VideoEvents {
@@ -135,6 +142,11 @@ private:
     void stopTransitionTimerWhenIdle();
     static void CALLBACK transitionTimerProc(HWND window, UINT msg, UINT_PTR id, DWORD time);
     void onTransitionTimer();
+    // The pane's picture begins to move, when it came with a motion and the
+    // system's animations are on.
+    void startMotion(Pane& pane, size_t number);
+    void stopMotionTimerWhenIdle();
+    void onMotionTimer();
     // WM_PLAY_AUDIO_TRACK: plays the track and polls for its end.
     void playAudioTrack(MessageBlock track, uint32_t size);
     // Timer 0: when the track has ended, lets the audio worker go on.
@@ -176,6 +188,11 @@ private:
     HFONT captionFont_ = nullptr;
     std::string currentLink_;
     bool transitionTimerSet_ = false;
+    bool motionTimerSet_ = false;
+    // KESTREL_MOTION_LOG names a file that gets a line for each motion frame
+    // drawn ("pane ms x y width height"), for the tests.
+    std::FILE* motionLog_ = nullptr;
+    bool motionLogOpened_ = false;
     bool hasViewRect_ = false;
     RECT viewRect_{};
     RECT captionArea_{}; // in the primary's view's coordinates

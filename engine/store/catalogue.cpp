@@ -65,6 +65,7 @@ bool loadStoreDescriptors(ContentStore& store, LoadedContent& loaded) {
     readBlock(kSettingsBlocks[std::size(kSettingsBlocks) - 1]);
     // Optional: stores made before the record existed leave the default (0).
     readFixedRecord(store, kSettingsGroup, kMonitorsRecordName, loaded.settings.monitors);
+    readFixedRecord(store, kSettingsGroup, kMotionRecordName, loaded.settings.motion);
 
     // Every text field ends inside its record, whatever the store holds.
     terminateTextFields(loaded.settings);

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -340,10 +341,26 @@ bool readOpening(Reader& r, const json& j, ManifestOpening& opening) {
 bool readDefaults(Reader& r, const json& j, SaverSettings& s) {
     if (!r.object(j, "defaults",
                   {"display", "images", "captions", "videos", "animations", "audio", "mouse",
-                   "monitors"}))
+                   "monitors", "motion"}))
         return false;
     if (!r.choice(j, "monitors", "defaults", s.monitors, OptionId::GeneralMonitors))
         return false;
+    if (j.contains("motion")) {
+        // By name, as the Options page lists them: "none", "gentle", "lively".
+        const json& v = j["motion"];
+        const std::string name = v.is_string() ? v.get<std::string>() : std::string();
+        const std::pair<const char*, int32_t> names[] = {
+            {"none", kMotionNone}, {"gentle", kMotionGentle}, {"lively", kMotionLively}};
+        bool known = false;
+        for (const auto& [text, value] : names) {
+            if (name == text) {
+                s.motion = value;
+                known = true;
+            }
+        }
+        if (!known)
+            return r.fail("defaults.motion", "must be \"none\", \"gentle\" or \"lively\"");
+    }
     if (j.contains("display")) {
         const json& o = j["display"];
         const std::string w = "defaults.display";
@@ -614,6 +631,7 @@ bool readManifest(Reader& r, const json& j, Manifest& m) {
         if (!readDefaults(r, j["defaults"], m.settings))
             return false;
         m.monitorsDefault = j["defaults"].contains("monitors");
+        m.motionDefault = j["defaults"].contains("motion");
     }
     if (j.contains("allow") && !readAllow(r, j["allow"], m.allow))
         return false;

@@ -108,6 +108,8 @@ struct Manifest {
     // The monitors setting was given: only then is its record written, so a
     // store without it keeps the engine's default.
     bool monitorsDefault = false;
+    // The same for the motion setting ("none", "gentle", "lively").
+    bool motionDefault = false;
     bool strict = false;
 };
 

@@ -383,6 +383,7 @@ bool addManifestRecords(const Manifest& m, StoreWriter& content, StoreWriter& au
                     m.settings.effects) &&
          (!m.monitorsDefault ||
           b.addFixed(kSettingsGroup, kMonitorsRecordName, m.settings.monitors)) &&
+         (!m.motionDefault || b.addFixed(kSettingsGroup, kMotionRecordName, m.settings.motion)) &&
          addUserFolders(b, m) && addResources(b, m);
     if (!ok)
         return false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -426,6 +427,93 @@ TEST(HalftoneTable, CubeAndSystemColours) {
     EXPECT_EQ(t[0], (RgbQuad{0, 0, 0, 0}));
     EXPECT_EQ(t[255], (RgbQuad{255, 255, 255, 0}));
     EXPECT_EQ(t[7], (RgbQuad{0xC0, 0xC0, 0xC0, 0}));
+}
+
+TEST(MotionPreparation, SizeCoversTheViewEnlargedByTheFarthestZoomWithinTheCap) {
+    struct Case {
+        const char* what;
+        uint32_t pw, ph, vw, vh;
+        MotionStyle style;
+        bool moves;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        // 1/sqrt(0.75) = 1.1547: the view-shaped picture 2217 x 1247.
+        {"view's shape, Gentle", 4000, 2250, 1920, 1080, MotionStyle::Gentle, true, 2217, 1247},
+        // 1/sqrt(0.5) = 1.414: 2715 x 1527, within 3x the view's pixels.
+        {"view's shape, Lively", 4000, 2250, 1920, 1080, MotionStyle::Lively, true, 2715, 1527},
+        // A small picture is enlarged to the same size.
+        {"small picture, Gentle", 640, 360, 1920, 1080, MotionStyle::Gentle, true, 2217, 1247},
+        // A portrait on a wide view covers its width (1920 x 2880, 2.67 times
+        // the view's pixels); enlarged by 1.1547 it would be 3.56 times: the
+        // cap holds it at 3 times.
+        {"portrait 2:3, Gentle", 2000, 3000, 1920, 1080, MotionStyle::Gentle, true, 2036, 3055},
+        // A panorama 2.9 times the view's shape: its cover is 2.9 times the
+        // view's pixels and the cap keeps it just above.
+        {"panorama within the limit", 5155, 1000, 1920, 1080, MotionStyle::Lively, true, 5663,
+         1099},
+        {"panorama beyond the limit", 6000, 1000, 1920, 1080, MotionStyle::Gentle, false, 0, 0},
+        {"tall strip beyond the limit", 1000, 6000, 1920, 1080, MotionStyle::Gentle, false, 0, 0},
+        {"motion None", 4000, 2250, 1920, 1080, MotionStyle::None, false, 0, 0},
+        {"empty picture", 0, 2250, 1920, 1080, MotionStyle::Gentle, false, 0, 0},
+        {"empty view", 4000, 2250, 0, 1080, MotionStyle::Gentle, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ImageSize size{};
+        ASSERT_EQ(motionPreparedSize(c.pw, c.ph, c.vw, c.vh, c.style, size), c.moves) << c.what;
+        if (!c.moves)
+            continue;
+        EXPECT_NEAR(size.width, c.width, 1.0) << c.what;
+        EXPECT_NEAR(size.height, c.height, 1.0) << c.what;
+        // Always covers the view, never more than the cap (plus rounding).
+        EXPECT_GE(size.width, c.vw) << c.what;
+        EXPECT_GE(size.height, c.vh) << c.what;
+        const double ratio = static_cast<double>(size.width) * size.height / (1.0 * c.vw * c.vh);
+        EXPECT_LE(ratio, kMotionPixelsPerView + 0.01) << c.what;
+    }
+}
+
+TEST(MotionPreparation, FirstFrameIsThePathsStartWindowAndThePictureIsScaled) {
+    // Left half red, right half blue: the first frame shows where the path starts.
+    Image picture;
+    ASSERT_TRUE(picture.create(400, 300, 24));
+    for (uint32_t y = 0; y < 300; ++y)
+        for (uint32_t x = 0; x < 400; ++x) {
+            uint8_t* p = picture.row(y) + 3 * x;
+            p[0] = x < 200 ? 0 : 255;
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = x < 200 ? 255 : 0;
+        }
+    ComposeParams params;
+    params.viewWidth = 160;
+    params.viewHeight = 120;
+    MotionPath path;
+    Image first;
+    ASSERT_TRUE(prepareMotion(picture, params, MotionStyle::Gentle, 0, 0.3, 8000, path, first));
+    ImageSize expected{};
+    ASSERT_TRUE(motionPreparedSize(400, 300, 160, 120, MotionStyle::Gentle, expected));
+    EXPECT_EQ(picture.width(), expected.width);
+    EXPECT_EQ(picture.height(), expected.height);
+    ASSERT_EQ(first.width(), 160u);
+    ASSERT_EQ(first.height(), 120u);
+    const MotionRect start = motionWindowAt(path, picture.width(), picture.height(), 0.0);
+    // The frame's rows are the start window's (the green ramp follows the
+    // picture's rows), and every pixel blends only the picture's two colours.
+    for (uint32_t fy : {0u, 60u, 119u})
+        for (uint32_t fx : {0u, 80u, 159u}) {
+            const double sx = start.x + (fx + 0.5) * start.width / 160.0 - 0.5;
+            const double sy = start.y + (fy + 0.5) * start.height / 120.0 - 0.5;
+            const RgbQuad want = picture.pixelColor(static_cast<uint32_t>(std::lround(sx)),
+                                                    static_cast<uint32_t>(std::lround(sy)));
+            const RgbQuad got = first.pixelColor(fx, fy);
+            EXPECT_NEAR(got.red + got.blue, 255, 2) << fx << "," << fy;
+            EXPECT_NEAR(got.green, want.green, 4) << fx << "," << fy;
+        }
+    // A picture too long for the view stays as it was.
+    Image strip;
+    ASSERT_TRUE(strip.create(1000, 100, 24));
+    EXPECT_FALSE(prepareMotion(strip, params, MotionStyle::Gentle, 0, 0.3, 8000, path, first));
+    EXPECT_EQ(strip.width(), 1000u);
 }
 
 } // namespace

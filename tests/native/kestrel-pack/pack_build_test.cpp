@@ -222,6 +222,29 @@ TEST_F(PackBuildTest, MonitorsDefaultIsAnOptionalRecord) {
     }
 }
 
+TEST_F(PackBuildTest, MotionDefaultIsAnOptionalRecordByName) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {nullptr, 0}, {"none", 0}, {"gentle", 1}, {"lively", 2}};
+    for (const auto& [name, value] : cases) {
+        json m = fullManifest();
+        if (name != nullptr)
+            m["defaults"]["motion"] = name;
+        std::string error;
+        ASSERT_TRUE(build(m, error)) << error;
+        ContentStore store;
+        ASSERT_TRUE(store.openPath((dir / "show.ibx").string(), true));
+        EXPECT_EQ(recordSize(store, records::kSettingsGroup, kMotionRecordName),
+                  name != nullptr ? 4u : 0u)
+            << (name ? name : "absent");
+        LoadedContent c{};
+        EXPECT_TRUE(loadStoreDescriptors(store, c));
+        EXPECT_EQ(c.settings.motion, value) << (name ? name : "absent");
+        store.close();
+        fs::remove(dir / "show.ibx");
+        fs::remove(dir / "show.mbx");
+    }
+}
+
 TEST_F(PackBuildTest, RecordsAreWrittenInCatalogueAndIndexOrder) {
     json m = fullManifest();
     m.erase("audio");
@@ -293,6 +316,10 @@ TEST_F(PackBuildTest, ErrorsNameTheFileAndProblemAndLeaveNoStore) {
          "defaults.videos.size: must be one of"},
         {"monitors outside the list", [](json& m) { m["defaults"]["monitors"] = 4; },
          "defaults.monitors: must be one of 0 (Each"},
+        {"motion by an unknown name", [](json& m) { m["defaults"]["motion"] = "wild"; },
+         "defaults.motion: must be \"none\", \"gentle\" or \"lively\""},
+        {"motion as a number", [](json& m) { m["defaults"]["motion"] = 1; },
+         "defaults.motion: must be \"none\""},
         {"wrong type", [](json& m) { m["defaults"]["display"]["delay"] = "ten"; },
          "defaults.display.delay: must be a whole number"},
         {"delay out of range", [](json& m) { m["opening"]["delay"] = 61; },

@@ -41,6 +41,7 @@ TEST(OptionTable, IndexesTextsAndChoicesMatchTheTable) {
          "Ignore (allow interactive)"},
         {OptionId::GeneralMonitors, "General", "Monitors", 4, "Each its own pictures",
          "Primary monitor only"},
+        {OptionId::GeneralMotion, "General", "Motion", 3, "None", "Lively"},
     };
     for (const Row& r : rows) {
         const OptionDef& def = optionDef(r.id);
@@ -151,6 +152,7 @@ TEST(OptionTable, VisibleRowsFollowContentItemsAllowFlagsAndDepth) {
          {"General",
           "  Delay between",
           "  Order",
+          "  Motion",
           "Images",
           "  Size",
           "  Resample",
@@ -296,6 +298,35 @@ TEST(OptionTable, MonitorsHasNoAllowFlagAndStoresItsPosition) {
     for (int32_t v : {4, -1, 1000}) {
         s.monitors = v;
         EXPECT_EQ(storedOptionValue(s, OptionId::GeneralMonitors), 0) << v;
+    }
+}
+
+TEST(OptionTable, MotionIsShownWithTheImagesOptionsAndStoresItsPosition) {
+    AllowFlags allow{};
+    ContentInfo content{1, 0, 0, 0, 0, 0, 0};
+    OptionContext c{&content, 5, &allow, false, 1};
+    // No Images option allowed: hidden, and the General category with it.
+    EXPECT_FALSE(optionShown(c, OptionId::GeneralMotion));
+    EXPECT_FALSE(categoryShown(c, OptionCategory::General));
+    allow.allowed[static_cast<int>(OptionId::ImageSharpen)] = 1;
+    EXPECT_TRUE(optionShown(c, OptionId::GeneralMotion));
+    EXPECT_TRUE(categoryShown(c, OptionCategory::General));
+    std::vector<std::string> rows;
+    for (const OptionRow& r : visibleOptionRows(c))
+        if (!r.isCategory)
+            rows.push_back(std::string(optionDef(r.option).label));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Motion", "Sharpen"}));
+    content.hasImages = 0;
+    EXPECT_FALSE(optionShown(c, OptionId::GeneralMotion));
+    SaverSettings s{};
+    for (int32_t v = 0; v < 3; ++v) {
+        s.motion = v;
+        EXPECT_EQ(storedOptionValue(s, OptionId::GeneralMotion), v);
+        EXPECT_EQ(optionDef(OptionId::GeneralMotion).choices[v].value, v);
+    }
+    for (int32_t v : {3, -1, 1000}) {
+        s.motion = v;
+        EXPECT_EQ(storedOptionValue(s, OptionId::GeneralMotion), 0) << v;
     }
 }
 

@@ -67,8 +67,8 @@ TEST(SettingsPersistence, SaveWritesEveryBlockAtItsSizeAndReadsBack) {
     const std::pair<const char*, size_t> expected[] = {
         {"Display", 16},   {"Images", 32},          {"Captions", 104}, {"Videos", 16},
         {"Animations", 4}, {"BackgroundAudio", 12}, {"Mouse", 8},      {"Effects", 2856}};
-    // The eight blocks and the monitors integer beside them.
-    EXPECT_EQ(f.profile.values.size(), std::size(expected) + 1);
+    // The eight blocks and the monitors and motion integers beside them.
+    EXPECT_EQ(f.profile.values.size(), std::size(expected) + 2);
     for (auto [name, size] : expected) {
         std::vector<uint8_t> stored;
         ASSERT_TRUE(f.profile.getBinary("Options", name, stored)) << name;
@@ -122,6 +122,40 @@ TEST(SettingsPersistence, MonitorsIsAnIntegerBesideTheBlocks) {
     back.monitors = 0;
     loadUserSettings(f.ui, f.where, f.profile, back);
     EXPECT_EQ(back.monitors, 0);
+}
+
+TEST(SettingsPersistence, MotionIsAnIntegerBesideTheBlocks) {
+    struct Case {
+        const char* what;
+        int32_t storeDefault;
+        bool stored;
+        int32_t storedValue;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"no value: the store's default", 1, false, 0, 1},
+        {"no value, no default: None", 0, false, 0, 0},
+        {"the user's Lively", 1, true, 2, 2},
+        {"the user's None over a default", 2, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        SaverSettings s = f.defaults;
+        s.motion = c.storeDefault;
+        if (c.stored)
+            f.profile.writeInt("Options", "Motion", c.storedValue);
+        loadUserSettings(f.ui, f.where, f.profile, s);
+        EXPECT_EQ(s.motion, c.expected) << c.what;
+    }
+    Fixture f;
+    SaverSettings s = f.defaults;
+    s.motion = 2;
+    ASSERT_TRUE(saveUserSettings(f.ui, f.where, f.profile, s));
+    EXPECT_EQ(f.profile.getInt("Options", "Motion", -1), 2);
+    SaverSettings back{};
+    loadUserSettings(f.ui, f.where, f.profile, back);
+    EXPECT_EQ(back.motion, 2);
+    EXPECT_EQ(back.monitors, s.monitors);
 }
 
 TEST(SettingsPersistence, OptionsFlagOffIgnoresOptionsButKeepsRuntime) {

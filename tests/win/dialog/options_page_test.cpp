@@ -224,13 +224,14 @@ TEST(OptionsPage, EnableRulesGreyOptionsTheirControllerMakesMeaningless) {
          false,
          {{1, VK_DOWN, false}},
          -1},
-        // Images (0): Size (1), Resample (2). Resample is grey while images
-        // keep their size; "Fit to screen" opens it.
+        // General (0): Motion (1); Images (2): Size (3), Resample (4).
+        // Resample is grey while images keep their size; "Fit to screen"
+        // opens it.
         {"Options Resample",
          R"("allow": [3, 4], "defaults": {"images": {"size": 0}})",
-         2,
+         4,
          false,
-         {{1, VK_DOWN, true}},
+         {{3, VK_DOWN, true}},
          -1},
     };
     for (const EnableRuleCase& t : cases) {
@@ -512,12 +513,12 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
     Configure c(saver);
     HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
-    // The rows by number: General 1, Delay 2, Order 3, Mute 4; Images 5,
-    // Size 6, Resample 7, Alignment 8, Sharpen 9, Background Style 10,
-    // Custom Background Color 11; Captions 12, Location 13, Font Name 14,
-    // Font Size 15, Font Style 16, Font Color 17, Font Shadow Color 18;
-    // Videos 19, Size 20, Rate 21; Animations 22, Size 23; Background Audio
-    // 24, Delay 25, Order 26; Mouse 27, Sensitivity 28, Button Clicks 29.
+    // The rows by number: General 1, Delay 2, Order 3, Mute 4, Motion 5;
+    // Images 6, Size 7, Resample 8, Alignment 9, Sharpen 10, Background Style
+    // 11, Custom Background Color 12; Captions 13, Location 14, Font Name 15,
+    // Font Size 16, Font Style 17, Font Color 18, Font Shadow Color 19;
+    // Videos 20, Size 21, Rate 22; Animations 23, Size 24; Background Audio
+    // 25, Delay 26, Order 27; Mouse 28, Sensitivity 29, Button Clicks 30.
     struct Step {
         int number;
         std::vector<UINT> keys;   // to the list (or the delay's number list)
@@ -527,25 +528,26 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
         {2, {VK_DOWN}, {VK_DOWN}},      // 11 Minutes
         {3, {VK_DOWN}, {}},             // Sequential
         {4, {VK_HOME}, {}},             // Yes
-        {6, {VK_END}, {}},              // Tile to screen
-        {7, {VK_END}, {}},              // Interpolation
-        {8, {VK_END}, {}},              // Bottom Right
-        {9, {VK_END}, {}},              // Very Weak
-        {11, {}, {VK_RIGHT, VK_RIGHT}}, // Red, Light Orange
-        {13, {VK_END}, {}},             // Bottom Right
-        {14, {VK_HOME}, {}},            // the first face
-        {15, {VK_END}, {}},             // 72
-        {16, {VK_END}, {}},             // Bold Italic
-        {17, {}, {VK_RIGHT, VK_RIGHT}}, // Red, Light Orange
-        {18, {}, {VK_LEFT, VK_LEFT}},   // Red, Gray-50%
-        {20, {VK_END}, {}},             // 1/2 Screen
-        {21, {VK_END}, {}},             // 1%
-        {23, {VK_DOWN}, {}},            // Full Screen
-        {25, {VK_END}, {VK_DOWN}},      // 60 Minutes
-        {26, {VK_DOWN}, {}},            // Sequential
-        {28, {VK_END}, {}},             // Ignore (allow interactive)
-        {29, {VK_DOWN}, {}},            // Ignore (allow interactive)
-        {10, {VK_DOWN}, {}},            // Random Eyedrop: left open
+        {5, {VK_END}, {}},              // Lively
+        {7, {VK_END}, {}},              // Tile to screen
+        {8, {VK_END}, {}},              // Interpolation
+        {9, {VK_END}, {}},              // Bottom Right
+        {10, {VK_END}, {}},             // Very Weak
+        {12, {}, {VK_RIGHT, VK_RIGHT}}, // Red, Light Orange
+        {14, {VK_END}, {}},             // Bottom Right
+        {15, {VK_HOME}, {}},            // the first face
+        {16, {VK_END}, {}},             // 72
+        {17, {VK_END}, {}},             // Bold Italic
+        {18, {}, {VK_RIGHT, VK_RIGHT}}, // Red, Light Orange
+        {19, {}, {VK_LEFT, VK_LEFT}},   // Red, Gray-50%
+        {21, {VK_END}, {}},             // 1/2 Screen
+        {22, {VK_END}, {}},             // 1%
+        {24, {VK_DOWN}, {}},            // Full Screen
+        {26, {VK_END}, {VK_DOWN}},      // 60 Minutes
+        {27, {VK_DOWN}, {}},            // Sequential
+        {29, {VK_END}, {}},             // Ignore (allow interactive)
+        {30, {VK_DOWN}, {}},            // Ignore (allow interactive)
+        {11, {VK_DOWN}, {}},            // Random Eyedrop: left open
     };
     std::string firstFace;
     for (const Step& s : steps) {
@@ -553,8 +555,8 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
         openRow(rows, s.number);
         HWND e = editor(rows, s.number);
         ASSERT_TRUE(shown(e)) << "no editor";
-        const bool delay = s.number == 2 || s.number == 25;
-        const bool colour = s.number == 11 || s.number == 17 || s.number == 18;
+        const bool delay = s.number == 2 || s.number == 26;
+        const bool colour = s.number == 12 || s.number == 18 || s.number == 19;
         if (colour) {
             key(e, VK_RETURN);
             HWND popup = waitForColourPopup(c);
@@ -570,7 +572,7 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
         if (delay)
             for (UINT k : s.second)
                 key(::GetDlgItem(e, 2), k);
-        if (s.number == 14) {
+        if (s.number == 15) {
             char text[LF_FACESIZE + 1] = {};
             sendWithin(e, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
             firstFace = text;
@@ -611,6 +613,15 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
         EXPECT_TRUE(readRegBinary(saver.options(), name, stored)) << name;
         EXPECT_EQ(stored, *block) << name;
     }
+    // The Motion row's choice, an integer beside the blocks.
+    HKEY k = nullptr;
+    ASSERT_EQ(::RegOpenKeyA(HKEY_CURRENT_USER, saver.options().c_str(), &k), ERROR_SUCCESS);
+    DWORD motion = 99, size = sizeof motion;
+    EXPECT_EQ(
+        ::RegQueryValueExA(k, "Motion", nullptr, nullptr, reinterpret_cast<BYTE*>(&motion), &size),
+        ERROR_SUCCESS);
+    ::RegCloseKey(k);
+    EXPECT_EQ(motion, 2u); // Lively
 }
 
 namespace {
