@@ -254,8 +254,9 @@ TEST(OptionsPage, EnableRulesGreyOptionsTheirControllerMakesMeaningless) {
         }
         pressButton(c, t.storedLocation >= 0 ? IDOK : IDCANCEL);
         EXPECT_EQ(c.finish(), 0);
-        if (t.storedLocation >= 0)
+        if (t.storedLocation >= 0) {
             EXPECT_EQ(readInts(saver, "Captions").at(0), t.storedLocation);
+        }
     }
 }
 
