@@ -117,6 +117,31 @@ private:
     BOOL old_ = TRUE;
 };
 
+// With no window manager on the test display, Wine's X11 driver waits up to
+// 2 s for one to withdraw a managed (full-screen) window as it is destroyed.
+// Unmanaged windows, for the engines started while this lives, take that
+// wait out of the figure, leaving the engine's own way out.
+class UnmanagedWindows {
+public:
+    UnmanagedWindows() {
+        if (::RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_,
+                              nullptr) == ERROR_SUCCESS)
+            ::RegSetValueExA(key_, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+    }
+    ~UnmanagedWindows() {
+        if (key_ == nullptr)
+            return;
+        ::RegDeleteValueA(key_, "Managed");
+        ::RegCloseKey(key_);
+    }
+    UnmanagedWindows(const UnmanagedWindows&) = delete;
+    UnmanagedWindows& operator=(const UnmanagedWindows&) = delete;
+
+private:
+    static constexpr const char* kKey = "Software\\Wine\\X11 Driver";
+    HKEY key_ = nullptr;
+};
+
 size_t backgroundPixels(const Pixels& p) {
     size_t n = 0;
     for (uint32_t c : p.data)
@@ -126,6 +151,7 @@ size_t backgroundPixels(const Pixels& p) {
 
 TEST(Motion, GentlePictureMovesSmoothlyByTimeInsideThePictureAndAKeyEndsItAtOnce) {
     AnimationSwitch animations(true);
+    UnmanagedWindows unmanaged;
     MotionStore store("Motion Gentle", "gentle");
     Process engine;
     ASSERT_TRUE(engine.start(store.engine(), "/s"));
@@ -140,9 +166,9 @@ TEST(Motion, GentlePictureMovesSmoothlyByTimeInsideThePictureAndAKeyEndsItAtOnce
     }
     EXPECT_NE(shots[0].data, shots[1].data);
     EXPECT_NE(shots[1].data, shots[2].data);
-    // A key during the motion takes the show off the screen within half a
-    // second (the window thread answers between frames); the process then
-    // ends as a still show's does.
+    // A key during the motion ends the process within half a second: the
+    // window thread answers between frames and the way out is a still
+    // show's.
     const std::vector<HWND> windows = topLevelWindows(engine.id());
     const DWORD keyAt = ::GetTickCount();
     for (HWND w : windows)
@@ -161,6 +187,7 @@ TEST(Motion, GentlePictureMovesSmoothlyByTimeInsideThePictureAndAKeyEndsItAtOnce
     const DWORD ended = ::GetTickCount() - keyAt;
     EXPECT_EQ(code, 0u);
     EXPECT_LE(offScreen, 500u);
+    EXPECT_LE(ended, 500u);
     std::printf("key to window gone: %lu ms, to process end: %lu ms\n",
                 static_cast<unsigned long>(offScreen), static_cast<unsigned long>(ended));
 
