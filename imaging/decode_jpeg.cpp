@@ -58,19 +58,16 @@ void progressMonitor(j_common_ptr cinfo) {
 }
 
 // Picks the smallest DCT scale whose output still covers the size the image
-// will be fitted to in the hint's box.
+// will be shown at under the hint.
 void chooseScale(jpeg_decompress_struct& cinfo, DecodeHint hint) {
     if (hint.boxWidth == 0 || hint.boxHeight == 0) {
         return;
     }
     const double w = cinfo.image_width;
     const double h = cinfo.image_height;
-    double fitW = hint.boxWidth;
-    double fitH = std::trunc(hint.boxWidth / w * h);
-    if (fitH > hint.boxHeight) {
-        fitH = hint.boxHeight;
-        fitW = std::trunc(hint.boxHeight / h * w);
-    }
+    const HintedSize shown = hintedSize(hint, w, h);
+    const double fitW = shown.width;
+    const double fitH = shown.height;
     for (unsigned denom : {8u, 4u, 2u}) {
         double scaledW = std::ceil(w / denom);
         double scaledH = std::ceil(h / denom);

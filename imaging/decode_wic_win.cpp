@@ -14,19 +14,16 @@ namespace {
 // Rows copied at a time: keeps the 32-bit buffer small whatever the picture.
 constexpr UINT kBandRows = 64;
 
-// The size a width x height picture is read at for the hint: the largest
-// size with its aspect ratio that fits the box (never below one pixel), when
-// that is smaller than the picture; false when the picture is read whole.
+// The size a width x height picture is read at for the hint: the size it will
+// be shown at (hintedSize; never below one pixel), when that is smaller than
+// the picture; false when the picture is read whole.
 bool reducedSize(UINT width, UINT height, const DecodeHint& hint, UINT& outWidth, UINT& outHeight) {
     if (hint.boxWidth == 0 || hint.boxHeight == 0 ||
         (width <= hint.boxWidth && height <= hint.boxHeight))
         return false;
-    uint64_t w = hint.boxWidth;
-    uint64_t h = static_cast<uint64_t>(height) * hint.boxWidth / width;
-    if (h > hint.boxHeight) {
-        h = hint.boxHeight;
-        w = static_cast<uint64_t>(width) * hint.boxHeight / height;
-    }
+    const HintedSize shown = hintedSize(hint, width, height);
+    const auto w = static_cast<uint64_t>(shown.width);
+    const auto h = static_cast<uint64_t>(shown.height);
     outWidth = static_cast<UINT>(w > 0 ? w : 1);
     outHeight = static_cast<UINT>(h > 0 ? h : 1);
     return outWidth < width || outHeight < height;

@@ -12,6 +12,7 @@
 // transparency likewise shows black, as does any part of the logical screen the first frame does
 // not cover.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -63,9 +64,45 @@ using ColorTable = std::array<RgbQuad, 256>;
 struct DecodeHint {
     uint32_t boxWidth = 0;
     uint32_t boxHeight = 0;
+    // Above 0: the picture will be scaled to cover the box enlarged by this
+    // factor (both sides at least as long) rather than to fit the box, unless
+    // its shape is more than coverShapeLimit times longer or narrower than the
+    // box's (such a picture is only fitted, and covering would keep it
+    // needlessly large).
+    double coverZoom = 0;
+    double coverShapeLimit = 0;
     bool (*cancelled)(void* context) = nullptr;
     void* context = nullptr;
 };
+
+// The size a width x height picture will be shown at under the hint (fitted
+// into its box, or covering the enlarged box), whole pixels truncated; the
+// decoders read no less than this. Both sides 0 without a box.
+struct HintedSize {
+    double width = 0, height = 0;
+};
+inline HintedSize hintedSize(const DecodeHint& hint, double width, double height) {
+    if (hint.boxWidth == 0 || hint.boxHeight == 0 || width <= 0 || height <= 0)
+        return {};
+    double boxW = hint.boxWidth, boxH = hint.boxHeight;
+    bool cover = false;
+    if (hint.coverZoom > 0) {
+        const double shape = (width / height) / (boxW / boxH);
+        cover = shape <= hint.coverShapeLimit && shape >= 1.0 / hint.coverShapeLimit;
+    }
+    if (cover) {
+        boxW = std::ceil(boxW * hint.coverZoom);
+        boxH = std::ceil(boxH * hint.coverZoom);
+    }
+    // Products of whole numbers divided once: exact as integer division.
+    double w = boxW;
+    double h = std::floor(boxW * height / width);
+    if (cover ? h < boxH : h > boxH) {
+        h = boxH;
+        w = std::floor(boxH * width / height);
+    }
+    return {w, h};
+}
 
 enum class ResampleMode : int {
     // Bilinear when enlarging or reducing by at most 2; area averaging (each

@@ -257,7 +257,19 @@ DecodeHint composeDecodeHint(const ComposeParams& params) {
     if (params.resample != kResampleInterpolate || params.size == kSizeTile) {
         return {};
     }
-    return {params.viewWidth, params.viewHeight};
+    const double coverage = params.motion == MotionStyle::Gentle   ? kGentleCoverage
+                            : params.motion == MotionStyle::Lively ? kLivelyCoverage
+                                                                   : 0.0;
+    if (coverage <= 0.0 || params.paletteDisplay) {
+        return {params.viewWidth, params.viewHeight};
+    }
+    // motionPreparedSize scales the picture to cover the view enlarged by
+    // 1/sqrt(coverage) (less under its cap): a picture decoded to cover that
+    // box is never enlarged to move.
+    DecodeHint hint{params.viewWidth, params.viewHeight};
+    hint.coverZoom = 1.0 / std::sqrt(coverage);
+    hint.coverShapeLimit = kMotionShapeLimit;
+    return hint;
 }
 
 namespace {

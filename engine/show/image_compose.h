@@ -30,6 +30,9 @@ struct ComposeParams {
     // The image went through prepareImage already (resampled and sharpened for
     // this view), so composing does not sharpen it a second time.
     bool prepared = false;
+    // The picture may move during its hold (Motion): decoded large enough to
+    // cover the view at the path's farthest zoom, not only to fit it.
+    MotionStyle motion = MotionStyle::None;
 };
 
 struct ComposeResult {

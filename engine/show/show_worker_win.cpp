@@ -403,7 +403,8 @@ std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
     case ItemForm::RefusedReference:
         return ItemOutcome::Skipped;
     case ItemForm::StillImage: {
-        const ComposeParams params = viewParams(window, settings_.images);
+        ComposeParams params = viewParams(window, settings_.images);
+        params.motion = motion_.style;
         std::unique_ptr<Image> image = decodeForView(data, params, stop);
         std::vector<uint8_t>().swap(data); // the file bytes go before the image is scaled
         if (!image)
@@ -435,7 +436,8 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
                                                          const ShowAction& action) {
     if (folders_->source() == FolderShowSource::Notice)
         return showFolderNotice(stop, window, action);
-    const ComposeParams params = viewParams(window, settings_.images);
+    ComposeParams params = viewParams(window, settings_.images);
+    params.motion = motion_.style;
     FolderPicture picture;
     const FolderPick pick = folders_->pickPicture(
         params, stop,

@@ -92,8 +92,9 @@ SidePicture SidePanes::prepareItem(HANDLE stop, HWND window, size_t pane, int32_
         !readItemData(store_, static_cast<uint32_t>(index), data) ||
         classifyItemData(data.data(), data.size(), nullptr) != ItemForm::StillImage)
         return SidePicture::Unusable;
-    const ComposeParams params =
+    ComposeParams params =
         viewParams(window, images_, kSidePaneViewIdBase + static_cast<UINT>(pane));
+    params.motion = motion_.style;
     std::unique_ptr<Image> image = decodeForView(data, params, stop);
     std::vector<uint8_t>().swap(data);
     if (stopRequested(stop))
@@ -112,8 +113,9 @@ SidePicture SidePanes::prepareItem(HANDLE stop, HWND window, size_t pane, int32_
 SidePicture SidePanes::prepareFolderPicture(HANDLE stop, HWND window, size_t pane, int32_t index) {
     if (stopRequested(stop))
         return SidePicture::Stopped;
-    const ComposeParams params =
+    ComposeParams params =
         viewParams(window, images_, kSidePaneViewIdBase + static_cast<UINT>(pane));
+    params.motion = motion_.style;
     std::u16string caption;
     std::unique_ptr<Image> image =
         folders_->readPicture(static_cast<size_t>(index), params, stop, caption);

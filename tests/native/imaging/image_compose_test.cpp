@@ -374,6 +374,44 @@ TEST(ComposeImage, DecodeHintOnlyWhereThePictureIsTheSame) {
     }
 }
 
+TEST(ComposeImage, APictureThatWillMoveIsDecodedLargeEnoughToCoverItsZoom) {
+    // A 480x270 view: still, a 1600x1200 photo is read at a quarter (400x300
+    // holds the 360x270 it is shown at); to move with Gentle motion it must
+    // cover 555x312 and is read at half. A panorama too long to move is read
+    // as a still one is, at an eighth.
+    struct Case {
+        uint32_t w, h;
+        MotionStyle motion;
+        uint32_t decodedWidth;
+    };
+    const Case cases[] = {{1600, 1200, MotionStyle::None, 400},
+                          {1600, 1200, MotionStyle::Gentle, 800},
+                          {1600, 1200, MotionStyle::Lively, 800},
+                          {4000, 500, MotionStyle::None, 500},
+                          {4000, 500, MotionStyle::Gentle, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.w << "x" << c.h << " motion " << static_cast<int>(c.motion));
+        std::vector<uint8_t> jpeg;
+        ASSERT_TRUE(encodeJpeg(solid(c.w, c.h, 0x406080), 80, jpeg));
+        ComposeParams params;
+        params.viewWidth = 480;
+        params.viewHeight = 270;
+        params.size = kSizeFit;
+        params.resample = 2; // interpolation
+        params.motion = c.motion;
+        Image image;
+        ASSERT_TRUE(image.decode(jpeg.data(), jpeg.size(), kFormatJpeg, composeDecodeHint(params)));
+        EXPECT_EQ(image.width(), c.decodedWidth);
+        if (c.motion != MotionStyle::None && c.w < 2000) {
+            ImageSize prepared{};
+            ASSERT_TRUE(motionPreparedSize(c.w, c.h, 480, 270, c.motion, prepared));
+            EXPECT_GE(image.width(), prepared.width);
+            EXPECT_GE(image.height(), prepared.height);
+        }
+    }
+}
+
 TEST(Thumbnail, FittedIntoTheCellAndEncodedAsJpeg) {
     struct Case {
         uint32_t sourceW, sourceH, areaW, areaH;
