@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -47,15 +48,22 @@ private:
     BOOL old_ = TRUE;
 };
 
-// A red picture, then a blue one, in order, with the given list of effects.
+// A red picture, then a blue one, in order, with the given list of effects;
+// tiled over the screen unless another Images "Size" is given.
 struct FadeStore : PackedShow {
-    FadeStore(std::string t, const std::string& effects) : PackedShow(kPublisher, std::move(t)) {
+    FadeStore(std::string t, const std::string& effects, int delay = 0, const char* motion = "none",
+              int size = 7)
+        : PackedShow(kPublisher, std::move(t)) {
         EXPECT_TRUE(writeFile(dir.path() + "red.bmp", solidImage(640, 480, kRed)->encodeBmp()));
         EXPECT_TRUE(writeFile(dir.path() + "blue.bmp", solidImage(640, 480, kBlue)->encodeBmp()));
         const std::string json =
             std::string("{\"title\": \"") + title + "\", \"publisher\": \"" + kPublisher +
-            "\", \"defaults\": {\"display\": {\"delay\": 0, \"order\": 1}, "
-            "\"captions\": {\"location\": 0}, \"images\": {\"size\": 7}}, "
+            "\", \"defaults\": {\"motion\": \"" + motion +
+            "\", \"display\": {\"delay\": " + std::to_string(delay) +
+            ", \"order\": 1}, "
+            "\"captions\": {\"location\": 0}, \"images\": {\"size\": " +
+            std::to_string(size) +
+            "}}, "
             "\"effects\": " +
             effects + ", \"items\": [{\"image\": \"red.bmp\"}, {\"image\": \"blue.bmp\"}]}";
         EXPECT_TRUE(pack(json));
@@ -184,6 +192,52 @@ TEST(Fade, RedFadesIntoBlueThroughColoursOfBothPacedByTime) {
               (1.0 - frames.front().share) * kFadeMs - 2);
     std::printf("fade of %d ms: %zu frames over %llu ms\n", kFadeMs, frames.size(),
                 static_cast<unsigned long long>(frames.back().ms - frames.front().ms));
+}
+
+// The kinds of pane 0's log lines after its picture number `n` (from 1) came.
+std::vector<std::string> linesAfterEffect(const std::string& path, int n) {
+    std::vector<std::string> kinds;
+    int effects = 0;
+    for (const std::string& line : logLines(path)) {
+        std::istringstream s(line);
+        std::string kind;
+        int pane = -1;
+        s >> kind >> pane;
+        if (pane != 0)
+            continue;
+        if (kind == "effect")
+            ++effects;
+        else if (effects == n)
+            kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+TEST(Fade, AMovingPictureMovesFromTheFadesFirstFrameOn) {
+    AnimationSwitch animations(true);
+    FadeStore store("Fade Moving", "[{\"type\": 22, \"name\": \"Fade\", \"stepDelay\": 600}]", 2,
+                    "gentle", 1);
+    Process engine;
+    ASSERT_TRUE(engine.start(store.engine(), "/s"));
+    // The second picture: its fade, then its motion's own frames.
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::string> kinds = linesAfterEffect(store.log, 2);
+        return !kinds.empty() && kinds.back() == "frame";
+    }));
+    EXPECT_EQ(endWithKey(engine), 0u);
+    const std::vector<std::string> kinds = linesAfterEffect(store.log, 2);
+    // The motion starts with the fade (before its first frame), the fade's
+    // frames draw it, and the motion's frames follow once the fade is over.
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.front(), "start");
+    const auto firstFrame = std::find(kinds.begin(), kinds.end(), "frame");
+    ASSERT_NE(firstFrame, kinds.end());
+    EXPECT_GE(std::count(kinds.begin(), firstFrame, "fade"), 5);
+    EXPECT_EQ(std::count(firstFrame, kinds.end(), "fade"), 0);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "start"), 1);
+    const std::vector<FadeFrame> frames = fadeFrames(store.log, 2);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_DOUBLE_EQ(frames.back().share, 1.0);
 }
 
 TEST(Fade, WithTheSystemsAnimationsOffOtherEffectsAreCutsAndAFadeStays) {
