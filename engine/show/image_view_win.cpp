@@ -2,8 +2,11 @@
 
 #include "engine/show/caption_win.h"
 #include "engine/show/image_compose.h"
+#include "imaging/frame_blend.h"
 #include "imaging/image_win.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -95,6 +98,24 @@ HBITMAP createBuffer(HDC reference, uint32_t width, uint32_t height) {
     return ::CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
 }
 
+// The pixels of a 32-bit DIB section of at least width x height.
+struct DibBits {
+    uint8_t* bits = nullptr;
+    size_t stride = 0;
+};
+
+bool dibBits(HBITMAP buffer, uint32_t width, uint32_t height, DibBits& out) {
+    DIBSECTION section{};
+    if (buffer == nullptr || ::GetObjectA(buffer, sizeof section, &section) != sizeof section ||
+        section.dsBm.bmBits == nullptr || section.dsBm.bmBitsPixel != 32 ||
+        section.dsBm.bmWidth < static_cast<LONG>(width) ||
+        section.dsBm.bmHeight < static_cast<LONG>(height))
+        return false;
+    out.bits = static_cast<uint8_t*>(section.dsBm.bmBits);
+    out.stride = static_cast<size_t>(section.dsBm.bmWidthBytes);
+    return true;
+}
+
 } // namespace
 
 ColorTable paletteColorTable(HPALETTE palette) {
@@ -129,6 +150,7 @@ bool ImageView::create(HWND parent, const RECT& rect, UINT id, bool preview) {
 
 void ImageView::releaseResources() {
     stopMotion();
+    stopFade();
     transition_.clear();
     image_.reset();
     for (HBITMAP* buffer : {&displayBuffer_, &composeBuffer_}) {
@@ -188,7 +210,7 @@ void ImageView::setImage(std::unique_ptr<Image> image, int32_t alignment, bool p
     alignment_ = alignment;
     prepared_ = prepared;
     stopMotion();
-    captionLocation_ = 0;
+    caption_.location = 0;
     image_.reset();
     clearCompose();
     image_ = std::move(image);
@@ -260,6 +282,7 @@ void ImageView::presentCompose() {
 
 void ImageView::reset() {
     ::ShowWindow(hwnd(), SW_HIDE);
+    stopFade();
     background_ = 0;
     image_.reset();
     prepared_ = false;
@@ -274,16 +297,16 @@ void ImageView::drawCaptionAs(const Text& text, HFONT font, int32_t location, CO
     if (location == kCaptionNone)
         return;
     if constexpr (std::is_same_v<Text, std::string>) {
-        captionWide_ = false;
-        captionText_ = text;
+        caption_.wide = false;
+        caption_.text = text;
     } else {
-        captionWide_ = true;
-        captionWideText_ = text;
+        caption_.wide = true;
+        caption_.wideText = text;
     }
-    captionFont_ = font;
-    captionLocation_ = location;
-    captionColour_ = colour;
-    captionShadow_ = shadow;
+    caption_.font = font;
+    caption_.location = location;
+    caption_.colour = colour;
+    caption_.shadow = shadow;
     ViewDc view(hwnd(), nullptr);
     if (!view)
         return;
@@ -294,7 +317,11 @@ void ImageView::drawCaptionAs(const Text& text, HFONT font, int32_t location, CO
 }
 
 void ImageView::paintCaption(HDC dc) {
-    if (captionLocation_ == 0)
+    paintCaption(dc, caption_);
+}
+
+void ImageView::paintCaption(HDC dc, const CaptionLook& look) {
+    if (look.location == 0)
         return;
     RECT area{};
     ::GetClientRect(hwnd(), &area);
@@ -304,12 +331,12 @@ void ImageView::paintCaption(HDC dc) {
     // The caption is placed in the area as in a view of the area's size.
     POINT oldOrigin{};
     ::SetViewportOrgEx(dc, area.left, area.top, &oldOrigin);
-    if (captionWide_)
-        drawCaptionText(dc, area.right - area.left, area.bottom - area.top, captionWideText_,
-                        captionFont_, captionLocation_, captionColour_, captionShadow_);
+    if (look.wide)
+        drawCaptionText(dc, area.right - area.left, area.bottom - area.top, look.wideText,
+                        look.font, look.location, look.colour, look.shadow);
     else
-        drawCaptionText(dc, area.right - area.left, area.bottom - area.top, captionText_,
-                        captionFont_, captionLocation_, captionColour_, captionShadow_);
+        drawCaptionText(dc, area.right - area.left, area.bottom - area.top, look.text, look.font,
+                        look.location, look.colour, look.shadow);
     ::SetViewportOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
 }
 
@@ -339,26 +366,30 @@ bool ImageView::motionStillMoving(uint64_t nowMs) {
     return motionRunning_ && governor_.stillMoving(nowMs);
 }
 
-bool ImageView::motionFrame(uint64_t nowMs, MotionRect* drawn) {
-    if (!motionRunning_ || !motionPicture_ || displayBuffer_ == nullptr)
+bool ImageView::drawMotionWindow(const Image& picture, const MotionPath& path, double progress,
+                                 HBITMAP buffer, MotionRect* drawn) {
+    DibBits dib;
+    if (!dibBits(buffer, width_, height_, dib))
         return false;
-    DIBSECTION section{};
-    if (::GetObjectA(displayBuffer_, sizeof section, &section) != sizeof section ||
-        section.dsBm.bmBits == nullptr || section.dsBm.bmBitsPixel != 32)
-        return false;
-    const double elapsed = static_cast<double>(nowMs - motionStartMs_);
-    const double progress = elapsed / motionHoldMs_;
-    const MotionRect window =
-        motionWindowAt(motionPath_, motionPicture_->width(), motionPicture_->height(), progress);
+    const MotionRect window = motionWindowAt(path, picture.width(), picture.height(), progress);
     // GDI may still hold drawing for the buffer: it lands before the bits are written.
     ::GdiFlush();
-    auto* bits = static_cast<uint8_t*>(section.dsBm.bmBits);
     // A top-down DIB section: the first row is the top one.
-    if (!sampler_.draw(*motionPicture_, {window.x, window.y, window.width, window.height}, bits,
-                       width_, height_, static_cast<size_t>(section.dsBm.bmWidthBytes)))
+    if (!sampler_.draw(picture, {window.x, window.y, window.width, window.height}, dib.bits, width_,
+                       height_, dib.stride))
         return false;
     if (drawn != nullptr)
         *drawn = window;
+    return true;
+}
+
+bool ImageView::motionFrame(uint64_t nowMs, MotionRect* drawn) {
+    if (!motionRunning_ || !motionPicture_ || displayBuffer_ == nullptr)
+        return false;
+    const double elapsed = static_cast<double>(nowMs - motionStartMs_);
+    const double progress = elapsed / motionHoldMs_;
+    if (!drawMotionWindow(*motionPicture_, motionPath_, progress, displayBuffer_, drawn))
+        return false;
     {
         ViewDc view(hwnd(), nullptr);
         BufferDc display(view.get(), displayBuffer_, nullptr);
@@ -374,6 +405,112 @@ bool ImageView::motionFrame(uint64_t nowMs, MotionRect* drawn) {
         return false;
     }
     return true;
+}
+
+bool ImageView::keepOutgoing() {
+    stopFade();
+    if (paletteDisplay_ || displayBuffer_ == nullptr)
+        return false;
+    HDC screen = ::GetDC(nullptr);
+    if (screen == nullptr)
+        return false;
+    HBITMAP frame = createBuffer(screen, width_, height_);
+    ::ReleaseDC(nullptr, screen);
+    DibBits from, to;
+    if (!dibBits(displayBuffer_, width_, height_, from) || !dibBits(frame, width_, height_, to)) {
+        if (frame != nullptr)
+            ::DeleteObject(frame);
+        return false;
+    }
+    ::GdiFlush();
+    for (uint32_t y = 0; y < height_; ++y)
+        std::memcpy(to.bits + y * to.stride, from.bits + y * from.stride, size_t{width_} * 4);
+    outgoing_.frame = frame;
+    // A moving picture goes on moving while it fades out, with its caption.
+    if (motionRunning_ && motionPicture_) {
+        outgoing_.picture = std::move(motionPicture_);
+        outgoing_.path = motionPath_;
+        outgoing_.holdMs = motionHoldMs_;
+        outgoing_.startMs = motionStartMs_;
+        outgoing_.caption = caption_;
+        motionRunning_ = false;
+    }
+    return true;
+}
+
+bool ImageView::beginFade(uint32_t lengthMs, uint64_t nowMs) {
+    if (outgoing_.frame == nullptr)
+        return false;
+    // The new picture moves from the fade's start to the end of its hold.
+    if (motionPicture_)
+        motionHoldMs_ += lengthMs;
+    fadeClock_.start(lengthMs, nowMs);
+    fadeRunning_ = true;
+    return true;
+}
+
+void ImageView::stopFade() {
+    fadeRunning_ = false;
+    outgoing_.picture.reset();
+    if (outgoing_.frame != nullptr)
+        ::DeleteObject(outgoing_.frame);
+    outgoing_ = Outgoing{};
+}
+
+bool ImageView::fadeFrame(uint64_t nowMs, double* share) {
+    if (!fadeRunning_)
+        return false;
+    const double done = fadeClock_.advance(nowMs);
+    if (share != nullptr)
+        *share = done;
+    ViewDc view(hwnd(), nullptr);
+    if (outgoing_.picture) {
+        const double progress =
+            std::min(1.0, static_cast<double>(nowMs - outgoing_.startMs) / outgoing_.holdMs);
+        if (drawMotionWindow(*outgoing_.picture, outgoing_.path, progress, outgoing_.frame)) {
+            BufferDc frame(view.get(), outgoing_.frame, nullptr);
+            if (frame)
+                paintCaption(frame.get(), outgoing_.caption);
+        }
+    }
+    // The new picture moves in composeBuffer; where its motion stops, the
+    // last window drawn stays there for the rest of the fade.
+    if (motionRunning_ && motionPicture_) {
+        const double progress = static_cast<double>(nowMs - motionStartMs_) / motionHoldMs_;
+        if (drawMotionWindow(*motionPicture_, motionPath_, progress, composeBuffer_)) {
+            BufferDc compose(view.get(), composeBuffer_, nullptr);
+            if (compose)
+                paintCaption(compose.get());
+        }
+        if (!governor_.frameDrawn(nowMs) || progress >= 1.0)
+            stopMotion();
+    }
+    DibBits from, to, out;
+    const bool mixed = dibBits(outgoing_.frame, width_, height_, from) &&
+                       dibBits(composeBuffer_, width_, height_, to) &&
+                       dibBits(displayBuffer_, width_, height_, out) && from.stride == out.stride &&
+                       to.stride == out.stride;
+    if (mixed) {
+        ::GdiFlush();
+        blendFrames(from.bits, to.bits, out.bits, width_, height_, out.stride, blendWeight(done));
+    }
+    {
+        BufferDc display(view.get(), displayBuffer_, nullptr);
+        if (!mixed) {
+            // Nothing to mix: the new picture comes at once.
+            BufferDc compose(view.get(), composeBuffer_, nullptr);
+            if (display && compose)
+                ::BitBlt(display.get(), 0, 0, static_cast<int>(width_), static_cast<int>(height_),
+                         compose.get(), 0, 0, SRCCOPY);
+        }
+        if (view && display)
+            ::BitBlt(view.get(), 0, 0, static_cast<int>(width_), static_cast<int>(height_),
+                     display.get(), 0, 0, SRCCOPY);
+    }
+    if (mixed && !fadeClock_.finished())
+        return true;
+    stopFade();
+    return false;
 }
 
 void ImageView::drawCaption(const std::string& text, HFONT font, int32_t location, COLORREF colour,

@@ -7,6 +7,7 @@
 // frame; painting only copies from displayBuffer. Mouse input goes on to the
 // parent, which decides whether it ends the show.
 #include "engine/records/saver_settings.h"
+#include "engine/show/fade_pacing.h"
 #include "engine/show/motion_path.h"
 #include "engine/show/random_source.h"
 #include "engine/show/transition_player.h"
@@ -100,6 +101,26 @@ public:
     // The picture stays where it is; the larger picture is dropped.
     void stopMotion();
 
+    // A crossfade from what the screen shows to the next picture. Before the
+    // next picture is composed, keepOutgoing keeps the frame on screen and,
+    // when the picture moves, its motion, which goes on during the fade (its
+    // caption with it). False on a palette display or when the frame cannot
+    // be kept: the picture then comes without a fade.
+    bool keepOutgoing();
+    // Once the next picture is composed (and its motion set): the fade runs
+    // from nowMs for lengthMs. A motion of the new picture started with the
+    // fade moves during it (its hold grows by the fade). False, and nothing
+    // kept, without a kept frame.
+    bool beginFade(uint32_t lengthMs, uint64_t nowMs);
+    bool fadeRunning() const { return fadeRunning_; }
+    // Draws the fade's frame at nowMs (both pictures where their motions are
+    // at that time, mixed by the share of the fade done) into displayBuffer
+    // and onto the screen. False once the fade is over: the last frame is
+    // the new picture alone. `share` receives the share done.
+    bool fadeFrame(uint64_t nowMs, double* share = nullptr);
+    // Drops the kept frame; the screen keeps what it shows.
+    void stopFade();
+
     // Where captions go, in the view's coordinates (the primary monitor's
     // part of a view across several monitors); empty: the whole view.
     void setCaptionArea(const RECT& area) { captionArea_ = area; }
@@ -121,6 +142,26 @@ protected:
     LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
+    // How a caption is drawn: the last drawCaption's text and look.
+    struct CaptionLook {
+        bool wide = false;
+        std::string text;
+        std::u16string wideText;
+        HFONT font = nullptr;
+        int32_t location = 0;
+        COLORREF colour = 0;
+        COLORREF shadow = 0;
+    };
+    // The outgoing picture of a fade: its frame and, while it moves, its motion.
+    struct Outgoing {
+        HBITMAP frame = nullptr; // a DIB section of the view's size
+        std::unique_ptr<Image> picture;
+        MotionPath path{};
+        uint32_t holdMs = 0;
+        uint64_t startMs = 0;
+        CaptionLook caption;
+    };
+
     // Draws text (narrow or wide) as a caption into the compose buffer.
     template <class Text>
     void drawCaptionAs(const Text& text, HFONT font, int32_t location, COLORREF colour,
@@ -132,6 +173,11 @@ private:
     bool createBuffers();
     // Draws the current caption (drawCaption's last) into dc.
     void paintCaption(HDC dc);
+    void paintCaption(HDC dc, const CaptionLook& look);
+    // The window of the path at `progress` (a share of the hold) drawn into
+    // a 32-bit buffer of the view's size.
+    bool drawMotionWindow(const Image& picture, const MotionPath& path, double progress,
+                          HBITMAP buffer, MotionRect* drawn = nullptr);
     void fillBuffer(HBITMAP buffer, COLORREF colour);
     void paint();
     void releaseResources();
@@ -157,13 +203,7 @@ private:
     HBITMAP composeBuffer_ = nullptr;
     RECT captionArea_{};
     // The caption of the current picture, drawn over each frame of a motion.
-    bool captionWide_ = false;
-    std::string captionText_;
-    std::u16string captionWideText_;
-    HFONT captionFont_ = nullptr;
-    int32_t captionLocation_ = 0;
-    COLORREF captionColour_ = 0;
-    COLORREF captionShadow_ = 0;
+    CaptionLook caption_;
     std::unique_ptr<Image> motionPicture_;
     MotionPath motionPath_{};
     uint32_t motionHoldMs_ = 0;
@@ -171,6 +211,9 @@ private:
     bool motionRunning_ = false;
     MotionGovernor governor_;
     WindowSampler sampler_;
+    Outgoing outgoing_;
+    FadeClock fadeClock_;
+    bool fadeRunning_ = false;
     CrtRandom crtRandom_;
     RandomSource* random_ = &crtRandom_;
 };

@@ -59,7 +59,7 @@ ShowAction ShowSequencer::mainStep() {
             // An effect of a type this engine does not know (written by a
             // newer authoring tool) is passed over, never played as nothing.
             for (const TransitionEffect& e : effectList_) {
-                if (e.enabled != 0 && e.type >= 0 && e.type < kTransitionTypeCount) {
+                if (e.enabled != 0 && e.type >= 0 && e.type < kEffectTypeCount) {
                     activeEffects_.push_back(e);
                 }
             }

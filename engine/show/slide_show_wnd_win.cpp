@@ -18,6 +18,13 @@ HANDLE createShowEvent(const char* name) {
     return ::CreateEventA(nullptr, TRUE, FALSE, name);
 }
 
+// Windows' "Show animations": when off, pictures hold still and the only
+// transitions are cuts and fades.
+bool systemAnimationsOn() {
+    BOOL animations = TRUE;
+    return !::SystemParametersInfoA(kGetClientAreaAnimation, 0, &animations, 0) || animations;
+}
+
 void closeHandle(HANDLE& handle) {
     if (handle != nullptr)
         ::CloseHandle(handle);
@@ -216,6 +223,16 @@ void SlideShowWnd::showImage(size_t number, std::unique_ptr<ShowImageRequest> re
     applyImageSettings(pane->view, *request);
     ::ShowWindow(pane->view.hwnd(), SW_SHOW);
 
+    // With the system's animations off every effect but a fade is a cut.
+    const int32_t shown = request->hasEffect
+                              ? shownTransitionType(request->effect.type, systemAnimationsOn())
+                              : kCutTransition;
+    // A fade starts from the frame on screen, and from where a moving
+    // picture is in its motion: both are kept before the next picture
+    // replaces them.
+    const bool fade = shown == kFadeEffectType && pane->view.keepOutgoing();
+    if (!fade)
+        pane->view.stopFade();
     // A transition still running for the previous picture ends here, and
     // the previous picture's motion.
     stopTransition(*pane);
@@ -226,15 +243,30 @@ void SlideShowWnd::showImage(size_t number, std::unique_ptr<ShowImageRequest> re
         pane->view.setMotion(std::move(request->motionPicture), request->motionPath,
                              request->motionHoldMs);
 
-    if (request->hasEffect) {
+    if (fade) {
+        const uint32_t length = fadeLengthMs(request->effect, settings_.images.transitionPriority);
+        pane->pacing = TransitionPacing{};
+        if (pane->view.beginFade(length, clockMs()) && runFrameTimer()) {
+            logLine("effect", number, static_cast<int>(kFadeEffectType));
+            // The new picture moves from the fade's first frame on.
+            startMotion(*pane, number);
+            return;
+        }
+        pane->view.stopFade();
+    } else if (request->hasEffect && shown == request->effect.type && shown != kFadeEffectType) {
         pane->pacing =
             transitionPacing(request->effect, settings_.images.transitionPriority, preview());
         pane->view.beginTransition(request->effect.type, pane->pacing.blockSize);
         pane->transitionRunning = runTransitionTimer(pane->pacing.timerPeriodMs);
-        if (pane->transitionRunning)
+        if (pane->transitionRunning) {
+            logLine("effect", number, static_cast<int>(request->effect.type));
             return;
+        }
         // Without a timer the picture still has to arrive: fall through to a cut.
     }
+    // No effect, a fade that cannot run (a palette display), or an effect
+    // the system's animation switch turns into a cut.
+    logLine("effect", number, static_cast<int>(kCutTransition));
     pane->pacing = TransitionPacing{};
     pane->view.beginTransition(kCutTransition, 1);
     pane->view.transitionFrame();
@@ -327,31 +359,45 @@ void SlideShowWnd::onTransitionTimer() {
     stopTransitionTimerWhenIdle();
 }
 
-void SlideShowWnd::startMotion(Pane& pane, size_t number) {
-    if (!pane.view.hasMotion())
-        return;
-    // Windows' "Show animations" off: the picture stays as it arrived.
-    BOOL animations = TRUE;
-    if (::SystemParametersInfoA(kGetClientAreaAnimation, 0, &animations, 0) && !animations) {
-        pane.view.stopMotion();
-        return;
-    }
-    if (!motionLogOpened_) {
-        motionLogOpened_ = true;
+std::FILE* SlideShowWnd::showLog() {
+    if (!showLogOpened_) {
+        showLogOpened_ = true;
         char path[MAX_PATH] = {};
         const DWORD n = ::GetEnvironmentVariableA("KESTREL_MOTION_LOG", path, sizeof path);
         if (n > 0 && n < sizeof path)
-            motionLog_ = std::fopen(path, "a");
+            showLog_ = std::fopen(path, "a");
     }
-    pane.view.startMotion(clockMs());
-    if (motionLog_ != nullptr) {
-        std::fprintf(motionLog_, "start %zu %llu\n", number,
-                     static_cast<unsigned long long>(clockMs()));
-        std::fflush(motionLog_);
+    return showLog_;
+}
+
+void SlideShowWnd::logLine(const char* what, size_t pane, int value) {
+    if (std::FILE* log = showLog()) {
+        std::fprintf(log, "%s %zu %d\n", what, pane, value);
+        std::fflush(log);
     }
+}
+
+bool SlideShowWnd::runFrameTimer() {
     if (!motionTimerSet_)
         motionTimerSet_ = ::SetTimer(hwnd(), kMotionTimerId, kMotionTimerPeriodMs, nullptr) != 0;
-    if (!motionTimerSet_)
+    return motionTimerSet_;
+}
+
+void SlideShowWnd::startMotion(Pane& pane, size_t number) {
+    // A picture that came with a fade moves already.
+    if (!pane.view.hasMotion() || pane.view.motionRunning())
+        return;
+    // Windows' "Show animations" off: the picture stays as it arrived.
+    if (!systemAnimationsOn()) {
+        pane.view.stopMotion();
+        return;
+    }
+    pane.view.startMotion(clockMs());
+    if (std::FILE* log = showLog()) {
+        std::fprintf(log, "start %zu %llu\n", number, static_cast<unsigned long long>(clockMs()));
+        std::fflush(log);
+    }
+    if (!runFrameTimer())
         pane.view.stopMotion();
 }
 
@@ -359,15 +405,29 @@ void SlideShowWnd::stopMotionTimerWhenIdle() {
     if (!motionTimerSet_)
         return;
     for (const auto& pane : panes_)
-        if (pane->view.motionRunning())
+        if (pane->view.motionRunning() || pane->view.fadeRunning())
             return;
     ::KillTimer(hwnd(), kMotionTimerId);
     motionTimerSet_ = false;
 }
 
 void SlideShowWnd::onMotionTimer() {
+    std::FILE* log = showLog();
     for (size_t number = 0; number < panes_.size(); ++number) {
         ImageView& view = panes_[number]->view;
+        if (view.fadeRunning()) {
+            // The fade draws the moving pictures itself.
+            const uint64_t now = clockMs();
+            double share = 0;
+            const bool more = view.fadeFrame(now, &share);
+            refreshMirrors(*panes_[number]);
+            if (log != nullptr)
+                std::fprintf(log, "fade %zu %llu %.4f\n", number,
+                             static_cast<unsigned long long>(now), share);
+            if (!more)
+                pictureArrived(number);
+            continue;
+        }
         // A pane in its transition has no motion yet.
         if (!view.motionRunning() || panes_[number]->transitionRunning)
             continue;
@@ -376,13 +436,13 @@ void SlideShowWnd::onMotionTimer() {
         const bool more = view.motionStillMoving(now) && view.motionFrame(now, &drawn);
         if (!more)
             view.stopMotion();
-        else if (motionLog_ != nullptr)
-            std::fprintf(motionLog_, "frame %zu %llu %.4f %.4f %.4f %.4f\n", number,
+        else if (log != nullptr)
+            std::fprintf(log, "frame %zu %llu %.4f %.4f %.4f %.4f\n", number,
                          static_cast<unsigned long long>(now), drawn.x, drawn.y, drawn.width,
                          drawn.height);
     }
-    if (motionLog_ != nullptr)
-        std::fflush(motionLog_);
+    if (log != nullptr)
+        std::fflush(log);
     stopMotionTimerWhenIdle();
 }
 
@@ -570,11 +630,13 @@ void SlideShowWnd::teardown() {
     if (motionTimerSet_ && hwnd() != nullptr)
         ::KillTimer(hwnd(), kMotionTimerId);
     motionTimerSet_ = false;
-    for (const auto& pane : panes_)
+    for (const auto& pane : panes_) {
         pane->view.stopMotion();
-    if (motionLog_ != nullptr)
-        std::fclose(motionLog_);
-    motionLog_ = nullptr;
+        pane->view.stopFade();
+    }
+    if (showLog_ != nullptr)
+        std::fclose(showLog_);
+    showLog_ = nullptr;
     if (audioTimerRunning_ && hwnd() != nullptr)
         ::KillTimer(hwnd(), kAudioTimerId);
     audioTimerRunning_ = false;

@@ -47,9 +47,9 @@ inline constexpr UINT_PTR kTransitionTimerId = 1;
 // Polls the end of the background-audio track.
 inline constexpr UINT_PTR kAudioTimerId = 0;
 inline constexpr UINT kAudioTimerPeriodMs = 200;
-// Draws the motion of every pane whose picture moves during its hold; each
-// frame's place comes from the time since the hold began, the period keeps
-// frames under 60 a second.
+// Draws the fades, and the motion of every pane whose picture moves during
+// its hold; each frame comes from the time since the fade or the hold began,
+// the period keeps frames under 60 a second.
 inline constexpr UINT_PTR kMotionTimerId = 2;
 inline constexpr UINT kMotionTimerPeriodMs = 17;
 inline constexpr int kKeyOpenLink = VK_F9;
@@ -143,8 +143,13 @@ private:
     static void CALLBACK transitionTimerProc(HWND window, UINT msg, UINT_PTR id, DWORD time);
     void onTransitionTimer();
     // The pane's picture begins to move, when it came with a motion and the
-    // system's animations are on.
+    // system's animations are on (unless it moves already).
     void startMotion(Pane& pane, size_t number);
+    // Sets the fade and motion timer when it is not running; false without it.
+    bool runFrameTimer();
+    // The test log (KESTREL_MOTION_LOG), opened on first use; null without it.
+    std::FILE* showLog();
+    void logLine(const char* what, size_t pane, int value);
     void stopMotionTimerWhenIdle();
     void onMotionTimer();
     // WM_PLAY_AUDIO_TRACK: plays the track and polls for its end.
@@ -189,10 +194,12 @@ private:
     std::string currentLink_;
     bool transitionTimerSet_ = false;
     bool motionTimerSet_ = false;
-    // KESTREL_MOTION_LOG names a file that gets a line for each motion frame
-    // drawn ("pane ms x y width height"), for the tests.
-    std::FILE* motionLog_ = nullptr;
-    bool motionLogOpened_ = false;
+    // KESTREL_MOTION_LOG names a file that gets a line for the tests on the
+    // effect each picture comes with ("effect pane type"), each fade frame
+    // ("fade pane ms share") and each motion frame ("frame pane ms x y width
+    // height").
+    std::FILE* showLog_ = nullptr;
+    bool showLogOpened_ = false;
     bool hasViewRect_ = false;
     RECT viewRect_{};
     RECT captionArea_{}; // in the primary's view's coordinates

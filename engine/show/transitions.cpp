@@ -144,6 +144,8 @@ Shape shapeOf(TransitionType type, int32_t w, int32_t h, int32_t b) {
         // A view smaller than eight blocks still gets its one frame.
         return {cells == 0 ? 0 : std::max<int64_t>(1, cells / 8), 8};
     }
+    case TransitionType::Fade: // mixed from both pictures, not copied in tiles
+        return {};
     }
     return {};
 }
@@ -430,6 +432,8 @@ void buildTiles(FrameBuilder& f, TransitionType type, const Shape& shape, Random
     case TransitionType::SpiralIn:
     case TransitionType::SpiralOut:
         buildSpiral(f, steps, type == TransitionType::SpiralOut);
+        break;
+    case TransitionType::Fade:
         break;
     }
 }

@@ -32,6 +32,9 @@ enum class TransitionType : int32_t {
     BoxOut = 19,
     SpiralIn = 20,
     SpiralOut = 21,
+    // Not built from tiles: the window draws it frame by frame from both
+    // pictures (fade_pacing.h); buildTransition gives it no frames.
+    Fade = 22,
 };
 
 // One rectangle copy: the source rectangle in the composed picture and the

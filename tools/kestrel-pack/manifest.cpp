@@ -6,6 +6,8 @@
 
 #include "common/hand_off.h"
 #include "engine/settings/option_table.h"
+#include "engine/show/fade_pacing.h"
+#include "engine/show/show_timing.h"
 #include "tools/kestrel-pack/manifest_json.h"
 #include "tools/kestrel-pack/project_path.h"
 
@@ -474,8 +476,13 @@ bool readEffects(Reader& r, const json& j, EffectList& effects) {
             return false;
         if (!o.contains("type") || !o.contains("name"))
             return r.fail(w, "needs a \"type\" and a \"name\"");
-        if (!r.integer(o, "type", w, e.type, 0, kTransitionTypeCount - 1) ||
-            !r.field(o, "name", w, e.name) || !r.integer(o, "stepDelay", w, e.stepDelay, 0, 1000) ||
+        if (!r.integer(o, "type", w, e.type, 0, kEffectTypeCount - 1))
+            return false;
+        // A Fade's stepDelay is its whole length; the other kinds sleep it
+        // after each frame.
+        const int64_t longestDelay = e.type == kFadeEffectType ? kMaxFadeMs : kMaxStepDelayMs;
+        if (!r.field(o, "name", w, e.name) ||
+            !r.integer(o, "stepDelay", w, e.stepDelay, 0, longestDelay) ||
             !r.integer(o, "blockSize", w, e.blockSize, 1, 4096) ||
             !r.flag(o, "enabled", w, e.enabled))
             return false;

@@ -374,9 +374,19 @@ TEST_F(PackBuildTest, ErrorsNameTheFileAndProblemAndLeaveNoStore) {
          "effects: holds more than 51 effects"},
         {"effect type",
          [](json& m) {
-             m["effects"] = {{{"type", 22}, {"name", "X"}}};
+             m["effects"] = {{{"type", 23}, {"name", "X"}}};
          },
-         "effects[0].type: must be from 0 to 21"},
+         "effects[0].type: must be from 0 to 22"},
+        {"step delay of a kind built from tiles",
+         [](json& m) {
+             m["effects"] = {{{"type", 1}, {"name", "X"}, {"stepDelay", 1001}}};
+         },
+         "effects[0].stepDelay: must be from 0 to 1000"},
+        {"fade length",
+         [](json& m) {
+             m["effects"] = {{{"type", 22}, {"name", "Fade"}, {"stepDelay", 10001}}};
+         },
+         "effects[0].stepDelay: must be from 0 to 10000"},
     };
     writeFile(dir / "show.ibx", "previous store");
     for (const ErrorCase& c : cases) {
@@ -397,6 +407,43 @@ TEST_F(PackBuildTest, ErrorsNameTheFileAndProblemAndLeaveNoStore) {
     Manifest m;
     EXPECT_FALSE(loadManifest(dir / "bad.json", m, error));
     EXPECT_NE(error.find("bad.json: not valid JSON"), std::string::npos) << error;
+}
+
+// The manifest's own list of effects, a crossfade among them: each entry as
+// written, in order; the rest of the 51 stay empty.
+TEST_F(PackBuildTest, EffectsListedInTheManifestIncludingAFadeAreWrittenAsGiven) {
+    json m = fullManifest();
+    m["effects"] = json::parse(R"([
+        {"type": 22, "name": "Fade", "stepDelay": 2500},
+        {"type": 22, "name": "Quick Fade", "enabled": false},
+        {"type": 1, "name": "Wipe Right", "stepDelay": 5, "blockSize": 8}
+    ])");
+    std::string error;
+    ASSERT_TRUE(build(m, error)) << error;
+    ContentStore store;
+    ASSERT_TRUE(store.openPath((dir / "show.ibx").string(), true));
+    LoadedContent c{};
+    loadStoreDescriptors(store, c);
+    const struct {
+        int32_t type;
+        const char* name;
+        int32_t stepDelay, blockSize, enabled;
+    } expected[] = {
+        {kFadeEffectType, "Fade", 2500, 16, 1},
+        {kFadeEffectType, "Quick Fade", 0, 16, 0},
+        {1, "Wipe Right", 5, 8, 1},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const TransitionEffect& e = c.settings.effects.entries[i];
+        SCOPED_TRACE(testing::Message() << "entry " << i);
+        EXPECT_EQ(e.type, expected[i].type);
+        EXPECT_EQ(fieldText(e.name), expected[i].name);
+        EXPECT_EQ(e.stepDelay, expected[i].stepDelay);
+        EXPECT_EQ(e.blockSize, expected[i].blockSize);
+        EXPECT_EQ(e.enabled, expected[i].enabled);
+    }
+    for (size_t i = std::size(expected); i < kEffectCount; ++i)
+        EXPECT_EQ(recordBytes(c.settings.effects.entries[i]), recordBytes(TransitionEffect{})) << i;
 }
 
 // A project folder someone shares may name, or link to, files of the author's

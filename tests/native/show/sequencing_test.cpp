@@ -429,15 +429,18 @@ TEST(ShowSequencer, EffectsComeFromTheEnabledEntriesEachOncePerRound) {
 }
 
 TEST(ShowSequencer, EffectsOfUnknownTypesArePassedOver) {
-    auto list = effectList({3, 10, 11, 50});
-    list[10].type = kTransitionTypeCount; // a type a newer tool may write
+    auto list = effectList({3, 10, 11, 12, 50});
+    list[10].type = kEffectTypeCount; // a type a newer tool may write
     list[11].type = -1;
+    list[12].type = kFadeEffectType; // known: the crossfade
     list[50].type = 1000;
     LcgRandom random(4);
     ShowSequencer seq(config(ShowOrder::Random), list, 0, random);
     startMain(seq);
-    ASSERT_EQ(seq.activeEffects().size(), 1u);
+    ASSERT_EQ(seq.activeEffects().size(), 2u);
     EXPECT_EQ(seq.activeEffects()[0].blockSize, 103);
+    EXPECT_EQ(seq.activeEffects()[1].blockSize, 112);
+    EXPECT_EQ(seq.activeEffects()[1].type, kFadeEffectType);
 }
 
 TEST(ShowSequencer, NoEffectWhenNoneIsEnabledOrNoStillImages) {
