@@ -228,6 +228,29 @@ TEST(Motion, GentlePictureMovesSmoothlyByTimeInsideThePictureAndAKeyEndsItAtOnce
                 spanMs, 1000.0 * (frames.size() - 1) / spanMs, worst);
 }
 
+// The preview in Display Properties moves as the show does: its one view
+// gets a path planned for its own small size, drawn by time.
+TEST(Motion, ThePreviewMovesToo) {
+    AnimationSwitch animations(true);
+    MotionStore store("Motion Preview", "gentle");
+    PreviewParent parent;
+    ASSERT_NE(parent.hwnd(), nullptr);
+    Process engine;
+    ASSERT_TRUE(engine.start(store.engine(), "/p " + parent.handleText()));
+    ASSERT_TRUE(waitFor([&] { return framesOf(store.log).size() >= 20; }));
+    const std::vector<Frame> frames = framesOf(store.log);
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_GT(frames[i].ms, frames[i - 1].ms);
+    // The window moves inside the prepared picture, smaller than it (the
+    // preview's view is 320x240, the window a part of the larger picture).
+    EXPECT_TRUE(frames.front().x != frames.back().x || frames.front().y != frames.back().y ||
+                frames.front().width != frames.back().width);
+    parent.close(); // takes the engine's window with it
+    DWORD code = 99;
+    EXPECT_TRUE(engine.waitExitPumping(kShowGuardMs, code));
+    EXPECT_EQ(code, 0u);
+}
+
 TEST(Motion, WithTheSystemsAnimationsOffNothingMoves) {
     AnimationSwitch animations(false);
     BOOL on = TRUE;
