@@ -95,7 +95,7 @@ void storeChoice(OptionId id, const OptionChoice& c, SaverSettings& s) {
         s.images.sharpen = c.value;
         break;
     case OptionId::ImageBackgroundStyle:
-        s.images.backgroundStyle = c.value;
+        storeBackgroundChoice(c.value, s.images.backgroundStyle, s.backgroundBlur);
         break;
     case OptionId::ImagePalette:
         s.images.palette = c.value;

@@ -27,7 +27,7 @@ struct ImageSettings {
     int32_t resample;           // 0..2
     int32_t sharpen;            // 0..7
     int32_t alignment;          // kAlignmentRandom..kAlignmentBottomRight
-    int32_t backgroundStyle;    // 0 custom colour, 1 random eyedrop
+    int32_t backgroundStyle;    // kBackgroundCustomColour or kBackgroundEyedrop
     uint32_t backgroundColour;  // 0x00BBGGRR
     int32_t palette;            // kPaletteOptimized or kPaletteUniform
     int32_t transitionPriority; // 0 low, 1 normal, 2 high
@@ -178,6 +178,9 @@ struct SaverSettings {
     // How a still picture moves during its hold (MotionStyle: 0 None, 1 Gentle,
     // 2 Lively); beside the blocks like monitors. Unknown values read as None.
     int32_t motion;
+    // Non-zero: the bars beside a picture are a blurred copy of it
+    // (backgroundChoice); beside the blocks like monitors.
+    int32_t backgroundBlur;
 };
 
 // The monitors setting's record in group "settings" (4 bytes) and its value
@@ -198,6 +201,40 @@ enum class MotionStyle : int32_t {
     Gentle = kMotionGentle,
     Lively = kMotionLively
 };
+
+// ImageSettings::backgroundStyle as stored: an engine that knows only these
+// two takes any non-zero value for the eyedrop.
+inline constexpr int32_t kBackgroundCustomColour = 0;
+inline constexpr int32_t kBackgroundEyedrop = 1;
+// The Options page's third "Background Style", "Blurred Picture": stored as
+// the eyedrop (what an engine without it shows instead) with backgroundBlur
+// set, in its record in group "settings" (4 bytes) and its value in the
+// profile's "Options" section (an integer).
+inline constexpr int32_t kBackgroundBlurred = 2;
+inline constexpr const char* kBackgroundRecordName = "default.background";
+inline constexpr const char* kBackgroundBlurProfileName = "BackgroundBlur";
+inline constexpr int32_t kBackgroundBlurOff = 0;
+inline constexpr int32_t kBackgroundBlurOn = 1;
+// The background style a picture is shown with, as the Options page lists
+// it: the stored style, kBackgroundBlurred where the eyedrop is stored with
+// the blur on (a custom colour chosen since, by an engine that keeps no blur,
+// stays the choice), and kBackgroundNoChoice for any other stored value (one
+// that no choice of the page stands for; the show takes it for the eyedrop).
+inline constexpr int32_t kBackgroundNoChoice = -1;
+constexpr int32_t backgroundChoice(int32_t backgroundStyle, int32_t backgroundBlur) {
+    if (backgroundStyle == kBackgroundCustomColour)
+        return kBackgroundCustomColour;
+    if (backgroundStyle != kBackgroundEyedrop)
+        return kBackgroundNoChoice;
+    return backgroundBlur != kBackgroundBlurOff ? kBackgroundBlurred : kBackgroundEyedrop;
+}
+// Stores a background style chosen on the Options page.
+constexpr void storeBackgroundChoice(int32_t choice, int32_t& backgroundStyle,
+                                     int32_t& backgroundBlur) {
+    const bool blurred = choice == kBackgroundBlurred;
+    backgroundStyle = blurred ? kBackgroundEyedrop : choice;
+    backgroundBlur = blurred ? kBackgroundBlurOn : kBackgroundBlurOff;
+}
 
 // One block of SaverSettings with the names it has in the content store (group
 // "settings") and in the profile (section "Options").

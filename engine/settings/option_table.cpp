@@ -27,7 +27,9 @@ constexpr C kAlignment[] = {{"Random", kAlignmentRandom},
                             {"Bottom Right", kAlignmentBottomRight}};
 constexpr C kSharpen[] = {{"None", 0},   {"Very Strong", 1},  {"Strong", 2}, {"Medium Plus", 3},
                           {"Medium", 4}, {"Medium Minus", 5}, {"Weak", 6},   {"Very Weak", 7}};
-constexpr C kBackgroundStyle[] = {{"Custom Color", 0}, {"Random Eyedrop", 1}};
+constexpr C kBackgroundStyle[] = {{"Custom Color", kBackgroundCustomColour},
+                                  {"Random Eyedrop", kBackgroundEyedrop},
+                                  {"Blurred Picture", kBackgroundBlurred}};
 constexpr C kPalette[] = {{"Optimized", kPaletteOptimized}, {"Uniform", kPaletteUniform}};
 constexpr C kLocation[] = {{"(None)", kCaptionNone},
                            {"Top Left", kCaptionTopLeft},
@@ -89,8 +91,9 @@ const OptionDef kOptions[] = {
      "display on older machines.)",
      K::List, W::Allowed, kSharpen},
     {Id::ImageBackgroundStyle, Cat::Images, "Background Style",
-     "Choose from Custom Color or Random Eyedrop, which sets a background color based on the "
-     "colors in the image.",
+     "Choose from Custom Color, Random Eyedrop, which sets a background color based on the "
+     "colors in the image, or Blurred Picture, which fills the background with a darkened, "
+     "blurred copy of the image.",
      K::List, W::Not256Colours, kBackgroundStyle},
     {Id::ImageBackgroundColour,
      Cat::Images,
@@ -167,7 +170,8 @@ constexpr std::string_view kCategoryNames[kOptionCategoryCount] = {
 
 const EnableRule kEnableRules[] = {
     {Id::ImageResample, Id::ImageSize, 0},
-    {Id::ImageBackgroundColour, Id::ImageBackgroundStyle, 1},
+    {Id::ImageBackgroundColour, Id::ImageBackgroundStyle, kBackgroundEyedrop},
+    {Id::ImageBackgroundColour, Id::ImageBackgroundStyle, kBackgroundBlurred},
     {Id::CaptionFontName, Id::CaptionLocation, kCaptionNone},
     {Id::CaptionFontSize, Id::CaptionLocation, kCaptionNone},
     {Id::CaptionFontStyle, Id::CaptionLocation, kCaptionNone},
@@ -296,7 +300,7 @@ int32_t storedOptionValue(const SaverSettings& s, OptionId id) {
     case Id::ImageSharpen:
         return s.images.sharpen;
     case Id::ImageBackgroundStyle:
-        return s.images.backgroundStyle;
+        return backgroundChoice(s.images.backgroundStyle, s.backgroundBlur);
     case Id::ImagePalette:
         return s.images.palette;
     case Id::CaptionLocation:

@@ -68,6 +68,8 @@ int loadUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Pro
     // Beside the blocks: a missing value keeps the store's default.
     settings.monitors = readProfileInt(profile, ProfileValue::Monitors, settings.monitors);
     settings.motion = readProfileInt(profile, ProfileValue::Motion, settings.motion);
+    settings.backgroundBlur =
+        readProfileInt(profile, ProfileValue::BackgroundBlur, settings.backgroundBlur);
     return taken;
 }
 
@@ -82,6 +84,7 @@ bool saveUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Pr
     }
     ok = writeProfileInt(profile, ProfileValue::Monitors, settings.monitors) && ok;
     ok = writeProfileInt(profile, ProfileValue::Motion, settings.motion) && ok;
+    ok = writeProfileInt(profile, ProfileValue::BackgroundBlur, settings.backgroundBlur) && ok;
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/show/image_compose.h"
 
 #include "imaging/alloc_guard.h"
+#include "imaging/backdrop.h"
 #include "imaging/window_sampler.h"
 
 #include <algorithm>
@@ -188,6 +189,27 @@ bool prepareMotion(Image& image, const ComposeParams& params, MotionStyle style,
     return true;
 }
 
+bool prepareBackdrop(const Image& image, const ComposeParams& params, Image& backdrop) {
+    backdrop.clear();
+    if (!image.isValid() || params.paletteDisplay || params.size == kSizeTile ||
+        params.viewWidth == 0 || params.viewHeight == 0) {
+        return false;
+    }
+    const ImageSize target = targetSize(params.size, image.sourceWidth(), image.sourceHeight(),
+                                        params.viewWidth, params.viewHeight);
+    if (target.width == 0 || target.height == 0 ||
+        (target.width >= params.viewWidth && target.height >= params.viewHeight)) {
+        return false;
+    }
+    return makeBlurredBackdrop(image, params.viewWidth, params.viewHeight, backdrop);
+}
+
+bool usesBackdrop(const ComposeParams& params) {
+    return params.backdrop != nullptr && !params.paletteDisplay && params.backdrop->isValid() &&
+           params.backdrop->bitsPerPixel() == 24 && params.backdrop->width() == params.viewWidth &&
+           params.backdrop->height() == params.viewHeight;
+}
+
 bool placePreparedImage(const Image& image, const ComposeParams& params, RandomSource* random,
                         PreparedPlacement& placement) {
     if (!params.prepared || params.paletteDisplay || params.size == kSizeTile || !image.isValid()) {
@@ -203,7 +225,7 @@ bool placePreparedImage(const Image& image, const ComposeParams& params, RandomS
     placement.position = alignImage(params.alignment, target.width, target.height, params.viewWidth,
                                     params.viewHeight, random);
     placement.background = params.background;
-    if (params.eyedrop) {
+    if (params.eyedrop && !usesBackdrop(params)) {
         // y is drawn before x, as in composeImage.
         uint32_t ry = random != nullptr ? static_cast<uint32_t>(random->next()) : 0;
         uint32_t rx = random != nullptr ? static_cast<uint32_t>(random->next()) : 0;
@@ -283,6 +305,12 @@ bool composeSteps(Image& image, const ComposeParams& params, RandomSource* rando
     const uint32_t bg = params.paletteDisplay ? 0 : params.background;
     fill(result.picture, {static_cast<uint8_t>(bg >> 16), static_cast<uint8_t>(bg >> 8),
                           static_cast<uint8_t>(bg), 0});
+    const bool backdrop = usesBackdrop(params);
+    if (backdrop) {
+        for (uint32_t y = 0; y < params.viewHeight; ++y)
+            std::memcpy(result.picture.row(y), params.backdrop->row(y),
+                        static_cast<size_t>(params.viewWidth) * 3);
+    }
     if (!image.isValid()) {
         return true;
     }
@@ -321,7 +349,7 @@ bool composeSteps(Image& image, const ComposeParams& params, RandomSource* rando
                 }
             }
         }
-    } else if (params.eyedrop) {
+    } else if (params.eyedrop && !backdrop) {
         // y is drawn before x.
         uint32_t ry = random != nullptr ? static_cast<uint32_t>(random->next()) : 0;
         uint32_t rx = random != nullptr ? static_cast<uint32_t>(random->next()) : 0;

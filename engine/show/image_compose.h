@@ -33,6 +33,10 @@ struct ComposeParams {
     // The picture may move during its hold (Motion): decoded large enough to
     // cover the view at the path's farthest zoom, not only to fit it.
     MotionStyle motion = MotionStyle::None;
+    // Background Style "Blurred Picture": the backdrop made by prepareBackdrop,
+    // drawn instead of the background colour and the eyedrop. Ignored on a
+    // palette display and when it is not of the view's size.
+    const Image* backdrop = nullptr;
 };
 
 struct ComposeResult {
@@ -88,6 +92,15 @@ struct MotionChoice {
 // image unchanged, when the picture stays still.
 bool prepareMotion(Image& image, const ComposeParams& params, MotionStyle style, uint32_t index,
                    double variation, uint32_t holdMs, MotionPath& path, Image& firstFrame);
+
+// Background Style "Blurred Picture": what fills the bars beside a picture
+// prepared for its view (prepareImage): a darkened, blurred copy of the same
+// picture at the view's size (makeBlurredBackdrop). Safe on any thread. False,
+// with backdrop empty, where there are no bars to fill (the picture covers the
+// view, or is tiled), on a palette display, and when it cannot be made.
+bool prepareBackdrop(const Image& image, const ComposeParams& params, Image& backdrop);
+// Whether a backdrop is drawn with these parameters.
+bool usesBackdrop(const ComposeParams& params);
 
 // For a prepared image that needs nothing more than a plain copy onto its
 // background (not on a palette display, not tiled, already at the size it is

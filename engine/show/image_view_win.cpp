@@ -153,6 +153,7 @@ void ImageView::releaseResources() {
     stopFade();
     transition_.clear();
     image_.reset();
+    backdrop_.reset();
     for (HBITMAP* buffer : {&displayBuffer_, &composeBuffer_}) {
         if (*buffer != nullptr)
             ::DeleteObject(*buffer);
@@ -241,12 +242,18 @@ void ImageView::composeImage() {
     params.preview = preview_;
     params.halftone = &halftoneTable_;
     params.prepared = prepared_;
+    params.backdrop = backdrop_.get();
     // A prepared image is copied straight into the buffer: the window's
     // thread makes no view-sized picture of its own.
     PreparedPlacement place;
     if (::placePreparedImage(*image_, params, random_, place)) {
-        fillBuffer(composeBuffer_, place.background);
+        const bool backdrop = usesBackdrop(params);
+        if (!backdrop)
+            fillBuffer(composeBuffer_, place.background);
         BufferDc compose(view.get(), composeBuffer_, nullptr);
+        if (compose && backdrop)
+            drawImage(*backdrop_, compose.get(), 0, 0, static_cast<int>(width_),
+                      static_cast<int>(height_));
         if (compose)
             drawImage(*image_, compose.get(), place.position.x, place.position.y,
                       static_cast<int>(place.size.width), static_cast<int>(place.size.height));
@@ -285,6 +292,7 @@ void ImageView::reset() {
     stopFade();
     background_ = 0;
     image_.reset();
+    backdrop_.reset();
     prepared_ = false;
     clearCompose();
     composeImage();

@@ -47,6 +47,10 @@ public:
     void setEyedrop(bool eyedrop) { eyedrop_ = eyedrop; }
     // Ignored on a palette display, whose background stays black.
     void setBackground(COLORREF colour);
+    // Background Style "Blurred Picture": the view-sized backdrop drawn
+    // behind the next image instead of the background colour or the eyedrop
+    // (null: none). Ignored on a palette display.
+    void setBackdrop(std::unique_ptr<Image> backdrop) { backdrop_ = std::move(backdrop); }
 
     // Drops the current image, clears composeBuffer, takes the new image and
     // composes it at the given Alignment. `prepared`: the image was resampled
@@ -188,6 +192,7 @@ private:
     ColorTable halftoneTable_{}; // its colours, for reducing images to it
     HPALETTE optimizedPalette_ = nullptr;
     bool eyedrop_ = false;
+    std::unique_ptr<Image> backdrop_;
     TransitionPlayer transition_;
     COLORREF background_ = 0;
     bool uniformPalette_ = false;

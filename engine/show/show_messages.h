@@ -97,6 +97,9 @@ struct ShowImageRequest {
     std::unique_ptr<Image> motionPicture;
     MotionPath motionPath{};
     uint32_t motionHoldMs = 0;
+    // Background Style "Blurred Picture": what fills the bars beside a still
+    // picture (prepareBackdrop, the view's size). Null: the eyedrop fills them.
+    std::unique_ptr<Image> backdrop;
 };
 
 // Copies text into a fixed, zero-terminated field, cutting it to fit.

@@ -138,11 +138,24 @@ MotionChoice motionChoice(const SaverSettings& settings) {
     return choice;
 }
 
+bool blurredBackground(const SaverSettings& settings) {
+    if (backgroundChoice(settings.images.backgroundStyle, settings.backgroundBlur) !=
+        kBackgroundBlurred)
+        return false;
+    HDC screen = ::GetDC(nullptr);
+    if (screen == nullptr)
+        return false;
+    const bool paletteDisplay =
+        ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES) <= 8;
+    ::ReleaseDC(nullptr, screen);
+    return !paletteDisplay;
+}
+
 std::unique_ptr<ShowImageRequest> preparedImageRequest(const ImageSettings& images,
                                                        ShowSequencer& sequencer,
                                                        std::unique_ptr<Image> image,
                                                        const ComposeParams& params,
-                                                       const MotionChoice& motion) {
+                                                       const MotionChoice& motion, bool blurred) {
     // Both worker threads' pictures count in one sequence, so that zooming in
     // and out alternates across the show.
     static std::atomic<uint32_t> motionIndex{0};
@@ -164,7 +177,17 @@ std::unique_ptr<ShowImageRequest> preparedImageRequest(const ImageSettings& imag
         return request;
     }
     prepareImage(*image, params);
-    return requestWithEffect(images, sequencer, std::move(image), params);
+    // A moving picture covers its view; a still one may leave bars. Without
+    // its backdrop (no memory for it) the eyedrop fills them.
+    std::unique_ptr<Image> backdrop;
+    if (blurred) {
+        backdrop = std::make_unique<Image>();
+        if (!prepareBackdrop(*image, params, *backdrop))
+            backdrop.reset();
+    }
+    auto request = requestWithEffect(images, sequencer, std::move(image), params);
+    request->backdrop = std::move(backdrop);
+    return request;
 }
 
 std::unique_ptr<ShowImageRequest> requestWithEffect(const ImageSettings& images,
@@ -192,8 +215,9 @@ ShowWorker::ShowWorker(ContentStore& store, const SaverSettings& settings,
       sidePanes_(std::make_unique<SidePanes>(
           store, settings_.images, sequencer_,
           holdMilliseconds(settings.display.delay, settings.display.delayUnit))),
-      motion_(motionChoice(settings)) {
+      motion_(motionChoice(settings)), blurred_(blurredBackground(settings)) {
     sidePanes_->setMotion(motion_);
+    sidePanes_->setBlurredBackground(blurred_);
 }
 
 ShowWorker::~ShowWorker() {
@@ -548,7 +572,7 @@ std::unique_ptr<ShowImageRequest> ShowWorker::preparedRequest(int32_t index,
     if (stopRequested(stop))
         return nullptr;
     auto request = preparedImageRequest(settings_.images, sequencer_, std::move(image), params,
-                                        still ? MotionChoice{} : motion_);
+                                        still ? MotionChoice{} : motion_, !still && blurred_);
     notify(index, PrepareStage::Prepared, stop);
     if (stopRequested(stop))
         return nullptr;

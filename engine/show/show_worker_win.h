@@ -150,6 +150,7 @@ private:
     std::unique_ptr<FolderShow> folders_; // null: the store's own items
     std::unique_ptr<SidePanes> sidePanes_;
     MotionChoice motion_;
+    bool blurred_ = false;
 };
 
 // What the worker and its parts (FolderShow, SidePanes) share to make a
@@ -172,14 +173,19 @@ std::unique_ptr<Image> decodeForView(const std::vector<uint8_t>& data, const Com
 // unknown or the pictures are shown on several monitors through one view or
 // its copies (one picture across all, the same picture on each).
 MotionChoice motionChoice(const SaverSettings& settings);
+// Whether a show with these settings fills the bars beside its pictures with
+// blurred copies of them (Background Style "Blurred Picture"); never on a
+// palette display, which keeps its background black.
+bool blurredBackground(const SaverSettings& settings);
 // A decoded picture made ready for its view (prepareImage), or with motion
 // made ready to move (prepareMotion, with the show's next index and a random
 // variation), in a request with the next effect (captions are the caller's).
+// With `blurred`, a still picture that leaves bars comes with its backdrop.
 std::unique_ptr<ShowImageRequest> preparedImageRequest(const ImageSettings& images,
                                                        ShowSequencer& sequencer,
                                                        std::unique_ptr<Image> image,
                                                        const ComposeParams& params,
-                                                       const MotionChoice& motion);
+                                                       const MotionChoice& motion, bool blurred);
 std::unique_ptr<ShowImageRequest> requestWithEffect(const ImageSettings& images,
                                                     ShowSequencer& sequencer,
                                                     std::unique_ptr<Image> image,

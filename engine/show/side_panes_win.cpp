@@ -101,7 +101,8 @@ SidePicture SidePanes::prepareItem(HANDLE stop, HWND window, size_t pane, int32_
         return SidePicture::Stopped;
     if (!image)
         return SidePicture::Unusable;
-    auto request = preparedImageRequest(images_, sequencer_, std::move(image), params, motion_);
+    auto request =
+        preparedImageRequest(images_, sequencer_, std::move(image), params, motion_, blurred_);
     if (stopRequested(stop))
         return SidePicture::Stopped;
     prepared_ = std::move(request);
@@ -125,7 +126,8 @@ SidePicture SidePanes::prepareFolderPicture(HANDLE stop, HWND window, size_t pan
         folders_->failed(static_cast<size_t>(index));
         return SidePicture::Unusable;
     }
-    auto request = preparedImageRequest(images_, sequencer_, std::move(image), params, motion_);
+    auto request =
+        preparedImageRequest(images_, sequencer_, std::move(image), params, motion_, blurred_);
     if (stopRequested(stop))
         return SidePicture::Stopped;
     prepared_ = std::move(request);

@@ -35,6 +35,8 @@ public:
     void useFolders(FolderShow* folders) { folders_ = folders; }
     // How the panes' pictures move (the show worker's choice).
     void setMotion(const MotionChoice& motion) { motion_ = motion; }
+    // Whether the bars beside the panes' pictures are blurred copies of them.
+    void setBlurredBackground(bool blurred) { blurred_ = blurred; }
 
     // Decides whether the items are dealt once that can be told (the window
     // has a view for every pane it deals to), then serves the panes: see
@@ -65,6 +67,7 @@ private:
     ContentStore& store_;
     const ImageSettings& images_;
     MotionChoice motion_;
+    bool blurred_ = false;
     ShowSequencer& sequencer_;
     FolderShow* folders_ = nullptr;
     PaneDealing dealing_;

@@ -284,6 +284,7 @@ void SlideShowWnd::applyImageSettings(ImageView& view, const ShowImageRequest& r
 }
 
 void SlideShowWnd::composeWithCaption(ImageView& view, ShowImageRequest& request) {
+    view.setBackdrop(std::move(request.backdrop));
     view.setImage(std::move(request.image), request.alignment, request.prepared != 0);
     const CaptionSettings& captions = settings_.captions;
     if (request.notice != 0)

@@ -333,6 +333,8 @@ bool readOpening(Reader& r, const json& j, ManifestOpening& opening) {
            r.choice(j, "sharpen", w, p.sharpen, OptionId::ImageSharpen) &&
            r.choice(j, "alignment", w, p.alignment, OptionId::ImageAlignment) &&
            r.choice(j, "backgroundStyle", w, p.backgroundStyle, OptionId::ImageBackgroundStyle) &&
+           (p.backgroundStyle != kBackgroundBlurred ||
+            r.fail(w + ".backgroundStyle", "must be 0 (Custom Color) or 1 (Random Eyedrop)")) &&
            r.colour(j, "backgroundColour", w, p.backgroundColour) &&
            r.choice(j, "palette", w, p.palette, OptionId::ImagePalette) &&
            r.choice(j, "videoSize", w, p.videoSize, OptionId::VideoSize) &&
@@ -343,7 +345,7 @@ bool readOpening(Reader& r, const json& j, ManifestOpening& opening) {
 bool readDefaults(Reader& r, const json& j, SaverSettings& s) {
     if (!r.object(j, "defaults",
                   {"display", "images", "captions", "videos", "animations", "audio", "mouse",
-                   "monitors", "motion"}))
+                   "monitors", "motion", "background"}))
         return false;
     if (!r.choice(j, "monitors", "defaults", s.monitors, OptionId::GeneralMonitors))
         return false;
@@ -389,6 +391,33 @@ bool readDefaults(Reader& r, const json& j, SaverSettings& s) {
             !r.choice(o, "palette", w, m.palette, OptionId::ImagePalette) ||
             !r.integer(o, "transitionPriority", w, m.transitionPriority, 0, 2))
             return false;
+        // The block keeps the two styles every engine knows.
+        if (m.backgroundStyle == kBackgroundBlurred)
+            return r.fail(w + ".backgroundStyle",
+                          "must be 0 (Custom Color) or 1 (Random Eyedrop); the blurred picture "
+                          "is defaults.background \"blurred\"");
+        if (o.contains("backgroundStyle") && j.contains("background"))
+            return r.fail("defaults.background",
+                          "gives the background style again: give it once, here or as "
+                          "defaults.images.backgroundStyle");
+    }
+    if (j.contains("background")) {
+        // By name: "color", "eyedrop" or "blurred"; the blurred picture is
+        // stored as the eyedrop with the blur on.
+        const json& v = j["background"];
+        const std::string name = v.is_string() ? v.get<std::string>() : std::string();
+        const std::pair<const char*, int32_t> names[] = {{"color", kBackgroundCustomColour},
+                                                         {"eyedrop", kBackgroundEyedrop},
+                                                         {"blurred", kBackgroundBlurred}};
+        bool known = false;
+        for (const auto& [text, value] : names) {
+            if (name == text) {
+                storeBackgroundChoice(value, s.images.backgroundStyle, s.backgroundBlur);
+                known = true;
+            }
+        }
+        if (!known)
+            return r.fail("defaults.background", "must be \"color\", \"eyedrop\" or \"blurred\"");
     }
     if (j.contains("captions")) {
         const json& o = j["captions"];
@@ -639,6 +668,7 @@ bool readManifest(Reader& r, const json& j, Manifest& m) {
             return false;
         m.monitorsDefault = j["defaults"].contains("monitors");
         m.motionDefault = j["defaults"].contains("motion");
+        m.backgroundDefault = j["defaults"].contains("background");
     }
     if (j.contains("allow") && !readAllow(r, j["allow"], m.allow))
         return false;

@@ -110,6 +110,8 @@ struct Manifest {
     bool monitorsDefault = false;
     // The same for the motion setting ("none", "gentle", "lively").
     bool motionDefault = false;
+    // And for the background by name ("color", "eyedrop", "blurred").
+    bool backgroundDefault = false;
     bool strict = false;
 };
 

@@ -245,6 +245,34 @@ TEST_F(PackBuildTest, MotionDefaultIsAnOptionalRecordByName) {
     }
 }
 
+TEST_F(PackBuildTest, BackgroundDefaultByNameIsTheImagesStyleAndAnOptionalRecord) {
+    const struct {
+        const char* name;
+        int32_t style, blur;
+    } cases[] = {{nullptr, 0, 0}, {"color", 0, 0}, {"eyedrop", 1, 0}, {"blurred", 1, 1}};
+    for (const auto& c : cases) {
+        const char* what = c.name ? c.name : "absent";
+        json m = fullManifest();
+        if (c.name != nullptr)
+            m["defaults"]["background"] = c.name;
+        std::string error;
+        ASSERT_TRUE(build(m, error)) << error;
+        ContentStore store;
+        ASSERT_TRUE(store.openPath((dir / "show.ibx").string(), true));
+        EXPECT_EQ(recordSize(store, records::kSettingsGroup, kBackgroundRecordName),
+                  c.name != nullptr ? 4u : 0u)
+            << what;
+        LoadedContent loaded{};
+        EXPECT_TRUE(loadStoreDescriptors(store, loaded));
+        // The Images block keeps a style every engine knows.
+        EXPECT_EQ(loaded.settings.images.backgroundStyle, c.style) << what;
+        EXPECT_EQ(loaded.settings.backgroundBlur, c.blur) << what;
+        store.close();
+        fs::remove(dir / "show.ibx");
+        fs::remove(dir / "show.mbx");
+    }
+}
+
 TEST_F(PackBuildTest, RecordsAreWrittenInCatalogueAndIndexOrder) {
     json m = fullManifest();
     m.erase("audio");
@@ -320,6 +348,21 @@ TEST_F(PackBuildTest, ErrorsNameTheFileAndProblemAndLeaveNoStore) {
          "defaults.motion: must be \"none\", \"gentle\" or \"lively\""},
         {"motion as a number", [](json& m) { m["defaults"]["motion"] = 1; },
          "defaults.motion: must be \"none\""},
+        {"background by an unknown name", [](json& m) { m["defaults"]["background"] = "sepia"; },
+         "defaults.background: must be \"color\", \"eyedrop\" or \"blurred\""},
+        {"blurred as the Images block's style",
+         [](json& m) {
+             m["defaults"]["images"] = {{"backgroundStyle", 2}};
+         },
+         "defaults.images.backgroundStyle: must be 0 (Custom Color) or 1 (Random Eyedrop)"},
+        {"background style given twice",
+         [](json& m) {
+             m["defaults"]["images"] = {{"backgroundStyle", 1}};
+             m["defaults"]["background"] = "blurred";
+         },
+         "defaults.background: gives the background style again"},
+        {"blurred opening picture", [](json& m) { m["opening"]["backgroundStyle"] = 2; },
+         "opening.backgroundStyle: must be 0 (Custom Color) or 1 (Random Eyedrop)"},
         {"wrong type", [](json& m) { m["defaults"]["display"]["delay"] = "ten"; },
          "defaults.display.delay: must be a whole number"},
         {"delay out of range", [](json& m) { m["opening"]["delay"] = 61; },

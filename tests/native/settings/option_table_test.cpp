@@ -28,6 +28,8 @@ TEST(OptionTable, IndexesTextsAndChoicesMatchTheTable) {
         {OptionId::ImageSize, "Images", "Size", 8, "Original", "Tile to screen"},
         {OptionId::ImageSharpen, "Images", "Sharpen", 8, "None", "Very Weak"},
         {OptionId::ImageAlignment, "Images", "Alignment", 10, "Random", "Bottom Right"},
+        {OptionId::ImageBackgroundStyle, "Images", "Background Style", 3, "Custom Color",
+         "Blurred Picture"},
         {OptionId::ImageBackgroundColour, "Images", "Custom Background Color", 0, "", ""},
         {OptionId::CaptionLocation, "Captions", "Location", 7, "(None)", "Bottom Right"},
         {OptionId::CaptionFontSize, "Captions", "Font Size", 16, "8", "72"},
@@ -239,6 +241,21 @@ TEST(OptionTable, EnableRules) {
              s.images.backgroundStyle = 2;
          },
          {}},
+        {"blurred picture: the eyedrop with the blur on",
+         [](SaverSettings& s) {
+             s.images.size = 2;
+             s.captions.location = 1;
+             s.images.backgroundStyle = 1;
+             s.backgroundBlur = 1;
+         },
+         {OptionId::ImageBackgroundColour}},
+        {"the blur on under a custom colour",
+         [](SaverSettings& s) {
+             s.images.size = 2;
+             s.captions.location = 1;
+             s.backgroundBlur = 1;
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SaverSettings s{};
@@ -253,6 +270,15 @@ TEST(OptionTable, EnableRules) {
     auto locationNone = [](OptionId id) { return id == OptionId::CaptionLocation ? 0 : 1; };
     EXPECT_FALSE(optionEnabled(OptionId::CaptionFontColour, locationNone));
     EXPECT_TRUE(optionEnabled(OptionId::ImageResample, locationNone));
+    // The custom colour is for "Custom Color" only.
+    for (const OptionChoice& c : optionDef(OptionId::ImageBackgroundStyle).choices) {
+        auto style = [&](OptionId id) {
+            return id == OptionId::ImageBackgroundStyle ? c.value : 0;
+        };
+        EXPECT_EQ(optionEnabled(OptionId::ImageBackgroundColour, style),
+                  c.value == kBackgroundCustomColour)
+            << c.text;
+    }
 }
 
 TEST(OptionTable, FontStyleValuePacksBoldAndItalic) {

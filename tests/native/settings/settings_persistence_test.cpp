@@ -67,8 +67,8 @@ TEST(SettingsPersistence, SaveWritesEveryBlockAtItsSizeAndReadsBack) {
     const std::pair<const char*, size_t> expected[] = {
         {"Display", 16},   {"Images", 32},          {"Captions", 104}, {"Videos", 16},
         {"Animations", 4}, {"BackgroundAudio", 12}, {"Mouse", 8},      {"Effects", 2856}};
-    // The eight blocks and the monitors and motion integers beside them.
-    EXPECT_EQ(f.profile.values.size(), std::size(expected) + 2);
+    // The eight blocks and the monitors, motion and blur integers beside them.
+    EXPECT_EQ(f.profile.values.size(), std::size(expected) + 3);
     for (auto [name, size] : expected) {
         std::vector<uint8_t> stored;
         ASSERT_TRUE(f.profile.getBinary("Options", name, stored)) << name;
@@ -156,6 +156,65 @@ TEST(SettingsPersistence, MotionIsAnIntegerBesideTheBlocks) {
     loadUserSettings(f.ui, f.where, f.profile, back);
     EXPECT_EQ(back.motion, 2);
     EXPECT_EQ(back.monitors, s.monitors);
+}
+
+TEST(SettingsPersistence, BlurredBackgroundIsTheEyedropWithAnIntegerBesideTheBlocks) {
+    struct Case {
+        const char* what;
+        int32_t storeStyle, storeBlur; // the store's defaults
+        int32_t userStyle;             // the user's Images block; -1 none
+        int32_t userBlur;              // "BackgroundBlur"; -1 none
+        int32_t choice;                // what the show and the Options page take
+    };
+    const Case cases[] = {
+        {"an older engine's eyedrop, no blur value", 0, 0, 1, -1, kBackgroundEyedrop},
+        {"an older engine's custom colour", 1, 1, 0, -1, kBackgroundCustomColour},
+        {"the store's blurred default, nothing of the user's", 1, 1, -1, -1, kBackgroundBlurred},
+        {"the user's blurred picture", 0, 0, 1, 1, kBackgroundBlurred},
+        {"the user's blur turned off", 1, 1, 1, 0, kBackgroundEyedrop},
+        // An older engine's dialog chose the custom colour after the blur:
+        // it keeps no blur, so the colour it stored is the choice.
+        {"custom colour chosen since by an older engine", 0, 0, 0, 1, kBackgroundCustomColour},
+        {"a style no choice stands for", 0, 0, 5, 1, kBackgroundNoChoice},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        SaverSettings s = f.defaults;
+        s.images.backgroundStyle = c.storeStyle;
+        s.backgroundBlur = c.storeBlur;
+        if (c.userStyle >= 0) {
+            ImageSettings images = s.images;
+            images.backgroundStyle = c.userStyle;
+            f.profile.writeBinary("Options", "Images", &images, sizeof images);
+        }
+        if (c.userBlur >= 0)
+            f.profile.writeInt("Options", "BackgroundBlur", c.userBlur);
+        loadUserSettings(f.ui, f.where, f.profile, s);
+        EXPECT_EQ(backgroundChoice(s.images.backgroundStyle, s.backgroundBlur), c.choice) << c.what;
+    }
+    // Chosen and saved: the Images block holds the eyedrop, which is what an
+    // engine that knows no blur shows, and "BackgroundBlur" the blur.
+    const struct {
+        int32_t choice, style, blur;
+    } saved[] = {
+        {kBackgroundBlurred, 1, 1}, {kBackgroundEyedrop, 1, 0}, {kBackgroundCustomColour, 0, 0}};
+    for (const auto& c : saved) {
+        Fixture f;
+        SaverSettings s = f.defaults;
+        s.backgroundBlur = kBackgroundBlurOn;
+        storeBackgroundChoice(c.choice, s.images.backgroundStyle, s.backgroundBlur);
+        ASSERT_TRUE(saveUserSettings(f.ui, f.where, f.profile, s));
+        std::vector<uint8_t> images;
+        ASSERT_TRUE(f.profile.getBinary("Options", "Images", images));
+        ASSERT_EQ(images.size(), sizeof(ImageSettings));
+        int32_t style = -1;
+        std::memcpy(&style, images.data() + offsetof(ImageSettings, backgroundStyle), 4);
+        EXPECT_EQ(style, c.style) << c.choice;
+        EXPECT_EQ(f.profile.getInt("Options", "BackgroundBlur", -1), c.blur) << c.choice;
+        SaverSettings back{};
+        loadUserSettings(f.ui, f.where, f.profile, back);
+        EXPECT_EQ(backgroundChoice(back.images.backgroundStyle, back.backgroundBlur), c.choice);
+    }
 }
 
 TEST(SettingsPersistence, OptionsFlagOffIgnoresOptionsButKeepsRuntime) {

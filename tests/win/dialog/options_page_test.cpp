@@ -260,6 +260,58 @@ TEST(OptionsPage, EnableRulesGreyOptionsTheirControllerMakesMeaningless) {
     }
 }
 
+// The list's selected text (a drop-down list's window text).
+std::string listText(HWND list) {
+    char text[64] = {};
+    sendWithin(list, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+TEST(OptionsPage, BackgroundStyleOffersTheBlurredPictureAndStoresItAsTheEyedropWithTheBlur) {
+    // General (0): Motion (1); Images (2): Background Style (3), Custom
+    // Background Color (4). Each step opens the dialog on what the one before
+    // stored, chooses with a key and presses OK.
+    struct Step {
+        const char* shownFirst; // the style the list shows when it opens
+        bool colourOpensFirst;  // the colour row before the change
+        UINT key;
+        const char* chosen;
+        bool colourOpens; // after the change
+        int32_t style;    // then stored: Images backgroundStyle, BackgroundBlur
+        DWORD blur;
+    };
+    const Step steps[] = {
+        {"Custom Color", true, VK_END, "Blurred Picture", false, 1, 1},
+        {"Blurred Picture", false, VK_UP, "Random Eyedrop", false, 1, 0},
+        {"Random Eyedrop", false, VK_DOWN, "Blurred Picture", false, 1, 1},
+        {"Blurred Picture", false, VK_HOME, "Custom Color", true, 0, 0},
+    };
+    Saver saver("Options Background", R"("allow": [7, 8])");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.chosen);
+        Configure c(saver);
+        HWND rows = optionRows(c);
+        ASSERT_NE(rows, nullptr);
+        click(rows, 4, kValueX);
+        EXPECT_EQ(shown(editor(rows, 5)), step.colourOpensFirst) << "before the change";
+        click(rows, 3, kValueX);
+        HWND style = editor(rows, 4);
+        ASSERT_TRUE(shown(style)) << "the Background Style list did not open";
+        EXPECT_EQ(sendWithin(style, CB_GETCOUNT, 0, 0), 3);
+        EXPECT_EQ(listText(style), step.shownFirst);
+        key(style, step.key);
+        EXPECT_EQ(listText(style), step.chosen);
+        click(rows, 4, kValueX);
+        EXPECT_EQ(shown(editor(rows, 5)), step.colourOpens) << "after the change";
+        pressButton(c, IDOK);
+        EXPECT_EQ(c.finish(), 0);
+        EXPECT_EQ(readInts(saver, "Images").at(4), step.style);
+        DWORD blur = 99;
+        ASSERT_TRUE(readRegDword(saver.options(), "BackgroundBlur", blur));
+        EXPECT_EQ(blur, step.blur);
+    }
+}
+
 TEST(OptionsPage, KeyboardCollapsesAndMovesTheSelection) {
     Saver saver("Options Keys", kGeneralAndMouse);
     Configure c(saver);
@@ -623,6 +675,9 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
         ERROR_SUCCESS);
     ::RegCloseKey(k);
     EXPECT_EQ(motion, 2u); // Lively
+    DWORD blur = 99;
+    ASSERT_TRUE(readRegDword(saver.options(), "BackgroundBlur", blur));
+    EXPECT_EQ(blur, 0u); // Random Eyedrop
 }
 
 namespace {
