@@ -30,12 +30,18 @@ constexpr std::array<uint32_t, 256> makeCrcTable() {
 }
 constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
 
+// Writes into a block sized beforehand.
 class Writer {
 public:
-    explicit Writer(std::vector<uint8_t>& out) : out_(out) {}
+    explicit Writer(uint8_t* at) : at_(at) {}
+    void bytes(const uint8_t* data, size_t n) {
+        std::memcpy(at_, data, n);
+        at_ += n;
+    }
     void u16(uint16_t v) {
-        out_.push_back(static_cast<uint8_t>(v));
-        out_.push_back(static_cast<uint8_t>(v >> 8));
+        at_[0] = static_cast<uint8_t>(v);
+        at_[1] = static_cast<uint8_t>(v >> 8);
+        at_ += 2;
     }
     void u32(uint32_t v) {
         u16(static_cast<uint16_t>(v));
@@ -49,9 +55,10 @@ public:
         for (const char16_t c : t)
             u16(static_cast<uint16_t>(c));
     }
+    uint8_t* at() const { return at_; }
 
 private:
-    std::vector<uint8_t>& out_;
+    uint8_t* at_;
 };
 
 class Reader {
@@ -307,9 +314,9 @@ bool PictureLibrary::save(std::vector<uint8_t>& out) const {
             bytes += kFolderFixedBytes + textAt(f.name).size() * 2;
         for (const Picture& p : pictures_)
             bytes += kPictureFixedBytes + textAt(p.name).size() * 2;
-        out.reserve(bytes);
-        out.insert(out.end(), std::begin(kMagic), std::end(kMagic));
-        Writer w(out);
+        out.resize(bytes);
+        Writer w(out.data());
+        w.bytes(kMagic, sizeof kMagic);
         w.u32(kVersion);
         w.u32(static_cast<uint32_t>(folders_.size()));
         w.u32(static_cast<uint32_t>(pictures_.size()));
@@ -336,7 +343,7 @@ bool PictureLibrary::save(std::vector<uint8_t>& out) const {
             w.u32(p.dateTaken);
             w.text(name);
         }
-        w.u32(crc32(out.data(), out.size()));
+        w.u32(crc32(out.data(), bytes - kChecksumBytes));
     } catch (const std::bad_alloc&) {
         out.clear();
         return false;
@@ -596,6 +603,19 @@ bool LibraryMerge::finish(bool walkEnded, PictureLibrary& out) {
                         [](const Source& a, const Source& b) { return a.path == b.path; }),
             sources.end());
 
+        size_t pictures = items_.size(), units = pool_.size();
+        for (const Source& s : sources) {
+            if (s.listed != kNone)
+                continue;
+            const Folder& of = old_.folders_[s.oldFolder];
+            pictures += of.count;
+            for (uint32_t i = of.first; i < of.first + of.count; ++i)
+                units += old_.textAt(old_.pictures_[i].name).size() + 1;
+            units += s.path.size() + 1;
+        }
+        merged.pictures_.reserve(pictures);
+        merged.folders_.reserve(sources.size());
+        merged.pool_.reserve(units);
         std::vector<uint32_t> oldToNew(old_.pictures_.size(), kNone);
         std::vector<uint32_t> order;
         for (const Source& s : sources) {
