@@ -52,8 +52,12 @@ public:
         u32(static_cast<uint32_t>(v >> 32));
     }
     void text(std::u16string_view t) {
-        for (const char16_t c : t)
-            u16(static_cast<uint16_t>(c));
+        uint8_t* to = at_;
+        for (size_t i = 0; i < t.size(); ++i, to += 2) {
+            to[0] = static_cast<uint8_t>(t[i]);
+            to[1] = static_cast<uint8_t>(t[i] >> 8);
+        }
+        at_ = to;
     }
     uint8_t* at() const { return at_; }
 
@@ -80,14 +84,18 @@ public:
     }
     // Appends n UTF-16 units to pool; false when one is zero.
     bool text(size_t n, std::vector<char16_t>& pool) {
-        for (size_t i = 0; i < n; ++i) {
-            const auto c = static_cast<char16_t>(u16());
-            if (c == u'\0')
-                return false;
-            pool.push_back(c);
+        const size_t start = pool.size();
+        pool.resize(start + n + 1);
+        char16_t* to = pool.data() + start;
+        const uint8_t* from = data_ + at_;
+        at_ += 2 * n;
+        bool zero = false;
+        for (size_t i = 0; i < n; ++i, from += 2) {
+            to[i] = static_cast<char16_t>(from[0] | (from[1] << 8));
+            zero |= to[i] == u'\0';
         }
-        pool.push_back(u'\0');
-        return true;
+        to[n] = u'\0';
+        return !zero;
     }
     size_t at() const { return at_; }
 
@@ -107,9 +115,10 @@ std::u16string_view nextComponent(std::u16string_view& rest) {
 } // namespace
 
 uint32_t crc32(const uint8_t* data, size_t size) {
+    const uint32_t* table = kCrcTable.data();
     uint32_t c = 0xFFFFFFFFu;
     for (size_t i = 0; i < size; ++i)
-        c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
