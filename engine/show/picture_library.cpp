@@ -648,9 +648,12 @@ bool LibraryMerge::finish(bool walkEnded, PictureLibrary& out) {
                 order.resize(l.count);
                 for (uint32_t k = 0; k < l.count; ++k)
                     order[k] = l.first + k;
-                std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+                const auto byName = [this](uint32_t a, uint32_t b) {
                     return naturalNameLess(textAt(items_[a].name), textAt(items_[b].name));
-                });
+                };
+                // The walk lists a folder in name order already.
+                if (!std::is_sorted(order.begin(), order.end(), byName))
+                    std::stable_sort(order.begin(), order.end(), byName);
                 for (const uint32_t k : order) {
                     const Item& item = items_[k];
                     Picture p{};

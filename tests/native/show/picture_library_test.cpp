@@ -430,3 +430,22 @@ TEST(PictureLibrary, ShortShowsAreFairOverTheWholeLibrary) {
     const int largest = byFolder.back();
     EXPECT_GT(firstsByFolder[largest], 0);
 }
+
+TEST(PictureLibrary, AMergeStopsAtTheWalksCap) {
+    PictureLibrary lib;
+    LibraryMerge merge(lib);
+    ASSERT_TRUE(merge.folder(0, u"C:\\Many"));
+    std::u16string name = u"000000.jpg";
+    size_t taken = 0;
+    for (size_t i = 0; i <= PictureLibrary::kMaxPictures; ++i) {
+        for (size_t k = 6, v = i; k-- > 0; v /= 10)
+            name[k] = static_cast<char16_t>(u'0' + v % 10);
+        if (!merge.picture(name, {1, 1}))
+            break;
+        ++taken;
+    }
+    EXPECT_EQ(taken, PictureLibrary::kMaxPictures);
+    EXPECT_FALSE(merge.folder(0, u"C:\\More"));
+    ASSERT_TRUE(merge.finish(true, lib));
+    EXPECT_EQ(lib.count(), PictureLibrary::kMaxPictures);
+}
