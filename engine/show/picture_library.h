@@ -4,16 +4,16 @@
 // show has learned of each (its size and time written as the walk saw them,
 // its dimensions, orientation and date taken, whether it could not be shown
 // and why) and the order's state (which pictures have shown in the running
-// round, where a sequential show goes on). A show therefore starts from the
-// library at once and draws its random order from every picture known, not
-// from the first folders of the walk; the walk runs behind it and its listing
-// is merged in (LibraryMerge).
+// round, where a sequential show goes on), so that a show can start from the
+// library at once and draw its random order from every picture known, not
+// from the first folders of the walk, while the walk runs behind it and its
+// listing is merged in (LibraryMerge).
 //
 // Pictures are kept folder by folder, folders in the walk's order (roots in
 // the user's order, a folder before its sub-folders, names in natural order)
 // and a folder's pictures by name, so the library's order is the sequential
 // show's order. A folder's path is stored once; a picture keeps its name and
-// its folder's number. Not thread-safe: the show guards it.
+// its folder's number. Not thread-safe: whoever shares it holds a lock.
 //
 // The file (little-endian), all counts bounded by kMaxPictures:
 //   header, 32 bytes: magic "KLIB\r\n\x1a\n"; version (u32); folder count;
