@@ -178,6 +178,9 @@ struct SaverSettings {
     // How a still picture moves during its hold (MotionStyle: 0 None, 1 Gentle,
     // 2 Lively); beside the blocks like monitors. Unknown values read as None.
     int32_t motion;
+    // What keys do during the show (kKeysAnyKeyEnds, kKeysArrowsStep,
+    // kKeysArrowsAndMore); beside the blocks. Unknown values read as any key ends.
+    int32_t keys;
 };
 
 // The monitors setting's record in group "settings" (4 bytes) and its value
@@ -198,6 +201,16 @@ enum class MotionStyle : int32_t {
     Gentle = kMotionGentle,
     Lively = kMotionLively
 };
+
+// The keys setting's record in group "settings" (4 bytes) and its value in
+// the profile's "Options" section (an integer).
+inline constexpr const char* kKeysRecordName = "default.keys";
+inline constexpr const char* kKeysProfileName = "Keys";
+// Its values: the Options page's "Any key ends the show", "Arrow keys step
+// through the pictures" and "Arrow keys and more".
+inline constexpr int32_t kKeysAnyKeyEnds = 0;
+inline constexpr int32_t kKeysArrowsStep = 1;
+inline constexpr int32_t kKeysArrowsAndMore = 2;
 
 // One block of SaverSettings with the names it has in the content store (group
 // "settings") and in the profile (section "Options").

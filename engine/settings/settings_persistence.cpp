@@ -68,6 +68,7 @@ int loadUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Pro
     // Beside the blocks: a missing value keeps the store's default.
     settings.monitors = readProfileInt(profile, ProfileValue::Monitors, settings.monitors);
     settings.motion = readProfileInt(profile, ProfileValue::Motion, settings.motion);
+    settings.keys = readProfileInt(profile, ProfileValue::Keys, settings.keys);
     return taken;
 }
 
@@ -82,6 +83,7 @@ bool saveUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Pr
     }
     ok = writeProfileInt(profile, ProfileValue::Monitors, settings.monitors) && ok;
     ok = writeProfileInt(profile, ProfileValue::Motion, settings.motion) && ok;
+    ok = writeProfileInt(profile, ProfileValue::Keys, settings.keys) && ok;
     return ok;
 }
 

@@ -51,6 +51,7 @@ enum class ProfileValue : uint8_t {
     Effects,
     Monitors,       // integer
     Motion,         // integer
+    Keys,           // integer
     Folders,        // block, folder stores only (folder_settings.h)
     FolderCaptions, // integer, folder stores only
     // "Runtime": where the show was when it last ended.
@@ -76,6 +77,7 @@ inline constexpr ProfileValueName kProfileValues[] = {
     {ProfileValue::Effects, kOptionsSection, kSettingsBlocks[7].profileName},
     {ProfileValue::Monitors, kOptionsSection, kMonitorsProfileName},
     {ProfileValue::Motion, kOptionsSection, kMotionProfileName},
+    {ProfileValue::Keys, kOptionsSection, kKeysProfileName},
     {ProfileValue::Folders, kOptionsSection, "Folders"},
     {ProfileValue::FolderCaptions, kOptionsSection, "FolderCaptions"},
     {ProfileValue::NextItem, kRuntimeSection, "NextIVA"},
@@ -136,7 +138,7 @@ struct RuntimeState {
 int loadUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Profile& profile,
                      SaverSettings& settings);
 
-// Writes all eight blocks, each at its exact size, "Monitors" and "Motion", when the
+// Writes all eight blocks, each at its exact size, "Monitors", "Motion" and "Keys", when the
 // Options flag is on.
 // False when nothing was written or a write failed.
 bool saveUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Profile& profile,

@@ -66,6 +66,7 @@ bool loadStoreDescriptors(ContentStore& store, LoadedContent& loaded) {
     // Optional: stores made before the record existed leave the default (0).
     readFixedRecord(store, kSettingsGroup, kMonitorsRecordName, loaded.settings.monitors);
     readFixedRecord(store, kSettingsGroup, kMotionRecordName, loaded.settings.motion);
+    readFixedRecord(store, kSettingsGroup, kKeysRecordName, loaded.settings.keys);
 
     // Every text field ends inside its record, whatever the store holds.
     terminateTextFields(loaded.settings);

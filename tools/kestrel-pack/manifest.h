@@ -110,6 +110,8 @@ struct Manifest {
     bool monitorsDefault = false;
     // The same for the motion setting ("none", "gentle", "lively").
     bool motionDefault = false;
+    // And for the keys setting ("anyKey", "arrows", "arrowsAndMore").
+    bool keysDefault = false;
     bool strict = false;
 };
 

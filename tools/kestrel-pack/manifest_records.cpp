@@ -2,8 +2,8 @@
 #include "engine/show/image_compose.h"
 #include "tools/kestrel-pack/manifest.h"
 
-#include "imaging/image.h"
 #include "engine/store/store_writer.h"
+#include "imaging/image.h"
 
 #include <condition_variable>
 #include <cstring>
@@ -384,6 +384,7 @@ bool addManifestRecords(const Manifest& m, StoreWriter& content, StoreWriter& au
          (!m.monitorsDefault ||
           b.addFixed(kSettingsGroup, kMonitorsRecordName, m.settings.monitors)) &&
          (!m.motionDefault || b.addFixed(kSettingsGroup, kMotionRecordName, m.settings.motion)) &&
+         (!m.keysDefault || b.addFixed(kSettingsGroup, kKeysRecordName, m.settings.keys)) &&
          addUserFolders(b, m) && addResources(b, m);
     if (!ok)
         return false;
