@@ -54,6 +54,7 @@ enum class ProfileValue : uint8_t {
     Keys,           // integer
     Folders,        // block, folder stores only (folder_settings.h)
     FolderCaptions, // integer, folder stores only
+    HiddenPictures, // block, folder stores only (hidden_pictures.h)
     // "Runtime": where the show was when it last ended.
     NextItem,       // "NextIVA", integer
     NextAudio,      // integer
@@ -80,6 +81,7 @@ inline constexpr ProfileValueName kProfileValues[] = {
     {ProfileValue::Keys, kOptionsSection, kKeysProfileName},
     {ProfileValue::Folders, kOptionsSection, "Folders"},
     {ProfileValue::FolderCaptions, kOptionsSection, "FolderCaptions"},
+    {ProfileValue::HiddenPictures, kOptionsSection, "HiddenPictures"},
     {ProfileValue::NextItem, kRuntimeSection, "NextIVA"},
     {ProfileValue::NextAudio, kRuntimeSection, "NextAudio"},
     {ProfileValue::FolderPosition, kRuntimeSection, "FolderPosition"},
