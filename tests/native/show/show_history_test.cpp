@@ -114,6 +114,18 @@ TEST(ShowHistory, ForgottenPicturesLeaveTheHistory) {
         EXPECT_EQ(h.current(now) ? now.item : -1, c.current) << c.what;
         EXPECT_EQ(walk(h, c.after), c.met) << c.what;
     }
+    // Forgetting another picture keeps the one on screen.
+    {
+        ShowHistory h;
+        for (int32_t i = 0; i < 4; ++i)
+            h.shown(item(i));
+        walk(h, "L");
+        h.forget(item(0));
+        ShownPicture on;
+        ASSERT_TRUE(h.current(on));
+        EXPECT_EQ(on.item, 2);
+        EXPECT_EQ(walk(h, "LLRR"), (std::vector<int32_t>{1, -1, 2, 3}));
+    }
     // A store's item and a folder picture of the same number are not the same.
     ShowHistory h;
     h.shown(ShownPicture{3, true});
