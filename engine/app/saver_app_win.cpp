@@ -88,6 +88,11 @@ int SaverApp::exitInstance() {
             if (folderPlace_.known)
                 saveFolderPosition(content_.location, profile(), folderPlace_);
         }
+        if (showStarted_ && content_.hasFolderSource) {
+            std::lock_guard<std::mutex> hold(hiddenPictures_.lock);
+            if (hiddenPictures_.changed)
+                saveHiddenPictures(content_.location, profile(), hiddenPictures_.list);
+        }
     }
     releasePasswordVerifier();
     setSaverRunning(false);
@@ -129,6 +134,10 @@ bool SaverApp::openContentFor(const std::string& enginePath, bool withRuntimeSta
         if (content_.hasFolderSource) {
             std::lock_guard<std::mutex> hold(folderPlace_.lock);
             folderPlace_.known = loadFolderPosition(content_.location, profile(), folderPlace_);
+        }
+        if (content_.hasFolderSource) {
+            std::lock_guard<std::mutex> hold(hiddenPictures_.lock);
+            loadHiddenPictures(content_.location, profile(), hiddenPictures_.list);
         }
     }
     return true;
@@ -238,7 +247,8 @@ void SaverApp::startShowWindow() {
         std::make_unique<ShowWorker>(contentStore_, content_.settings, content_.content,
                                      engineFolder(), runtime_.nextItemIndex, &showPosition_);
     if (content_.hasFolderSource)
-        worker->useFolders(content_.folderSource, content_.folderCaption, &folderPlace_);
+        worker->useFolders(content_.folderSource, content_.folderCaption, &folderPlace_,
+                           &hiddenPictures_);
     // The audio worker ends at once when there is no audio store beside the
     // engine; preview and Mute leave it out altogether.
     audioPosition_.store(runtime_.nextAudioIndex);

@@ -97,6 +97,10 @@ struct ShowImageRequest {
     std::unique_ptr<Image> motionPicture;
     MotionPath motionPath{};
     uint32_t motionHoldMs = 0;
+    // What the picture is, for the keys (E opens its folder): the store's
+    // item number (-1 for none), or the full path of a folder picture.
+    int32_t item = -1;
+    std::u16string filePath;
 };
 
 // Copies text into a fixed, zero-terminated field, cutting it to fit.
