@@ -126,9 +126,11 @@ bool SaverApp::openContentFor(const std::string& enginePath, bool withRuntimeSta
     setRegistryKey(content_.location.usable ? content_.location.publisher : std::string());
     setProfileName(content_.location.usable ? content_.location.title : std::string());
     loadUserSettings(content_.interfaceInfo, content_.location, profile(), content_.settings);
-    if (content_.hasFolderSource)
+    if (content_.hasFolderSource) {
         loadFolderSettings(content_.location, profile(), content_.folderSource,
                            content_.folderCaption);
+        loadHiddenPictures(content_.location, profile(), content_.hiddenPictures);
+    }
     if (withRuntimeState) {
         runtime_ = loadRuntimeState(content_.location, profile());
         if (content_.hasFolderSource) {
@@ -137,7 +139,7 @@ bool SaverApp::openContentFor(const std::string& enginePath, bool withRuntimeSta
         }
         if (content_.hasFolderSource) {
             std::lock_guard<std::mutex> hold(hiddenPictures_.lock);
-            loadHiddenPictures(content_.location, profile(), hiddenPictures_.list);
+            hiddenPictures_.list = content_.hiddenPictures;
         }
     }
     return true;
@@ -187,6 +189,8 @@ bool SaverApp::runConfigure(HWND parent) {
         if (content_.hasFolderSource)
             saveFolderSettings(content_.location, profile(), content_.folderSource,
                                content_.folderCaption, dialog.changedFolderParts());
+        if (content_.hasFolderSource && (dialog.changedFolderParts() & kHiddenPicturesPart) != 0)
+            saveHiddenPictures(content_.location, profile(), content_.hiddenPictures);
     }
     owner.detach();
     return false;

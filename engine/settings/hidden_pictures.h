@@ -45,6 +45,10 @@ private:
     std::vector<HiddenPicture> entries_;
 };
 
+// The part of a folder store's settings the Pictures page changes when it
+// gives the hidden pictures back (beside kFolderListPart, kFolderCaptionPart).
+inline constexpr unsigned kHiddenPicturesPart = 4;
+
 // Read and written only where the location is usable; a stored value that
 // does not decode reads as an empty list.
 bool loadHiddenPictures(const RegistryLocation& where, Profile& profile, HiddenPictures& list);
