@@ -2,7 +2,8 @@
 // store, keys posted to its window, and the pictures it logs as they come on
 // screen (KESTREL_SHOW_LOG): the arrows step back and forth through the same
 // pictures, Escape ends, the keys of a password end the show when the system
-// will ask for one, and H takes a folder picture out of the show for good.
+// will ask for one, H takes a folder picture out of the show for good, and E
+// hands its folder over.
 #include "tests/win/harness/win_harness.h"
 #include "tests/win/show/show_util.h"
 
@@ -261,10 +262,13 @@ TEST(Keys, HTakesAFolderPictureOutOfTheShowForGoodAndLeavesTheFileAlone) {
     EXPECT_EQ(distinct.size(), 2u);
     for (const std::string& s : shown)
         EXPECT_NE(s, "path " + hidden);
-    press(engine, VK_ESCAPE);
+    // E hands the picture's folder over (no tray program runs here) and
+    // ends the show, as F9 does with a link.
+    press(engine, 'E');
     DWORD code = 99;
     ASSERT_TRUE(engine.waitExit(kShowGuardMs, code));
     EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(hasLine(log.path, "open folder " + store.pics));
     deleteRegTree(store.key());
 }
 
