@@ -86,3 +86,23 @@ bool isOpenableUrl(const std::string& url) {
         return false;
     return true;
 }
+
+bool folderFromHandOff(const std::string& text, std::string& folder) {
+    const size_t prefix = std::char_traits<char>::length(kFolderHandOffPrefix);
+    if (text.compare(0, prefix, kFolderHandOffPrefix) != 0)
+        return false;
+    const std::string path = text.substr(prefix);
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const bool drive = path.size() >= 3 && letter(path[0]) && path[1] == ':' && path[2] == '\\';
+    const bool share = path.size() >= 3 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\' &&
+                       path[2] != '?' && path[2] != '.';
+    if (!drive && !share)
+        return false;
+    for (char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F || c == '"')
+            return false;
+    }
+    folder = path;
+    return true;
+}

@@ -32,3 +32,14 @@ constexpr const char* kHandOffRegistryKey = "Software\\Halcyon Software\\DataTra
 // do more than fill in a message. Anything else (a program, a document, a
 // share, another protocol) is dropped.
 bool isOpenableUrl(const std::string& url);
+
+// A folder to show in the file manager travels the same way, as this prefix
+// and its full path: the E key during a show opens the folder of the picture
+// on screen.
+constexpr const char* kFolderHandOffPrefix = "folder:";
+
+// The folder a hand-off names: "folder:" then a full path of a drive ("C:\\")
+// or a share ("\\\\server\\share"), with no control characters or double
+// quotes. False for anything else (a web link included); the receiver still
+// checks that the folder exists before it opens it.
+bool folderFromHandOff(const std::string& text, std::string& folder);

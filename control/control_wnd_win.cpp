@@ -250,6 +250,18 @@ void ControlWnd::onOpenUrl() {
     // Not guarded by busy: a link is opened even while the About sheet is up.
     // Emptied first, so that each stored link is used at most once.
     const std::string url = takeHandOffUrl();
+    std::string folder;
+    if (folderFromHandOff(url, folder)) {
+        // A running show's E key: the folder of its picture, when it is one.
+        const DWORD attributes = ::GetFileAttributesA(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            return;
+        if (options_.openUrl)
+            options_.openUrl(url);
+        else
+            ::ShellExecuteA(nullptr, "explore", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        return;
+    }
     if (url.empty() || !isOpenableUrl(url))
         return;
     if (options_.openUrl)

@@ -23,7 +23,8 @@ public:
         // directories.
         std::vector<std::string> directories;
         SystemFamily family = systemFamily();
-        // Opens a handed-off link that passed the policy; empty: the shell.
+        // Opens a handed-off link that passed the policy, or a folder that
+        // exists (in its "folder:" form); empty: the shell.
         std::function<void(const std::string& url)> openUrl;
         // Divides the intervals of the timed disables (tests shorten them).
         unsigned timerDivisor = 1;

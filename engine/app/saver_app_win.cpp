@@ -88,6 +88,11 @@ int SaverApp::exitInstance() {
             if (folderPlace_.known)
                 saveFolderPosition(content_.location, profile(), folderPlace_);
         }
+        if (showStarted_ && content_.hasFolderSource) {
+            std::lock_guard<std::mutex> hold(hiddenPictures_.lock);
+            if (hiddenPictures_.changed)
+                saveHiddenPictures(content_.location, profile(), hiddenPictures_.list);
+        }
     }
     releasePasswordVerifier();
     setSaverRunning(false);
@@ -121,14 +126,20 @@ bool SaverApp::openContentFor(const std::string& enginePath, bool withRuntimeSta
     setRegistryKey(content_.location.usable ? content_.location.publisher : std::string());
     setProfileName(content_.location.usable ? content_.location.title : std::string());
     loadUserSettings(content_.interfaceInfo, content_.location, profile(), content_.settings);
-    if (content_.hasFolderSource)
+    if (content_.hasFolderSource) {
         loadFolderSettings(content_.location, profile(), content_.folderSource,
                            content_.folderCaption);
+        loadHiddenPictures(content_.location, profile(), content_.hiddenPictures);
+    }
     if (withRuntimeState) {
         runtime_ = loadRuntimeState(content_.location, profile());
         if (content_.hasFolderSource) {
             std::lock_guard<std::mutex> hold(folderPlace_.lock);
             folderPlace_.known = loadFolderPosition(content_.location, profile(), folderPlace_);
+        }
+        if (content_.hasFolderSource) {
+            std::lock_guard<std::mutex> hold(hiddenPictures_.lock);
+            hiddenPictures_.list = content_.hiddenPictures;
         }
     }
     return true;
@@ -178,6 +189,8 @@ bool SaverApp::runConfigure(HWND parent) {
         if (content_.hasFolderSource)
             saveFolderSettings(content_.location, profile(), content_.folderSource,
                                content_.folderCaption, dialog.changedFolderParts());
+        if (content_.hasFolderSource && (dialog.changedFolderParts() & kHiddenPicturesPart) != 0)
+            saveHiddenPictures(content_.location, profile(), content_.hiddenPictures);
     }
     owner.detach();
     return false;
@@ -238,7 +251,8 @@ void SaverApp::startShowWindow() {
         std::make_unique<ShowWorker>(contentStore_, content_.settings, content_.content,
                                      engineFolder(), runtime_.nextItemIndex, &showPosition_);
     if (content_.hasFolderSource)
-        worker->useFolders(content_.folderSource, content_.folderCaption, &folderPlace_);
+        worker->useFolders(content_.folderSource, content_.folderCaption, &folderPlace_,
+                           &hiddenPictures_);
     // The audio worker ends at once when there is no audio store beside the
     // engine; preview and Mute leave it out altogether.
     audioPosition_.store(runtime_.nextAudioIndex);

@@ -84,6 +84,8 @@ private:
     std::atomic<int32_t> audioPosition_{0};
     // A sequential folder show's picture on screen, likewise.
     FolderPlace folderPlace_;
+    // A folder show's pictures never to show again (the H key).
+    SharedHiddenPictures hiddenPictures_;
     bool showStarted_ = false;
 };
 

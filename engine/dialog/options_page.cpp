@@ -131,6 +131,9 @@ void storeChoice(OptionId id, const OptionChoice& c, SaverSettings& s) {
     case OptionId::GeneralMotion:
         s.motion = c.value;
         break;
+    case OptionId::GeneralKeys:
+        s.keys = c.value;
+        break;
     default:
         break;
     }

@@ -74,12 +74,27 @@ bool PicturesPage::onInitDialog() {
     const int32_t caption = content_.folderCaption;
     ::SendMessageA(captions, CB_SETCURSEL,
                    caption >= 0 && caption < kFolderCaptionCount ? caption : 0, 0);
+    hidden_ = content_.hiddenPictures.entries().size();
+    unhidden_ = false;
+    showHiddenCount();
     // What the show does when the folders hold no pictures.
     ::SetDlgItemTextA(hwnd(), IDC_PICTURES_FALLBACK,
                       content_.itemCount > 0
                           ? "When these folders hold no pictures, the screen saver shows its own."
                           : "When these folders hold no pictures, the screen saver says so.");
     return true;
+}
+
+void PicturesPage::showHiddenCount() {
+    HWND button = item(IDC_PICTURES_UNHIDE);
+    if (button == nullptr)
+        return;
+    const size_t count = unhidden_ ? 0 : hidden_;
+    const std::string text = count == 0   ? std::string("No pictures hidden")
+                             : count == 1 ? std::string("Show 1 &hidden again")
+                                          : "Show " + std::to_string(count) + " &hidden again";
+    ::SetWindowTextA(button, text.c_str());
+    ::EnableWindow(button, count > 0 ? TRUE : FALSE);
 }
 
 void PicturesPage::fillList() {
@@ -187,6 +202,12 @@ bool PicturesPage::onCommand(int id, int notifyCode, HWND control) {
         chooseFolder();
         return true;
     }
+    if (id == IDC_PICTURES_UNHIDE && notifyCode == BN_CLICKED) {
+        // The pictures H took out come back with OK.
+        unhidden_ = true;
+        showHiddenCount();
+        return true;
+    }
     if (id == IDC_PICTURES_REMOVE && notifyCode == BN_CLICKED) {
         removeSelected();
         return true;
@@ -215,5 +236,9 @@ void PicturesPage::apply() {
     if (caption != shownCaption) {
         changedParts_ |= kFolderCaptionPart;
         content_.folderCaption = caption;
+    }
+    if (unhidden_ && hidden_ > 0) {
+        changedParts_ |= kHiddenPicturesPart;
+        content_.hiddenPictures = HiddenPictures{};
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The Pictures page of a folder store's settings dialog: the folders whose
 // pictures the show takes (Add... with the system's folder chooser, Remove),
-// whether their sub-folders count, and what the pictures' captions say. The
+// whether their sub-folders count, what the pictures' captions say, and a
+// button that gives back the pictures the H key took out of the show. The
 // list is a wide-character list box, so folder names in any script show as
 // they are. Add... says why it refuses a folder (the list is full, the path
 // too long, the folder listed already, compared without regard to case or a
@@ -26,7 +27,8 @@ public:
     FolderRefusal addFolder(const std::u16string& folder);
     const std::vector<std::string>& folders() const { return folders_; }
     // Which values the last OK changed: kFolderListPart (the folders or the
-    // sub-folders flag), kFolderCaptionPart; 0 when the page was left as it
+    // sub-folders flag), kFolderCaptionPart, kHiddenPicturesPart (the hidden
+    // pictures were given back to the show); 0 when the page was left as it
     // was or OK has not been pressed.
     unsigned changedParts() const { return changedParts_; }
 
@@ -40,6 +42,8 @@ private:
     bool askForFolder(std::u16string& folder);
     void removeSelected();
     void fillList();
+    // The button that gives the hidden pictures back, saying how many there are.
+    void showHiddenCount();
 
     LoadedContent& content_;
     std::vector<std::string> folders_; // UTF-8, as stored
@@ -49,4 +53,6 @@ private:
     bool shownSubfolders_ = false;
     int32_t shownCaption_ = 0;
     unsigned changedParts_ = 0;
+    size_t hidden_ = 0;     // pictures the user took out of the show
+    bool unhidden_ = false; // given back on this page
 };

@@ -57,6 +57,7 @@
 #define IDC_PICTURES_CAPTIONS 1104
 #define IDC_PICTURES_LIST 1105
 #define IDC_PICTURES_FALLBACK 1106
+#define IDC_PICTURES_UNHIDE 1107
 
 // The options grid's column-resize cursor (over the splitter).
 #define IDC_COLUMN_RESIZE 100

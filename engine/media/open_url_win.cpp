@@ -76,3 +76,19 @@ void openUrlFromShow(const std::string& url, int showCommand) {
     }
     openUrlDirect(url, showCommand);
 }
+
+void openFolderFromShow(const std::string& folder) {
+    const std::string handOff = kFolderHandOffPrefix + folder;
+    std::string checked;
+    if (!folderFromHandOff(handOff, checked))
+        return;
+    if (!runsOnWindows9x()) {
+        HDESK desktop = ::OpenDesktopA("default", 0, FALSE, DESKTOP_ENUMERATE);
+        if (desktop == nullptr)
+            return;
+        ::EnumDesktopWindows(desktop, handOffUrl, reinterpret_cast<LPARAM>(&handOff));
+        ::CloseDesktop(desktop);
+        return;
+    }
+    ::ShellExecuteA(nullptr, "explore", checked.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}

@@ -11,6 +11,10 @@
 // elsewhere opens it directly. Nothing happens without a receiver.
 void openUrlFromShow(const std::string& url, int showCommand);
 
+// The E key: shows folder (a full path) in the file manager, handed to the
+// tray program as a link is on the NT family, opened directly elsewhere.
+void openFolderFromShow(const std::string& folder);
+
 // Opens url with the shell's "open" verb, or else with the command line of
 // the .htm handler; 1 on success, 0 on failure.
 int openUrlDirect(const std::string& url, int showCommand);

@@ -181,6 +181,9 @@ struct SaverSettings {
     // Non-zero: the bars beside a picture are a blurred copy of it
     // (backgroundChoice); beside the blocks like monitors.
     int32_t backgroundBlur;
+    // What keys do during the show (kKeysAnyKeyEnds, kKeysArrowsStep,
+    // kKeysArrowsAndMore); beside the blocks. Unknown values read as any key ends.
+    int32_t keys;
 };
 
 // The monitors setting's record in group "settings" (4 bytes) and its value
@@ -235,6 +238,15 @@ constexpr void storeBackgroundChoice(int32_t choice, int32_t& backgroundStyle,
     backgroundStyle = blurred ? kBackgroundEyedrop : choice;
     backgroundBlur = blurred ? kBackgroundBlurOn : kBackgroundBlurOff;
 }
+// The keys setting's record in group "settings" (4 bytes) and its value in
+// the profile's "Options" section (an integer).
+inline constexpr const char* kKeysRecordName = "default.keys";
+inline constexpr const char* kKeysProfileName = "Keys";
+// Its values: the Options page's "Any key ends the show", "Arrow keys step
+// through the pictures" and "Arrow keys and more".
+inline constexpr int32_t kKeysAnyKeyEnds = 0;
+inline constexpr int32_t kKeysArrowsStep = 1;
+inline constexpr int32_t kKeysArrowsAndMore = 2;
 
 // One block of SaverSettings with the names it has in the content store (group
 // "settings") and in the profile (section "Options").

@@ -59,6 +59,9 @@ constexpr C kMonitors[] = {{"Each its own pictures", 0},
                            {"Primary monitor only", 3}};
 constexpr C kMotion[] = {
     {"None", kMotionNone}, {"Gentle", kMotionGentle}, {"Lively", kMotionLively}};
+constexpr C kKeys[] = {{"Any key ends the show", kKeysAnyKeyEnds},
+                       {"Arrow keys step through the pictures", kKeysArrowsStep},
+                       {"Arrow keys and more", kKeysArrowsAndMore}};
 constexpr C kClicks[] = {{"Dismiss screen saver", kClicksDismiss},
                          {"Ignore (allow interactive)", kClicksIgnored}};
 
@@ -162,6 +165,11 @@ const OptionDef kOptions[] = {
      "Choose whether pictures stay still or slowly pan and zoom while they are shown: gently, "
      "or livelier.",
      K::List, W::ImagesAllowed, kMotion},
+    {Id::GeneralKeys, Cat::General, "Keys",
+     "Choose whether any key ends the show, or the arrow keys step back and forth through the "
+     "pictures; with \"and more\", Space also pauses, H never shows the picture again and E "
+     "opens its folder. Escape always ends the show.",
+     K::List, W::HasPictures, kKeys},
 };
 static_assert(std::size(kOptions) == kOptionTableSize);
 
@@ -210,7 +218,7 @@ std::span<const EnableRule> enableRules() {
 
 bool optionAllowed(const OptionContext& c, OptionId id) {
     int i = index(id);
-    if (id == Id::GeneralMonitors || id == Id::GeneralMotion)
+    if (id == Id::GeneralMonitors || id == Id::GeneralMotion || id == Id::GeneralKeys)
         return c.allow != nullptr;
     return c.allow && i >= 0 && i < kOptionCount && c.allow->allowed[i] != 0;
 }
@@ -235,6 +243,11 @@ bool optionShown(const OptionContext& c, OptionId id) {
         // A 256-colour display keeps its pictures still: frames are drawn in 32 bits.
         return c.content && c.content->hasImages != 0 && !c.display256Colours &&
                anyAllowed(c, Id::ImageSize, Id::ImagePalette);
+    case ShownWhen::HasPictures:
+        // Beside Motion: where the author lets the user choose how pictures
+        // are shown; elsewhere the store's default (any key ends) holds.
+        return c.content && c.content->hasImages != 0 &&
+               anyAllowed(c, Id::ImageSize, Id::ImagePalette);
     }
     return false;
 }
@@ -249,7 +262,7 @@ bool categoryShown(const OptionContext& c, OptionCategory category) {
         return optionAllowed(c, Id::GeneralDelay) ||
                (optionAllowed(c, Id::GeneralOrder) && c.itemCount > 1) ||
                optionAllowed(c, Id::GeneralMute) || optionShown(c, Id::GeneralMonitors) ||
-               optionShown(c, Id::GeneralMotion);
+               optionShown(c, Id::GeneralMotion) || optionShown(c, Id::GeneralKeys);
     case OptionCategory::Images:
         // Decided before the display-depth conditions of its options.
         return content.hasImages != 0 && anyAllowed(c, Id::ImageSize, Id::ImagePalette);
@@ -328,6 +341,8 @@ int32_t storedOptionValue(const SaverSettings& s, OptionId id) {
                    : 0;
     case Id::GeneralMotion:
         return s.motion >= 0 && s.motion < static_cast<int32_t>(std::size(kMotion)) ? s.motion : 0;
+    case Id::GeneralKeys:
+        return s.keys >= 0 && s.keys < static_cast<int32_t>(std::size(kKeys)) ? s.keys : 0;
     default:
         return 0;
     }

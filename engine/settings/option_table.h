@@ -44,11 +44,14 @@ enum class OptionId : int {
     // How still pictures move during their hold: shown where the author lets
     // the user choose how pictures are shown (an Images option is allowed).
     GeneralMotion,
+    // What keys do during the show: shown, like Motion, where the author lets
+    // the user choose how pictures are shown.
+    GeneralKeys,
 };
 
-// The table's rows: the options with an allow flag, then the monitors and
-// motion options.
-inline constexpr int kOptionTableSize = kOptionCount + 2;
+// The table's rows: the options with an allow flag, then the monitors,
+// motion and keys options.
+inline constexpr int kOptionTableSize = kOptionCount + 3;
 
 enum class OptionCategory : int { General, Images, Captions, Videos, Animations, Audio, Mouse };
 inline constexpr int kOptionCategoryCount = 7;
@@ -70,6 +73,7 @@ enum class ShownWhen {
     In256Colours,     // the display is in 256-colour mode
     SeveralMonitors,  // more than one monitor is present
     ImagesAllowed,    // images, an Images option allowed, not in 256-colour mode
+    HasPictures,      // images, an Images option allowed (any display)
 };
 
 // One choice. `value` is the stored integer; for the video rate it is unused

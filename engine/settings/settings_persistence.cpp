@@ -70,6 +70,7 @@ int loadUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Pro
     settings.motion = readProfileInt(profile, ProfileValue::Motion, settings.motion);
     settings.backgroundBlur =
         readProfileInt(profile, ProfileValue::BackgroundBlur, settings.backgroundBlur);
+    settings.keys = readProfileInt(profile, ProfileValue::Keys, settings.keys);
     return taken;
 }
 
@@ -85,6 +86,7 @@ bool saveUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Pr
     ok = writeProfileInt(profile, ProfileValue::Monitors, settings.monitors) && ok;
     ok = writeProfileInt(profile, ProfileValue::Motion, settings.motion) && ok;
     ok = writeProfileInt(profile, ProfileValue::BackgroundBlur, settings.backgroundBlur) && ok;
+    ok = writeProfileInt(profile, ProfileValue::Keys, settings.keys) && ok;
     return ok;
 }
 

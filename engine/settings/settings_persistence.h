@@ -52,8 +52,10 @@ enum class ProfileValue : uint8_t {
     Monitors,       // integer
     Motion,         // integer
     BackgroundBlur, // integer
+    Keys,           // integer
     Folders,        // block, folder stores only (folder_settings.h)
     FolderCaptions, // integer, folder stores only
+    HiddenPictures, // block, folder stores only (hidden_pictures.h)
     // "Runtime": where the show was when it last ended.
     NextItem,       // "NextIVA", integer
     NextAudio,      // integer
@@ -78,8 +80,10 @@ inline constexpr ProfileValueName kProfileValues[] = {
     {ProfileValue::Monitors, kOptionsSection, kMonitorsProfileName},
     {ProfileValue::Motion, kOptionsSection, kMotionProfileName},
     {ProfileValue::BackgroundBlur, kOptionsSection, kBackgroundBlurProfileName},
+    {ProfileValue::Keys, kOptionsSection, kKeysProfileName},
     {ProfileValue::Folders, kOptionsSection, "Folders"},
     {ProfileValue::FolderCaptions, kOptionsSection, "FolderCaptions"},
+    {ProfileValue::HiddenPictures, kOptionsSection, "HiddenPictures"},
     {ProfileValue::NextItem, kRuntimeSection, "NextIVA"},
     {ProfileValue::NextAudio, kRuntimeSection, "NextAudio"},
     {ProfileValue::FolderPosition, kRuntimeSection, "FolderPosition"},
@@ -138,8 +142,8 @@ struct RuntimeState {
 int loadUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Profile& profile,
                      SaverSettings& settings);
 
-// Writes all eight blocks, each at its exact size, "Monitors", "Motion" and
-// "BackgroundBlur", when the Options flag is on.
+// Writes all eight blocks, each at its exact size, "Monitors", "Motion",
+// "BackgroundBlur" and "Keys", when the Options flag is on.
 // False when nothing was written or a write failed.
 bool saveUserSettings(const InterfaceInfo& ui, const RegistryLocation& where, Profile& profile,
                       const SaverSettings& settings);

@@ -67,6 +67,20 @@ PictureFacts folderPictureFacts(const std::vector<uint8_t>& data) {
     return facts;
 }
 
+// The size and time last written of a file, as the list of hidden pictures
+// tells one file from another.
+bool fileStamp(const std::u16string& path, uint64_t& size, uint64_t& written) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    const std::u16string longPath = longPathForm(path);
+    if (!::GetFileAttributesExW(reinterpret_cast<const wchar_t*>(longPath.c_str()),
+                                GetFileExInfoStandard, &data))
+        return false;
+    size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    written = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+              data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
 int32_t itemFromIndex(size_t index) {
     return static_cast<int32_t>(std::min<size_t>(index, INT32_MAX));
 }
@@ -180,6 +194,13 @@ std::unique_ptr<Image> FolderShow::readPicture(size_t index, const ComposeParams
                                                const std::function<void()>& read) {
     const FoundPictures& found = scan_.found();
     const std::u16string path = found.path(index);
+    if (hidden_ != nullptr) {
+        uint64_t size = 0, written = 0;
+        std::lock_guard<std::mutex> hold(hidden_->lock);
+        if (!hidden_->list.empty() && fileStamp(path, size, written) &&
+            hidden_->list.contains(path, size, written))
+            return nullptr; // the user asked never to see it again
+    }
     // The first bytes say whether it is a picture at all: a file that is not
     // is never read whole.
     uint8_t head[kPictureHeadBytes];
@@ -218,6 +239,19 @@ void FolderShow::failed(size_t index) {
     sequence_.passedOver();
     sequence_.failed(index);
     watch_.passedOver(index);
+}
+
+std::u16string FolderShow::hide(size_t index) {
+    HiddenPicture picture;
+    picture.path = scan_.found().path(index);
+    failed(index);
+    if (hidden_ == nullptr || !fileStamp(picture.path, picture.size, picture.written))
+        return {};
+    std::lock_guard<std::mutex> hold(hidden_->lock);
+    if (!hidden_->list.add(picture))
+        return {};
+    hidden_->changed = true;
+    return picture.path;
 }
 
 const char16_t* FolderShow::noticeText() {

@@ -9,6 +9,7 @@
 // (side_panes_win).
 #include "engine/records/folder_position.h"
 #include "engine/records/folder_source.h"
+#include "engine/settings/hidden_pictures.h"
 #include "engine/show/folder_fallback.h"
 #include "engine/show/folder_scan_win.h"
 #include "engine/show/folder_sequence.h"
@@ -34,6 +35,15 @@ class ContentStore;
 struct FolderPlace : SavedFolderPosition {
     std::mutex lock;
     bool known = false;
+};
+
+// The pictures the user asked never to see again: loaded by the program's
+// thread before the show, added to by the worker (the H key), saved by the
+// program's thread when the show is over and `changed` is set.
+struct SharedHiddenPictures {
+    std::mutex lock;
+    HiddenPictures list;
+    bool changed = false;
 };
 
 // A found picture read, decoded, turned upright and captioned.
@@ -103,6 +113,16 @@ public:
     // Found picture `index` cannot be shown: it is not tried again.
     void failed(size_t index);
 
+    // The list of pictures never to show; null (the default) for none. Set
+    // before the walk starts.
+    void useHiddenPictures(SharedHiddenPictures* hidden) { hidden_ = hidden; }
+    // Found picture `index` is never shown again: it goes on the list by its
+    // path, size and time written, and is not tried again in this show. The
+    // full path, empty when it could not be listed (the file is gone).
+    std::u16string hide(size_t index);
+    // The full path of found picture `index`.
+    std::u16string picturePath(size_t index) const { return scan_.found().path(index); }
+
     // The notice that there is nothing to show, posted once.
     static const char16_t* noticeText();
     bool noticePosted() const { return noticePosted_; }
@@ -124,4 +144,5 @@ private:
     bool storeItemsRead_ = false;
     uint32_t storeItems_ = 0;
     bool noticePosted_ = false;
+    SharedHiddenPictures* hidden_ = nullptr;
 };

@@ -66,6 +66,34 @@ void installPasswordVerifier(PasswordVerifier verifier) {
     s.lastDialogTick = kNoDialogYet;
 }
 
+bool passwordDueOnResume() {
+    if (passwordServicesActive())
+        return haveVerifier();
+    // SPI_GETSCREENSAVESECURE, which the headers declare only for newer targets.
+    constexpr UINT kGetScreenSaveSecure = 0x0076;
+    BOOL secure = FALSE;
+    if (::SystemParametersInfoA(kGetScreenSaveSecure, 0, &secure, 0) && secure)
+        return true;
+    // Where the system call does not say, the value it reads.
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    char text[8] = {};
+    DWORD size = sizeof text - 1;
+    DWORD type = 0;
+    bool on = false;
+    if (::RegQueryValueExA(key, "ScreenSaverIsSecure", nullptr, &type,
+                           reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS) {
+        if (type == REG_SZ)
+            on = text[0] != '\0' && text[0] != '0';
+        else if (type == REG_DWORD && size == sizeof(DWORD))
+            on = text[0] != 0 || text[1] != 0 || text[2] != 0 || text[3] != 0;
+    }
+    ::RegCloseKey(key);
+    return on;
+}
+
 void setSaverRunning(bool running) {
     if (!state().win9x)
         return;

@@ -29,6 +29,12 @@ void setSaverRunning(bool running);
 // The system's password change dialog for screen savers.
 void changePassword(HWND parent);
 
+// The system will ask for a password when the show ends: on Windows
+// 95/98/ME a verifier is in place; on the NT family the desktop settings lock
+// the session on resume ("ScreenSaverIsSecure"). The keys of a password then
+// end the show whatever the Keys option says.
+bool passwordDueOnResume();
+
 // The password was accepted (or none is needed): input stops closing.
 bool passwordVerified();
 // The verifier's dialog is open: input is ignored.

@@ -5,13 +5,15 @@
 // resume, the keys of a password (letters, digits, Space, Enter, Backspace,
 // Delete) end it whatever the choice: people start typing their password at
 // once, and the first key must bring the password box, not pause a picture.
+#include "engine/records/saver_settings.h"
+
 #include <cstdint>
 
 // The Options value "Keys".
 enum class KeyChoice : int32_t {
-    AnyKeyEnds = 0,    // "Any key ends the show"
-    ArrowsStep = 1,    // "Arrow keys step through the pictures"
-    ArrowsAndMore = 2, // "Arrow keys and more"
+    AnyKeyEnds = kKeysAnyKeyEnds,       // "Any key ends the show"
+    ArrowsStep = kKeysArrowsStep,       // "Arrow keys step through the pictures"
+    ArrowsAndMore = kKeysArrowsAndMore, // "Arrow keys and more"
 };
 
 enum class KeyAction {

@@ -100,6 +100,10 @@ struct ShowImageRequest {
     // Background Style "Blurred Picture": what fills the bars beside a still
     // picture (prepareBackdrop, the view's size). Null: the eyedrop fills them.
     std::unique_ptr<Image> backdrop;
+    // What the picture is, for the keys (E opens its folder): the store's
+    // item number (-1 for none), or the full path of a folder picture.
+    int32_t item = -1;
+    std::u16string filePath;
 };
 
 // Copies text into a fixed, zero-terminated field, cutting it to fit.

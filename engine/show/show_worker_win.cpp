@@ -215,7 +215,8 @@ ShowWorker::ShowWorker(ContentStore& store, const SaverSettings& settings,
       sidePanes_(std::make_unique<SidePanes>(
           store, settings_.images, sequencer_,
           holdMilliseconds(settings.display.delay, settings.display.delayUnit))),
-      motion_(motionChoice(settings)), blurred_(blurredBackground(settings)) {
+      motion_(motionChoice(settings)), blurred_(blurredBackground(settings)),
+      fullHoldMs_(holdMilliseconds(settings.display.delay, settings.display.delayUnit)) {
     sidePanes_->setMotion(motion_);
     sidePanes_->setBlurredBackground(blurred_);
 }
@@ -224,15 +225,18 @@ ShowWorker::~ShowWorker() {
     cleanup();
 }
 
-void ShowWorker::useFolders(const FolderSource& source, int32_t caption, FolderPlace* place) {
+void ShowWorker::useFolders(const FolderSource& source, int32_t caption, FolderPlace* place,
+                            SharedHiddenPictures* hidden) {
     folders_ = std::make_unique<FolderShow>(store_, source, folderOrder(settings_.display), caption,
                                             place, random_);
+    folders_->useHiddenPictures(hidden);
     sidePanes_->useFolders(folders_.get());
 }
 
 bool ShowWorker::init() {
     // The C runtime keeps one generator per thread: seed this thread's.
     random_.seed();
+    clearShowRequests();
     // A missing event is not an error: its waits then end only with the stop.
     videoEvent_ = openShowEvent(kVideoPlayNextEventName);
     animationEvent_ = openShowEvent(kFlashPlayNextEventName);
@@ -438,6 +442,7 @@ std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
             return std::nullopt;
         copyField(request->caption, captionText(fieldText(info.caption)));
         copyField(request->link, fieldText(info.link));
+        request->item = action.index;
         sidePanes_->primaryReserves(action.index);
         const PostResult result = postImage(stop, window, std::move(request));
         stopped = result == PostResult::Stopped;
@@ -452,6 +457,8 @@ std::optional<ItemOutcome> ShowWorker::showItem(HANDLE stop, HWND window,
         return ItemOutcome::Skipped;
     sidePanes_->primaryShows(action.index);
     onScreen_ = action.index;
+    if (outcome == ItemOutcome::Image)
+        history_.shown(ShownPicture{action.index, false});
     notify(action.index, PrepareStage::Posted, stop);
     return outcome;
 }
@@ -477,6 +484,7 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
         return std::nullopt;
     copyField(request->caption, captionText(""));
     request->wideCaption = picture.caption;
+    request->filePath = folders_->picturePath(picture.index);
     sidePanes_->primaryReserves(item);
     const PostResult result = postImage(stop, window, std::move(request));
     if (result == PostResult::Stopped)
@@ -485,6 +493,7 @@ std::optional<ItemOutcome> ShowWorker::showFolderPicture(HANDLE stop, HWND windo
         return ItemOutcome::Skipped; // not on screen: the show's fallback still may come
     sidePanes_->primaryShows(item);
     folders_->shown();
+    history_.shown(ShownPicture{item, true});
     notify(static_cast<int32_t>(picture.index), PrepareStage::Posted, stop);
     return ItemOutcome::Image;
 }
@@ -607,12 +616,131 @@ uint32_t ShowWorker::holdRemaining() const {
 }
 
 bool ShowWorker::waitHoldEnd(HANDLE stop, HWND window) {
-    // At most a hold's length, which never reaches the infinite wait.
-    const uint32_t remaining = holdRemaining();
-    if (remaining > 0 && waitServing(stop, nullptr, remaining, window) != WAIT_TIMEOUT)
-        return false;
+    const HANDLE requests = showRequestEvent();
+    for (;;) {
+        ShowRequest request;
+        if (takeShowRequest(request)) {
+            const RequestOutcome outcome = doRequest(request, stop, window);
+            if (outcome == RequestOutcome::Stopped)
+                return false;
+            if (outcome == RequestOutcome::EndHold)
+                break;
+            continue;
+        }
+        const uint32_t remaining = holdRemaining();
+        if (!paused_ && remaining == 0) {
+            // After stepping back the show goes on through the pictures
+            // already shown before it takes the next of its order.
+            ShownPicture next;
+            if (!history_.forward(next))
+                break;
+            if (!showAgain(next, stop, window))
+                return false;
+            continue;
+        }
+        // At most a hold's length, unless paused; a key ends the wait.
+        const DWORD result = waitServing(stop, requests, paused_ ? INFINITE : remaining, window);
+        if (result == WAIT_OBJECT_0)
+            return false;
+    }
     holding_ = false;
     postStartAudioWhenDue(window);
+    return true;
+}
+
+ShowWorker::RequestOutcome ShowWorker::doRequest(ShowRequest request, HANDLE stop, HWND window) {
+    ShownPicture picture;
+    switch (request) {
+    case ShowRequest::Next:
+        if (!history_.forward(picture))
+            return RequestOutcome::EndHold; // the picture waiting goes now
+        return showAgain(picture, stop, window) ? RequestOutcome::Wait : RequestOutcome::Stopped;
+    case ShowRequest::Previous:
+        if (!history_.back(picture))
+            return RequestOutcome::Wait;
+        return showAgain(picture, stop, window) ? RequestOutcome::Wait : RequestOutcome::Stopped;
+    case ShowRequest::Pause:
+        if (!paused_) {
+            paused_ = true;
+            pausedRemainingMs_ = holdRemaining();
+            pausedHoldStart_ = holdStart_;
+        }
+        return RequestOutcome::Wait;
+    case ShowRequest::Resume:
+        if (paused_) {
+            paused_ = false;
+            // The rest of the hold that was paused; a picture that came
+            // meanwhile (a step) gets its whole hold from now.
+            if (holding_) {
+                if (holdStart_ == pausedHoldStart_)
+                    holdMs_ = pausedRemainingMs_;
+                holdStart_ = clockMs();
+            }
+        }
+        return RequestOutcome::Wait;
+    case ShowRequest::Hide:
+        // Only a folder's pictures can be hidden: the store's are its author's.
+        if (!folders_ || !history_.current(picture) || !picture.fromFolders)
+            return RequestOutcome::Wait;
+        folders_->hide(static_cast<size_t>(picture.item));
+        history_.forget(picture);
+        // Another picture takes its place at once.
+        if (history_.steppedBack() && history_.forward(picture))
+            return showAgain(picture, stop, window) ? RequestOutcome::Wait
+                                                    : RequestOutcome::Stopped;
+        return RequestOutcome::EndHold;
+    }
+    return RequestOutcome::Wait;
+}
+
+bool ShowWorker::showAgain(const ShownPicture& picture, HANDLE stop, HWND window) {
+    const ComposeParams params = viewParams(window, settings_.images);
+    std::unique_ptr<ShowImageRequest> request;
+    if (picture.fromFolders && folders_) {
+        std::u16string caption;
+        std::unique_ptr<Image> image =
+            folders_->readPicture(static_cast<size_t>(picture.item), params, stop, caption);
+        if (image)
+            request = preparedRequest(picture.item, std::move(image), params, stop);
+        if (request) {
+            copyField(request->caption, captionText(""));
+            request->wideCaption = std::move(caption);
+            request->filePath = folders_->picturePath(static_cast<size_t>(picture.item));
+        }
+    } else if (!picture.fromFolders) {
+        const auto index = static_cast<uint32_t>(picture.item);
+        ItemInfo info{};
+        std::vector<uint8_t> data;
+        std::string path;
+        if (readItemInfo(store_, index, info) && readItemData(store_, index, data) &&
+            classifyItemData(data.data(), data.size(), &path) == ItemForm::StillImage) {
+            std::unique_ptr<Image> image = decodeForView(data, params, stop);
+            std::vector<uint8_t>().swap(data);
+            if (image)
+                request = preparedRequest(picture.item, std::move(image), params, stop);
+        }
+        if (request) {
+            copyField(request->caption, captionText(fieldText(info.caption)));
+            copyField(request->link, fieldText(info.link));
+            request->item = picture.item;
+        }
+    }
+    if (stopRequested(stop))
+        return false;
+    if (!request) {
+        // Gone or changed since it was shown: it is not stepped to again.
+        history_.forget(picture);
+        return true;
+    }
+    if (effectEvent_ != nullptr)
+        ::ResetEvent(effectEvent_);
+    if (!postBlock(window, WM_SHOW_IMAGE, 0, request))
+        return true; // the window takes nothing: the show goes on without it
+    if (waitFor(stop, effectEvent_, window) == WaitResult::Stopped)
+        return false;
+    arrived_ = clockMs();
+    arrivedKnown_ = true;
+    beginHold(fullHoldMs_);
     return true;
 }
 

@@ -18,6 +18,8 @@
 #include "engine/show/image_compose.h"
 #include "engine/show/random_source.h"
 #include "engine/show/sequencing.h"
+#include "engine/show/show_history.h"
+#include "engine/show/show_requests_win.h"
 #include "engine/show/slide_show_wnd_win.h"
 #include "engine/show/worker_threads_win.h"
 
@@ -72,7 +74,8 @@ public:
     // The store names folders on the user's machine: the show's pictures are
     // theirs, found by a walk that starts with the worker (see FolderShow for
     // caption and place). Set before the show starts.
-    void useFolders(const FolderSource& source, int32_t caption = 0, FolderPlace* place = nullptr);
+    void useFolders(const FolderSource& source, int32_t caption = 0, FolderPlace* place = nullptr,
+                    SharedHiddenPictures* hidden = nullptr);
 
     const ShowSequencer& sequencer() const { return sequencer_; }
     // Set before the show starts; null for none.
@@ -114,8 +117,17 @@ private:
     // (the end of its transition or video; for the opening image, now).
     void beginHold(uint32_t waitMs);
     // Waits on the stop event until the hold is over and sends a due
-    // WM_START_AUDIO; false when the stop came first.
+    // WM_START_AUDIO; false when the stop came first. Meanwhile it does what
+    // the keys ask (show_requests_win.h): Right ends the hold at once (or,
+    // after Left, shows the next picture of the history), Left shows the
+    // picture before, Pause holds the picture until Resume, Hide takes a
+    // folder picture out of the show for good and ends the hold.
     bool waitHoldEnd(HANDLE stop, HWND window);
+    enum class RequestOutcome { Wait, EndHold, Stopped };
+    RequestOutcome doRequest(ShowRequest request, HANDLE stop, HWND window);
+    // Shows a picture of the history again and holds it; false when the stop
+    // came first. A picture that cannot be shown again leaves the history.
+    bool showAgain(const ShownPicture& picture, HANDLE stop, HWND window);
     // What is left of the running hold, in ms; 0 when none runs.
     uint32_t holdRemaining() const;
     // WM_START_AUDIO when it is due and no hold is running.
@@ -151,6 +163,12 @@ private:
     std::unique_ptr<SidePanes> sidePanes_;
     MotionChoice motion_;
     bool blurred_ = false;
+    // The pictures the primary's pane has shown, for the arrow keys.
+    ShowHistory history_;
+    bool paused_ = false;
+    uint32_t pausedRemainingMs_ = 0; // of the hold that began at pausedHoldStart_
+    uint64_t pausedHoldStart_ = 0;
+    uint32_t fullHoldMs_ = 0; // the hold of a picture shown again
 };
 
 // What the worker and its parts (FolderShow, SidePanes) share to make a

@@ -4,7 +4,10 @@
 #include "engine/media/open_url_win.h"
 #include "engine/show/caption_win.h"
 #include "engine/show/monitor_layout_win.h"
+#include "engine/show/password_win.h"
 #include "engine/show/show_messages_win.h"
+#include "engine/show/show_requests_win.h"
+#include "framework/wide_text.h"
 
 namespace {
 
@@ -107,6 +110,8 @@ void SlideShowWnd::startShow() {
     const bool ignoreMoves = settings_.mouse.sensitivity == kSensitivityIgnore;
     movesInteractive_ = ignoreMoves;
     clicksInteractive_ = ignoreMoves && settings_.mouse.buttonClicks == kClicksIgnored;
+    keys_ = keyChoiceFromValue(settings_.keys);
+    passwordDue_ = !preview() && passwordDueOnResume();
 
     if (content_.hasImages || content_.openingIsImage)
         createImageView();
@@ -217,6 +222,11 @@ void SlideShowWnd::showImage(size_t number, std::unique_ptr<ShowImageRequest> re
         // it takes the screen from a video or an animation.
         ::ResetEvent(effectEvent_);
         currentLink_ = fieldText(request->link);
+        currentPath_ = request->filePath;
+        if (!request->filePath.empty())
+            logShow("shown path " + utf8FromWide(request->filePath));
+        else if (request->item >= 0)
+            logShow("shown item " + std::to_string(request->item));
         closeVideo();
         hideAnimationView();
     }
@@ -617,6 +627,100 @@ void SlideShowWnd::videoPlayStateChange(long oldState, long newState) {
         ::SetEvent(videoEvent_);
 }
 
+bool SlideShowWnd::onShowKey(WPARAM key, bool repeat) {
+    const KeyAction action = keyAction(static_cast<uint32_t>(key), keys_, passwordDue_);
+    // A key held down repeats: the arrows go on stepping, the others act once.
+    if (repeat && (action == KeyAction::PauseOrResume || action == KeyAction::NeverShowAgain ||
+                   action == KeyAction::OpenFolder))
+        return true;
+    switch (action) {
+    case KeyAction::EndShow:
+        return false;
+    case KeyAction::ChangeVolume:
+        return true;
+    case KeyAction::Next:
+        postShowRequest(ShowRequest::Next);
+        return true;
+    case KeyAction::Previous:
+        postShowRequest(ShowRequest::Previous);
+        return true;
+    case KeyAction::PauseOrResume: {
+        if (!postShowRequest(paused_ ? ShowRequest::Resume : ShowRequest::Pause))
+            return true;
+        paused_ = !paused_;
+        if (paused_) {
+            RECT pane = viewRect();
+            ::MapWindowPoints(hwnd(), nullptr, reinterpret_cast<POINT*>(&pane), 2);
+            pauseSign_.show(hwnd(), pane);
+        } else {
+            pauseSign_.hide();
+        }
+        logShow(paused_ ? "paused" : "resumed");
+        return true;
+    }
+    case KeyAction::NeverShowAgain:
+        // Only a folder's pictures: the store's belong to its author.
+        if (!currentPath_.empty() && postShowRequest(ShowRequest::Hide))
+            logShow("hidden " + utf8FromWide(currentPath_));
+        return true;
+    case KeyAction::OpenFolder:
+        if (currentPath_.empty())
+            return true; // the store's own pictures have no folder
+        openPictureFolder();
+        return false; // then the show ends, as after F9, to show the folder
+    }
+    return false;
+}
+
+void SlideShowWnd::openPictureFolder() {
+    std::u16string folder = currentPath_;
+    const size_t slash = folder.find_last_of(u"\\/");
+    if (slash == std::u16string::npos)
+        return;
+    folder.erase(slash == 2 && folder[1] == u':' ? slash + 1 : slash); // "C:\" keeps its slash
+    // The hand-off carries text of the ANSI code page: a folder whose name
+    // does not fit it goes by its short name, or not at all.
+    auto ansi = [](const std::u16string& text, std::string& out) {
+        BOOL lost = FALSE;
+        const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wideChars(text), -1,
+                                            nullptr, 0, nullptr, &lost);
+        if (n <= 1 || lost)
+            return false;
+        std::string buffer(static_cast<size_t>(n), '\0');
+        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wideChars(text), -1, buffer.data(), n,
+                              nullptr, &lost);
+        buffer.resize(static_cast<size_t>(n - 1));
+        out = std::move(buffer);
+        return !lost;
+    };
+    std::string text;
+    if (!ansi(folder, text)) {
+        wchar_t shortName[MAX_PATH] = {};
+        const DWORD n = ::GetShortPathNameW(wideChars(folder), shortName, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH)
+            return;
+        const std::u16string shortFolder(reinterpret_cast<const char16_t*>(shortName), n);
+        if (!ansi(shortFolder, text))
+            return;
+    }
+    logShow("open folder " + text);
+    openFolderFromShow(text);
+}
+
+void SlideShowWnd::logShow(const std::string& line) {
+    if (!pictureLogOpened_) {
+        pictureLogOpened_ = true;
+        char path[MAX_PATH] = {};
+        const DWORD n = ::GetEnvironmentVariableA("KESTREL_SHOW_LOG", path, sizeof path);
+        if (n > 0 && n < sizeof path)
+            pictureLog_ = std::fopen(path, "a");
+    }
+    if (pictureLog_ == nullptr)
+        return;
+    std::fprintf(pictureLog_, "%s\n", line.c_str());
+    std::fflush(pictureLog_);
+}
+
 void SlideShowWnd::teardown() {
     // The workers go first: they must not post to, or wait on, what follows.
     if (workers_)
@@ -638,6 +742,10 @@ void SlideShowWnd::teardown() {
     if (showLog_ != nullptr)
         std::fclose(showLog_);
     showLog_ = nullptr;
+    if (pictureLog_ != nullptr)
+        std::fclose(pictureLog_);
+    pictureLog_ = nullptr;
+    pauseSign_.destroy();
     if (audioTimerRunning_ && hwnd() != nullptr)
         ::KillTimer(hwnd(), kAudioTimerId);
     audioTimerRunning_ = false;
@@ -712,6 +820,10 @@ LRESULT SlideShowWnd::windowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN:
         if (wp == kKeyOpenLink && !currentLink_.empty())
             openUrlFromShow(currentLink_, SW_SHOWNORMAL);
+        if (inputAllowed() && onShowKey(wp, (lp & (1 << 30)) != 0))
+            return wp == vkey::kVolumeMute || wp == vkey::kVolumeDown || wp == vkey::kVolumeUp
+                       ? defaultProc(msg, wp, lp) // the system changes the volume
+                       : 0;
         break; // the base rule closes the show as for any key
     case WM_DESTROY:
         teardown();

@@ -15,7 +15,9 @@
 #include "engine/records/saver_settings.h"
 #include "engine/show/image_view_win.h"
 #include "engine/show/mirror_pane_win.h"
+#include "engine/show/pause_sign_win.h"
 #include "engine/show/saver_wnd_win.h"
+#include "engine/show/show_keys.h"
 #include "engine/show/show_messages.h"
 #include "engine/show/show_timing.h"
 
@@ -86,6 +88,9 @@ public:
     HANDLE audioEvent() const { return audioEvent_; }
     HFONT captionFont() const { return captionFont_; }
     const std::string& currentLink() const { return currentLink_; }
+    // The folder picture on the primary's pane; empty for the store's own.
+    const std::u16string& currentPath() const { return currentPath_; }
+    bool paused() const { return paused_; }
     // The pacing of the primary's running (or last) transition.
     const TransitionPacing& pacing() const { return panes_.front()->pacing; }
     bool transitionRunning() const { return panes_.front()->transitionRunning; }
@@ -169,6 +174,16 @@ private:
     void showAnimationView();
     // Stops the movie and hides its view.
     void hideAnimationView();
+    // WM_KEYDOWN while input may end the show: true when the key was one of
+    // the Keys option's (it does not end the show). `repeat`: the key was
+    // down already (held).
+    bool onShowKey(WPARAM key, bool repeat);
+    // E: the folder of the picture on screen, opened as F9 opens a link.
+    void openPictureFolder();
+    // KESTREL_SHOW_LOG names a file that gets a line for each picture the
+    // primary's pane shows ("shown item N", "shown path P") and for each
+    // pause ("paused", "resumed"), for the tests.
+    void logShow(const std::string& line);
     void videoMouseMove(short button, short shift, long x, long y) override;
     void videoMouseDown(short button, short shift, long x, long y) override;
     void videoKeyDown(short keyCode, short shift) override;
@@ -192,6 +207,13 @@ private:
     HANDLE effectEvent_ = nullptr;
     HFONT captionFont_ = nullptr;
     std::string currentLink_;
+    std::u16string currentPath_;
+    KeyChoice keys_ = KeyChoice::AnyKeyEnds;
+    bool passwordDue_ = false;
+    bool paused_ = false;
+    PauseSign pauseSign_;
+    std::FILE* pictureLog_ = nullptr; // KESTREL_SHOW_LOG (logShow)
+    bool pictureLogOpened_ = false;
     bool transitionTimerSet_ = false;
     bool motionTimerSet_ = false;
     // KESTREL_MOTION_LOG names a file that gets a line for the tests on the

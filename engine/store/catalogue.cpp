@@ -67,6 +67,7 @@ bool loadStoreDescriptors(ContentStore& store, LoadedContent& loaded) {
     readFixedRecord(store, kSettingsGroup, kMonitorsRecordName, loaded.settings.monitors);
     readFixedRecord(store, kSettingsGroup, kMotionRecordName, loaded.settings.motion);
     readFixedRecord(store, kSettingsGroup, kBackgroundRecordName, loaded.settings.backgroundBlur);
+    readFixedRecord(store, kSettingsGroup, kKeysRecordName, loaded.settings.keys);
 
     // Every text field ends inside its record, whatever the store holds.
     terminateTextFields(loaded.settings);

@@ -6,6 +6,7 @@
 #include "engine/records/catalogue_records.h"
 #include "engine/records/folder_source.h"
 #include "engine/records/saver_settings.h"
+#include "engine/settings/hidden_pictures.h"
 #include "engine/settings/settings_persistence.h"
 
 #include <cstdint>
@@ -35,6 +36,9 @@ struct LoadedContent {
     // How folder pictures are captioned (a FolderCaption; 0 none). The user's
     // choice, kept with the user's folders beside the Options values.
     int32_t folderCaption;
+    // The folder pictures the user took out of the show (the H key); loaded
+    // with the folder settings.
+    HiddenPictures hiddenPictures;
 };
 
 // Reads a fixed-size record into image. The record must be exactly `size` bytes;

@@ -345,7 +345,7 @@ bool readOpening(Reader& r, const json& j, ManifestOpening& opening) {
 bool readDefaults(Reader& r, const json& j, SaverSettings& s) {
     if (!r.object(j, "defaults",
                   {"display", "images", "captions", "videos", "animations", "audio", "mouse",
-                   "monitors", "motion", "background"}))
+                   "monitors", "motion", "background", "keys"}))
         return false;
     if (!r.choice(j, "monitors", "defaults", s.monitors, OptionId::GeneralMonitors))
         return false;
@@ -364,6 +364,23 @@ bool readDefaults(Reader& r, const json& j, SaverSettings& s) {
         }
         if (!known)
             return r.fail("defaults.motion", "must be \"none\", \"gentle\" or \"lively\"");
+    }
+    if (j.contains("keys")) {
+        // By name: "anyKey", "arrows", "arrowsAndMore".
+        const json& v = j["keys"];
+        const std::string name = v.is_string() ? v.get<std::string>() : std::string();
+        const std::pair<const char*, int32_t> names[] = {{"anyKey", kKeysAnyKeyEnds},
+                                                         {"arrows", kKeysArrowsStep},
+                                                         {"arrowsAndMore", kKeysArrowsAndMore}};
+        bool known = false;
+        for (const auto& [text, value] : names) {
+            if (name == text) {
+                s.keys = value;
+                known = true;
+            }
+        }
+        if (!known)
+            return r.fail("defaults.keys", "must be \"anyKey\", \"arrows\" or \"arrowsAndMore\"");
     }
     if (j.contains("display")) {
         const json& o = j["display"];
@@ -669,6 +686,7 @@ bool readManifest(Reader& r, const json& j, Manifest& m) {
         m.monitorsDefault = j["defaults"].contains("monitors");
         m.motionDefault = j["defaults"].contains("motion");
         m.backgroundDefault = j["defaults"].contains("background");
+        m.keysDefault = j["defaults"].contains("keys");
     }
     if (j.contains("allow") && !readAllow(r, j["allow"], m.allow))
         return false;

@@ -112,6 +112,8 @@ struct Manifest {
     bool motionDefault = false;
     // And for the background by name ("color", "eyedrop", "blurred").
     bool backgroundDefault = false;
+    // And for the keys setting ("anyKey", "arrows", "arrowsAndMore").
+    bool keysDefault = false;
     bool strict = false;
 };
 

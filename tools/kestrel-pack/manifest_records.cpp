@@ -386,6 +386,7 @@ bool addManifestRecords(const Manifest& m, StoreWriter& content, StoreWriter& au
          (!m.motionDefault || b.addFixed(kSettingsGroup, kMotionRecordName, m.settings.motion)) &&
          (!m.backgroundDefault ||
           b.addFixed(kSettingsGroup, kBackgroundRecordName, m.settings.backgroundBlur)) &&
+         (!m.keysDefault || b.addFixed(kSettingsGroup, kKeysRecordName, m.settings.keys)) &&
          addUserFolders(b, m) && addResources(b, m);
     if (!ok)
         return false;

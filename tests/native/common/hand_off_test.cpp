@@ -80,4 +80,40 @@ TEST(HandOffPolicy, TheFixedPartsOfTheHandOff) {
     EXPECT_STREQ(kHandOffRegistryKey, "Software\\Halcyon Software\\DataTransfer");
 }
 
+// The E key's folder: a full path of a drive or a share behind "folder:";
+// nothing else, and never a web link as a folder.
+TEST(HandOff, AFolderTravelsAsItsPrefixAndAFullPath) {
+    const struct {
+        std::string text;
+        const char* folder; // null: refused
+    } cases[] = {
+        {"folder:C:\\Users\\me\\Pictures", "C:\\Users\\me\\Pictures"},
+        {"folder:d:\\", "d:\\"},
+        {"folder:\\\\server\\photos\\2024", "\\\\server\\photos\\2024"},
+        {"folder:C:\\My Pictures\\Summer 2024", "C:\\My Pictures\\Summer 2024"},
+        {"folder:", nullptr},
+        {"folder:C:", nullptr},
+        {"folder:C:Pictures", nullptr},
+        {"folder:Pictures\\Summer", nullptr},
+        {"folder:\\\\?\\C:\\Pictures", nullptr},
+        {"folder:\\\\.\\pipe\\x", nullptr},
+        {"folder:\\\\\\server", nullptr},
+        {"folder:C:\\a\" /select,evil", nullptr},
+        {"folder:C:\\a\r\nb", nullptr},
+        {std::string("folder:C:\\a\0b", 13), nullptr},
+        {"Folder:C:\\Pictures", nullptr},
+        {"C:\\Pictures", nullptr},
+        {"http://example.com/", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string folder = "unchanged";
+        EXPECT_EQ(folderFromHandOff(c.text, folder), c.folder != nullptr) << c.text;
+        EXPECT_EQ(folder, c.folder != nullptr ? c.folder : "unchanged") << c.text;
+        // And no folder passes as a web link.
+        if (c.folder != nullptr) {
+            EXPECT_FALSE(isOpenableUrl(c.text)) << c.text;
+        }
+    }
+}
+
 } // namespace

@@ -273,6 +273,29 @@ TEST_F(PackBuildTest, BackgroundDefaultByNameIsTheImagesStyleAndAnOptionalRecord
     }
 }
 
+TEST_F(PackBuildTest, KeysDefaultIsAnOptionalRecordByName) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {nullptr, 0}, {"anyKey", 0}, {"arrows", 1}, {"arrowsAndMore", 2}};
+    for (const auto& [name, value] : cases) {
+        json m = fullManifest();
+        if (name != nullptr)
+            m["defaults"]["keys"] = name;
+        std::string error;
+        ASSERT_TRUE(build(m, error)) << error;
+        ContentStore store;
+        ASSERT_TRUE(store.openPath((dir / "show.ibx").string(), true));
+        EXPECT_EQ(recordSize(store, records::kSettingsGroup, kKeysRecordName),
+                  name != nullptr ? 4u : 0u)
+            << (name ? name : "absent");
+        LoadedContent c{};
+        EXPECT_TRUE(loadStoreDescriptors(store, c));
+        EXPECT_EQ(c.settings.keys, value) << (name ? name : "absent");
+        store.close();
+        fs::remove(dir / "show.ibx");
+        fs::remove(dir / "show.mbx");
+    }
+}
+
 TEST_F(PackBuildTest, RecordsAreWrittenInCatalogueAndIndexOrder) {
     json m = fullManifest();
     m.erase("audio");
@@ -363,6 +386,8 @@ TEST_F(PackBuildTest, ErrorsNameTheFileAndProblemAndLeaveNoStore) {
          "defaults.background: gives the background style again"},
         {"blurred opening picture", [](json& m) { m["opening"]["backgroundStyle"] = 2; },
          "opening.backgroundStyle: must be 0 (Custom Color) or 1 (Random Eyedrop)"},
+        {"keys by an unknown name", [](json& m) { m["defaults"]["keys"] = "all"; },
+         "defaults.keys: must be \"anyKey\", \"arrows\" or \"arrowsAndMore\""},
         {"wrong type", [](json& m) { m["defaults"]["display"]["delay"] = "ten"; },
          "defaults.display.delay: must be a whole number"},
         {"delay out of range", [](json& m) { m["opening"]["delay"] = 61; },

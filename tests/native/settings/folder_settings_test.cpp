@@ -1,5 +1,6 @@
 #include "engine/records/catalogue_records.h"
 #include "engine/settings/folder_settings.h"
+#include "engine/settings/hidden_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,10 @@ TEST(ProfileValues, TheTableNamesEveryValueTheEngineReadsOrWrites) {
     ASSERT_TRUE(saveFolderPosition(where, profile, {"D:\\", u"a.jpg"}));
     SavedFolderPosition position;
     loadFolderPosition(where, profile, position);
+    HiddenPictures hidden;
+    ASSERT_TRUE(hidden.add(HiddenPicture{u"D:\\a.jpg", 1, 2}));
+    ASSERT_TRUE(saveHiddenPictures(where, profile, hidden));
+    loadHiddenPictures(where, profile, hidden);
 
     std::set<MemoryProfile::Key> table;
     for (const ProfileValueName& v : kProfileValues)

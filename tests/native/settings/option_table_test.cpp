@@ -155,6 +155,7 @@ TEST(OptionTable, VisibleRowsFollowContentItemsAllowFlagsAndDepth) {
           "  Delay between",
           "  Order",
           "  Motion",
+          "  Keys",
           "Images",
           "  Size",
           "  Resample",
@@ -178,13 +179,13 @@ TEST(OptionTable, VisibleRowsFollowContentItemsAllowFlagsAndDepth) {
          3,
          {3, 7, 8, 9},
          true,
-         {"Images", "  Size", "  Palette", "<end>"}},
+         {"General", "  Keys", "Images", "  Size", "  Palette", "<end>"}},
         {"only background allowed on 256 colours: empty category",
          images,
          3,
          {7},
          true,
-         {"Images", "<end>"}},
+         {"General", "  Keys", "Images", "<end>"}},
         {"no still images: no Images or Captions",
          videosOnly,
          1,
@@ -341,7 +342,7 @@ TEST(OptionTable, MotionIsShownWithTheImagesOptionsAndStoresItsPosition) {
     for (const OptionRow& r : visibleOptionRows(c))
         if (!r.isCategory)
             rows.push_back(std::string(optionDef(r.option).label));
-    EXPECT_EQ(rows, (std::vector<std::string>{"Motion", "Sharpen"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Motion", "Keys", "Sharpen"}));
     content.hasImages = 0;
     EXPECT_FALSE(optionShown(c, OptionId::GeneralMotion));
     SaverSettings s{};
@@ -353,6 +354,44 @@ TEST(OptionTable, MotionIsShownWithTheImagesOptionsAndStoresItsPosition) {
     for (int32_t v : {3, -1, 1000}) {
         s.motion = v;
         EXPECT_EQ(storedOptionValue(s, OptionId::GeneralMotion), 0) << v;
+    }
+}
+
+TEST(OptionTable, KeysIsShownWithPicturesAndStoresItsPosition) {
+    AllowFlags allow{};
+    ContentInfo content{1, 0, 0, 0, 0, 0, 0};
+    OptionContext c{&content, 5, &allow, false, 1};
+    // No Images option allowed: the store's choice holds.
+    EXPECT_FALSE(optionShown(c, OptionId::GeneralKeys));
+    // One allowed: Keys follows Motion under General, also in 256 colours.
+    allow.allowed[static_cast<int>(OptionId::ImageSize)] = 1;
+    c.display256Colours = true;
+    EXPECT_TRUE(optionShown(c, OptionId::GeneralKeys));
+    EXPECT_TRUE(categoryShown(c, OptionCategory::General));
+    c.display256Colours = false;
+    std::vector<std::string> rows;
+    for (const OptionRow& r : visibleOptionRows(c))
+        if (!r.isCategory)
+            rows.push_back(std::string(optionDef(r.option).label));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Motion", "Keys", "Size"}));
+    const OptionDef& def = optionDef(OptionId::GeneralKeys);
+    ASSERT_EQ(def.choices.size(), 3u);
+    EXPECT_EQ(def.choices[0].text, std::string_view("Any key ends the show"));
+    EXPECT_EQ(def.choices[1].text, std::string_view("Arrow keys step through the pictures"));
+    EXPECT_EQ(def.choices[2].text, std::string_view("Arrow keys and more"));
+    // A show of videos alone has no pictures to step through.
+    content.hasImages = 0;
+    content.hasVideos = 1;
+    EXPECT_FALSE(optionShown(c, OptionId::GeneralKeys));
+    SaverSettings s{};
+    for (int32_t v = 0; v < 3; ++v) {
+        s.keys = v;
+        EXPECT_EQ(storedOptionValue(s, OptionId::GeneralKeys), v);
+        EXPECT_EQ(def.choices[v].value, v);
+    }
+    for (int32_t v : {3, -1, 1000}) {
+        s.keys = v;
+        EXPECT_EQ(storedOptionValue(s, OptionId::GeneralKeys), 0) << v;
     }
 }
 

@@ -67,8 +67,9 @@ TEST(SettingsPersistence, SaveWritesEveryBlockAtItsSizeAndReadsBack) {
     const std::pair<const char*, size_t> expected[] = {
         {"Display", 16},   {"Images", 32},          {"Captions", 104}, {"Videos", 16},
         {"Animations", 4}, {"BackgroundAudio", 12}, {"Mouse", 8},      {"Effects", 2856}};
-    // The eight blocks and the monitors, motion and blur integers beside them.
-    EXPECT_EQ(f.profile.values.size(), std::size(expected) + 3);
+    // The eight blocks and the monitors, motion, blur and keys integers beside
+    // them.
+    EXPECT_EQ(f.profile.values.size(), std::size(expected) + 4);
     for (auto [name, size] : expected) {
         std::vector<uint8_t> stored;
         ASSERT_TRUE(f.profile.getBinary("Options", name, stored)) << name;
@@ -215,6 +216,40 @@ TEST(SettingsPersistence, BlurredBackgroundIsTheEyedropWithAnIntegerBesideTheBlo
         loadUserSettings(f.ui, f.where, f.profile, back);
         EXPECT_EQ(backgroundChoice(back.images.backgroundStyle, back.backgroundBlur), c.choice);
     }
+}
+
+TEST(SettingsPersistence, KeysIsAnIntegerBesideTheBlocks) {
+    struct Case {
+        const char* what;
+        int32_t storeDefault;
+        bool stored;
+        int32_t storedValue;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"no value: the store's default", 1, false, 0, 1},
+        {"no value, no default: any key ends", 0, false, 0, 0},
+        {"the user's arrows and more", 1, true, 2, 2},
+        {"the user's any key over a default", 2, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        SaverSettings s = f.defaults;
+        s.keys = c.storeDefault;
+        if (c.stored)
+            f.profile.writeInt("Options", "Keys", c.storedValue);
+        loadUserSettings(f.ui, f.where, f.profile, s);
+        EXPECT_EQ(s.keys, c.expected) << c.what;
+    }
+    Fixture f;
+    SaverSettings s = f.defaults;
+    s.keys = 2;
+    ASSERT_TRUE(saveUserSettings(f.ui, f.where, f.profile, s));
+    EXPECT_EQ(f.profile.getInt("Options", "Keys", -1), 2);
+    SaverSettings back{};
+    loadUserSettings(f.ui, f.where, f.profile, back);
+    EXPECT_EQ(back.keys, 2);
+    EXPECT_EQ(back.motion, s.motion);
 }
 
 TEST(SettingsPersistence, OptionsFlagOffIgnoresOptionsButKeepsRuntime) {

@@ -224,14 +224,14 @@ TEST(OptionsPage, EnableRulesGreyOptionsTheirControllerMakesMeaningless) {
          false,
          {{1, VK_DOWN, false}},
          -1},
-        // General (0): Motion (1); Images (2): Size (3), Resample (4).
-        // Resample is grey while images keep their size; "Fit to screen"
+        // General (0): Motion (1), Keys (2); Images (3): Size (4), Resample
+        // (5). Resample is grey while images keep their size; "Fit to screen"
         // opens it.
         {"Options Resample",
          R"("allow": [3, 4], "defaults": {"images": {"size": 0}})",
-         4,
+         5,
          false,
-         {{3, VK_DOWN, true}},
+         {{4, VK_DOWN, true}},
          -1},
     };
     for (const EnableRuleCase& t : cases) {
@@ -566,12 +566,12 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
     Configure c(saver);
     HWND rows = optionRows(c);
     ASSERT_NE(rows, nullptr);
-    // The rows by number: General 1, Delay 2, Order 3, Mute 4, Motion 5;
-    // Images 6, Size 7, Resample 8, Alignment 9, Sharpen 10, Background Style
-    // 11, Custom Background Color 12; Captions 13, Location 14, Font Name 15,
-    // Font Size 16, Font Style 17, Font Color 18, Font Shadow Color 19;
-    // Videos 20, Size 21, Rate 22; Animations 23, Size 24; Background Audio
-    // 25, Delay 26, Order 27; Mouse 28, Sensitivity 29, Button Clicks 30.
+    // The rows by number: General 1, Delay 2, Order 3, Mute 4, Motion 5, Keys
+    // 6; Images 7, Size 8, Resample 9, Alignment 10, Sharpen 11, Background
+    // Style 12, Custom Background Color 13; Captions 14, Location 15, Font
+    // Name 16, Font Size 17, Font Style 18, Font Color 19, Font Shadow Color
+    // 20; Videos 21, Size 22, Rate 23; Animations 24, Size 25; Background
+    // Audio 26, Delay 27, Order 28; Mouse 29, Sensitivity 30, Button Clicks 31.
     struct Step {
         int number;
         std::vector<UINT> keys;   // to the list (or the delay's number list)
@@ -582,25 +582,26 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
         {3, {VK_DOWN}, {}},             // Sequential
         {4, {VK_HOME}, {}},             // Yes
         {5, {VK_END}, {}},              // Lively
-        {7, {VK_END}, {}},              // Tile to screen
-        {8, {VK_END}, {}},              // Interpolation
-        {9, {VK_END}, {}},              // Bottom Right
-        {10, {VK_END}, {}},             // Very Weak
-        {12, {}, {VK_RIGHT, VK_RIGHT}}, // Red, Light Orange
-        {14, {VK_END}, {}},             // Bottom Right
-        {15, {VK_HOME}, {}},            // the first face
-        {16, {VK_END}, {}},             // 72
-        {17, {VK_END}, {}},             // Bold Italic
-        {18, {}, {VK_RIGHT, VK_RIGHT}}, // Red, Light Orange
-        {19, {}, {VK_LEFT, VK_LEFT}},   // Red, Gray-50%
-        {21, {VK_END}, {}},             // 1/2 Screen
-        {22, {VK_END}, {}},             // 1%
-        {24, {VK_DOWN}, {}},            // Full Screen
-        {26, {VK_END}, {VK_DOWN}},      // 60 Minutes
-        {27, {VK_DOWN}, {}},            // Sequential
-        {29, {VK_END}, {}},             // Ignore (allow interactive)
-        {30, {VK_DOWN}, {}},            // Ignore (allow interactive)
-        {11, {VK_DOWN}, {}},            // Random Eyedrop: left open
+        {6, {VK_END}, {}},              // Arrow keys and more
+        {8, {VK_END}, {}},              // Tile to screen
+        {9, {VK_END}, {}},              // Interpolation
+        {10, {VK_END}, {}},             // Bottom Right
+        {11, {VK_END}, {}},             // Very Weak
+        {13, {}, {VK_RIGHT, VK_RIGHT}}, // Red, Light Orange
+        {15, {VK_END}, {}},             // Bottom Right
+        {16, {VK_HOME}, {}},            // the first face
+        {17, {VK_END}, {}},             // 72
+        {18, {VK_END}, {}},             // Bold Italic
+        {19, {}, {VK_RIGHT, VK_RIGHT}}, // Red, Light Orange
+        {20, {}, {VK_LEFT, VK_LEFT}},   // Red, Gray-50%
+        {22, {VK_END}, {}},             // 1/2 Screen
+        {23, {VK_END}, {}},             // 1%
+        {25, {VK_DOWN}, {}},            // Full Screen
+        {27, {VK_END}, {VK_DOWN}},      // 60 Minutes
+        {28, {VK_DOWN}, {}},            // Sequential
+        {30, {VK_END}, {}},             // Ignore (allow interactive)
+        {31, {VK_DOWN}, {}},            // Ignore (allow interactive)
+        {12, {VK_DOWN}, {}},            // Random Eyedrop: left open
     };
     std::string firstFace;
     for (const Step& s : steps) {
@@ -608,8 +609,8 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
         openRow(rows, s.number);
         HWND e = editor(rows, s.number);
         ASSERT_TRUE(shown(e)) << "no editor";
-        const bool delay = s.number == 2 || s.number == 26;
-        const bool colour = s.number == 12 || s.number == 18 || s.number == 19;
+        const bool delay = s.number == 2 || s.number == 27;
+        const bool colour = s.number == 13 || s.number == 19 || s.number == 20;
         if (colour) {
             key(e, VK_RETURN);
             HWND popup = waitForColourPopup(c);
@@ -625,7 +626,7 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
         if (delay)
             for (UINT k : s.second)
                 key(::GetDlgItem(e, 2), k);
-        if (s.number == 15) {
+        if (s.number == 16) {
             char text[LF_FACESIZE + 1] = {};
             sendWithin(e, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
             firstFace = text;
@@ -666,18 +667,24 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
         EXPECT_TRUE(readRegBinary(saver.options(), name, stored)) << name;
         EXPECT_EQ(stored, *block) << name;
     }
-    // The Motion row's choice, an integer beside the blocks.
+    // The Motion and Keys rows' choices, integers beside the blocks.
     HKEY k = nullptr;
     ASSERT_EQ(::RegOpenKeyA(HKEY_CURRENT_USER, saver.options().c_str(), &k), ERROR_SUCCESS);
     DWORD motion = 99, size = sizeof motion;
     EXPECT_EQ(
         ::RegQueryValueExA(k, "Motion", nullptr, nullptr, reinterpret_cast<BYTE*>(&motion), &size),
         ERROR_SUCCESS);
+    DWORD keys = 99;
+    size = sizeof keys;
+    EXPECT_EQ(
+        ::RegQueryValueExA(k, "Keys", nullptr, nullptr, reinterpret_cast<BYTE*>(&keys), &size),
+        ERROR_SUCCESS);
     ::RegCloseKey(k);
     EXPECT_EQ(motion, 2u); // Lively
     DWORD blur = 99;
     ASSERT_TRUE(readRegDword(saver.options(), "BackgroundBlur", blur));
     EXPECT_EQ(blur, 0u); // Random Eyedrop
+    EXPECT_EQ(keys, 2u);   // Arrow keys and more
 }
 
 namespace {

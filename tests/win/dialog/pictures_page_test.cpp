@@ -4,6 +4,7 @@
 // beside the Options values on OK. Stores without folders have no such page.
 #include "engine/dialog/resource.h"
 #include "engine/records/folder_source.h"
+#include "engine/settings/hidden_pictures.h"
 #include "tests/win/dialog/pages_util.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,58 @@ TEST(PicturesPage, OKLeavesUntouchedValuesUnwritten) {
     EXPECT_FALSE(readRegBinary(saver.options(), "Folders", stored));
     DWORD caption = 0;
     EXPECT_FALSE(readRegDword(saver.options(), "FolderCaptions", caption));
+}
+
+// The pictures the H key took out of a folder show: the page says how many
+// and gives them back with OK (an empty list is written); untouched, the
+// list stays as it was.
+TEST(PicturesPage, GivesTheHiddenPicturesBackOnOK) {
+    Saver saver("Pictures Hidden",
+                "\"userFolders\": {\"folders\": [\"%USERPROFILE%\\\\Pictures\"]}");
+    HiddenPictures hidden;
+    ASSERT_TRUE(hidden.add(HiddenPicture{u"C:\\Photos\\a.jpg", 10, 20}));
+    ASSERT_TRUE(hidden.add(HiddenPicture{u"C:\\Photos\\b.jpg", 30, 40}));
+    const std::vector<uint8_t> bytes = hidden.encode();
+    writeBlock(saver, "HiddenPictures", bytes.data(), static_cast<DWORD>(bytes.size()));
+    auto buttonText = [](HWND button) {
+        char text[100] = {};
+        ::GetWindowTextA(button, text, sizeof text);
+        return std::string(text);
+    };
+    {
+        // Cancel: nothing changes.
+        Configure c(saver);
+        ASSERT_NE(c.dialog, nullptr);
+        HWND button = pageControl(c, IDD_PAGE_PICTURES, IDC_PICTURES_UNHIDE);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(buttonText(button), "Show 2 &hidden again");
+        EXPECT_TRUE(::IsWindowEnabled(button));
+        ::SendMessageA(button, BM_CLICK, 0, 0);
+        pressButton(c, IDCANCEL);
+        EXPECT_EQ(c.finish(), 0);
+        std::vector<uint8_t> stored;
+        ASSERT_TRUE(readRegBinary(saver.options(), "HiddenPictures", stored));
+        EXPECT_EQ(stored, bytes);
+    }
+    Configure c(saver);
+    ASSERT_NE(c.dialog, nullptr);
+    HWND button = pageControl(c, IDD_PAGE_PICTURES, IDC_PICTURES_UNHIDE);
+    ::SendMessageA(button, BM_CLICK, 0, 0);
+    EXPECT_EQ(buttonText(button), "No pictures hidden");
+    EXPECT_FALSE(::IsWindowEnabled(button));
+    pressButton(c, IDOK);
+    EXPECT_EQ(c.finish(), 0);
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(readRegBinary(saver.options(), "HiddenPictures", stored));
+    HiddenPictures back;
+    ASSERT_TRUE(back.decode(stored.data(), stored.size()));
+    EXPECT_TRUE(back.empty());
+
+    Configure again(saver);
+    EXPECT_EQ(buttonText(pageControl(again, IDD_PAGE_PICTURES, IDC_PICTURES_UNHIDE)),
+              "No pictures hidden");
+    pressButton(again, IDCANCEL);
+    EXPECT_EQ(again.finish(), 0);
 }
 
 } // namespace
