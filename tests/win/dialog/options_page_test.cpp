@@ -268,8 +268,8 @@ std::string listText(HWND list) {
 }
 
 TEST(OptionsPage, BackgroundStyleOffersTheBlurredPictureAndStoresItAsTheEyedropWithTheBlur) {
-    // General (0): Motion (1); Images (2): Background Style (3), Custom
-    // Background Color (4). Each step opens the dialog on what the one before
+    // General (0): Motion (1), Keys (2); Images (3): Background Style (4),
+    // Custom Background Color (5). Each step opens the dialog on what the one before
     // stored, chooses with a key and presses OK.
     struct Step {
         const char* shownFirst; // the style the list shows when it opens
@@ -292,17 +292,17 @@ TEST(OptionsPage, BackgroundStyleOffersTheBlurredPictureAndStoresItAsTheEyedropW
         Configure c(saver);
         HWND rows = optionRows(c);
         ASSERT_NE(rows, nullptr);
+        click(rows, 5, kValueX);
+        EXPECT_EQ(shown(editor(rows, 6)), step.colourOpensFirst) << "before the change";
         click(rows, 4, kValueX);
-        EXPECT_EQ(shown(editor(rows, 5)), step.colourOpensFirst) << "before the change";
-        click(rows, 3, kValueX);
-        HWND style = editor(rows, 4);
+        HWND style = editor(rows, 5);
         ASSERT_TRUE(shown(style)) << "the Background Style list did not open";
         EXPECT_EQ(sendWithin(style, CB_GETCOUNT, 0, 0), 3);
         EXPECT_EQ(listText(style), step.shownFirst);
         key(style, step.key);
         EXPECT_EQ(listText(style), step.chosen);
-        click(rows, 4, kValueX);
-        EXPECT_EQ(shown(editor(rows, 5)), step.colourOpens) << "after the change";
+        click(rows, 5, kValueX);
+        EXPECT_EQ(shown(editor(rows, 6)), step.colourOpens) << "after the change";
         pressButton(c, IDOK);
         EXPECT_EQ(c.finish(), 0);
         EXPECT_EQ(readInts(saver, "Images").at(4), step.style);
