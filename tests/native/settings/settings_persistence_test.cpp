@@ -125,7 +125,9 @@ TEST(SettingsPersistence, MonitorsIsAnIntegerBesideTheBlocks) {
     EXPECT_EQ(back.monitors, 0);
 }
 
-TEST(SettingsPersistence, MotionIsAnIntegerBesideTheBlocks) {
+TEST(SettingsPersistence, MotionAndKeysAreIntegersBesideTheBlocks) {
+    // Each value is the user's where stored, else the store's default (0: no
+    // motion, any key ends the show).
     struct Case {
         const char* what;
         int32_t storeDefault;
@@ -135,28 +137,33 @@ TEST(SettingsPersistence, MotionIsAnIntegerBesideTheBlocks) {
     };
     const Case cases[] = {
         {"no value: the store's default", 1, false, 0, 1},
-        {"no value, no default: None", 0, false, 0, 0},
-        {"the user's Lively", 1, true, 2, 2},
-        {"the user's None over a default", 2, true, 0, 0},
+        {"no value, no default", 0, false, 0, 0},
+        {"the user's 2", 1, true, 2, 2},
+        {"the user's 0 over a default", 2, true, 0, 0},
     };
-    for (const Case& c : cases) {
+    const std::pair<const char*, int32_t SaverSettings::*> values[] = {
+        {"Motion", &SaverSettings::motion}, {"Keys", &SaverSettings::keys}};
+    for (const auto& [name, member] : values) {
+        SCOPED_TRACE(name);
+        for (const Case& c : cases) {
+            Fixture f;
+            SaverSettings s = f.defaults;
+            s.*member = c.storeDefault;
+            if (c.stored)
+                f.profile.writeInt("Options", name, c.storedValue);
+            loadUserSettings(f.ui, f.where, f.profile, s);
+            EXPECT_EQ(s.*member, c.expected) << c.what;
+        }
+        // Saved and read back, the other values untouched.
         Fixture f;
         SaverSettings s = f.defaults;
-        s.motion = c.storeDefault;
-        if (c.stored)
-            f.profile.writeInt("Options", "Motion", c.storedValue);
-        loadUserSettings(f.ui, f.where, f.profile, s);
-        EXPECT_EQ(s.motion, c.expected) << c.what;
+        s.*member = 2;
+        ASSERT_TRUE(saveUserSettings(f.ui, f.where, f.profile, s));
+        EXPECT_EQ(f.profile.getInt("Options", name, -1), 2);
+        SaverSettings back{};
+        loadUserSettings(f.ui, f.where, f.profile, back);
+        EXPECT_EQ(recordBytes(back), recordBytes(s));
     }
-    Fixture f;
-    SaverSettings s = f.defaults;
-    s.motion = 2;
-    ASSERT_TRUE(saveUserSettings(f.ui, f.where, f.profile, s));
-    EXPECT_EQ(f.profile.getInt("Options", "Motion", -1), 2);
-    SaverSettings back{};
-    loadUserSettings(f.ui, f.where, f.profile, back);
-    EXPECT_EQ(back.motion, 2);
-    EXPECT_EQ(back.monitors, s.monitors);
 }
 
 TEST(SettingsPersistence, BlurredBackgroundIsTheEyedropWithAnIntegerBesideTheBlocks) {
@@ -216,40 +223,6 @@ TEST(SettingsPersistence, BlurredBackgroundIsTheEyedropWithAnIntegerBesideTheBlo
         loadUserSettings(f.ui, f.where, f.profile, back);
         EXPECT_EQ(backgroundChoice(back.images.backgroundStyle, back.backgroundBlur), c.choice);
     }
-}
-
-TEST(SettingsPersistence, KeysIsAnIntegerBesideTheBlocks) {
-    struct Case {
-        const char* what;
-        int32_t storeDefault;
-        bool stored;
-        int32_t storedValue;
-        int32_t expected;
-    };
-    const Case cases[] = {
-        {"no value: the store's default", 1, false, 0, 1},
-        {"no value, no default: any key ends", 0, false, 0, 0},
-        {"the user's arrows and more", 1, true, 2, 2},
-        {"the user's any key over a default", 2, true, 0, 0},
-    };
-    for (const Case& c : cases) {
-        Fixture f;
-        SaverSettings s = f.defaults;
-        s.keys = c.storeDefault;
-        if (c.stored)
-            f.profile.writeInt("Options", "Keys", c.storedValue);
-        loadUserSettings(f.ui, f.where, f.profile, s);
-        EXPECT_EQ(s.keys, c.expected) << c.what;
-    }
-    Fixture f;
-    SaverSettings s = f.defaults;
-    s.keys = 2;
-    ASSERT_TRUE(saveUserSettings(f.ui, f.where, f.profile, s));
-    EXPECT_EQ(f.profile.getInt("Options", "Keys", -1), 2);
-    SaverSettings back{};
-    loadUserSettings(f.ui, f.where, f.profile, back);
-    EXPECT_EQ(back.keys, 2);
-    EXPECT_EQ(back.motion, s.motion);
 }
 
 TEST(SettingsPersistence, OptionsFlagOffIgnoresOptionsButKeepsRuntime) {
