@@ -684,7 +684,7 @@ TEST(OptionsPage, EveryRowReachesItsStoredBytes) {
     DWORD blur = 99;
     ASSERT_TRUE(readRegDword(saver.options(), "BackgroundBlur", blur));
     EXPECT_EQ(blur, 0u); // Random Eyedrop
-    EXPECT_EQ(keys, 2u);   // Arrow keys and more
+    EXPECT_EQ(keys, 2u); // Arrow keys and more
 }
 
 namespace {

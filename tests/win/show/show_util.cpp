@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace showtest {
 
@@ -388,6 +389,28 @@ LRESULT CALLBACK HandOffReceiver::windowProc(HWND hwnd, UINT message, WPARAM wp,
         return 0;
     }
     return ::DefWindowProcA(hwnd, message, wp, lp);
+}
+
+std::vector<std::string> logLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+AnimationSwitch::AnimationSwitch(bool on) {
+    ::SystemParametersInfoA(kGet, 0, &old_, 0);
+    set(on);
+}
+
+AnimationSwitch::~AnimationSwitch() {
+    set(old_ != FALSE);
+}
+
+void AnimationSwitch::set(bool on) {
+    ::SystemParametersInfoA(kSet, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(on ? 1 : 0)),
+                            SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
 }
 
 } // namespace showtest

@@ -186,4 +186,25 @@ private:
     std::vector<std::string> links_;
 };
 
+// The lines of a test log the engine writes (KESTREL_MOTION_LOG,
+// KESTREL_SHOW_LOG); none while there is no file.
+std::vector<std::string> logLines(const std::string& path);
+
+// Windows' "Show animations" (the client-area animation switch) set for the
+// test and put back as it was.
+class AnimationSwitch {
+public:
+    explicit AnimationSwitch(bool on);
+    ~AnimationSwitch();
+    AnimationSwitch(const AnimationSwitch&) = delete;
+    AnimationSwitch& operator=(const AnimationSwitch&) = delete;
+
+    static constexpr UINT kSet = 0x1043; // SPI_SETCLIENTAREAANIMATION
+    static constexpr UINT kGet = 0x1042; // SPI_GETCLIENTAREAANIMATION
+
+private:
+    static void set(bool on);
+    BOOL old_ = TRUE;
+};
+
 } // namespace showtest

@@ -23,30 +23,8 @@ namespace {
 constexpr const char* kPublisher = "Kestrel Fade Tests";
 constexpr uint32_t kRed = 0xFF0000; // 0x00RRGGBB
 constexpr uint32_t kBlue = 0x0000FF;
-constexpr UINT kSetClientAreaAnimation = 0x1043;
-constexpr UINT kGetClientAreaAnimation = 0x1042;
 constexpr int kFadeType = 22;
 constexpr int kFadeMs = 4000;
-
-// The client-area animation switch, put back as it was.
-class AnimationSwitch {
-public:
-    explicit AnimationSwitch(bool on) {
-        ::SystemParametersInfoA(kGetClientAreaAnimation, 0, &old_, 0);
-        set(on);
-    }
-    ~AnimationSwitch() { set(old_ != FALSE); }
-    AnimationSwitch(const AnimationSwitch&) = delete;
-    AnimationSwitch& operator=(const AnimationSwitch&) = delete;
-
-private:
-    static void set(bool on) {
-        ::SystemParametersInfoA(kSetClientAreaAnimation, 0,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(on ? 1 : 0)),
-                                SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
-    }
-    BOOL old_ = TRUE;
-};
 
 // A red picture, then a blue one, in order, with the given list of effects;
 // tiled over the screen unless another Images "Size" is given.
@@ -73,14 +51,6 @@ struct FadeStore : PackedShow {
     ~FadeStore() { ::SetEnvironmentVariableA("KESTREL_MOTION_LOG", nullptr); }
     std::string log;
 };
-
-std::vector<std::string> logLines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // The effects pane 0's pictures came with, in order.
 std::vector<int> effectsShown(const std::string& path) {

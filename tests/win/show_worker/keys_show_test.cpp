@@ -21,14 +21,6 @@ namespace {
 
 constexpr const char* kPublisher = "Kestrel Keys Tests";
 
-std::vector<std::string> logLines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The "shown ..." lines: what came on the primary's pane, in order.
 std::vector<std::string> shownLines(const std::string& path) {
     std::vector<std::string> shown;

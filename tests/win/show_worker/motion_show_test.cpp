@@ -21,8 +21,6 @@ namespace {
 
 constexpr const char* kPublisher = "Kestrel Motion Tests";
 constexpr uint32_t kBackground = 0xFF00FF; // 0x00RRGGBB; never in the pattern
-constexpr UINT kSetClientAreaAnimation = 0x1043;
-constexpr UINT kGetClientAreaAnimation = 0x1042;
 
 // A fine pattern: two-pixel checks whose colours change across the picture,
 // no pixel near the background colour.
@@ -59,14 +57,6 @@ struct Frame {
     double x, y, width, height;
 };
 
-std::vector<std::string> logLines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 bool started(const std::string& path) {
     for (const std::string& line : logLines(path))
         if (line.rfind("start 0", 0) == 0)
@@ -97,25 +87,6 @@ std::vector<Frame> framesOf(const std::string& path) {
 bool waitFor(const std::function<bool()>& done) {
     return pumpWhileWaiting(done, kShowGuardMs);
 }
-
-// The client-area animation switch, put back as it was.
-class AnimationSwitch {
-public:
-    explicit AnimationSwitch(bool on) {
-        ::SystemParametersInfoA(kGetClientAreaAnimation, 0, &old_, 0);
-        ::SystemParametersInfoA(kSetClientAreaAnimation, 0,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(on ? 1 : 0)),
-                                SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
-    }
-    ~AnimationSwitch() {
-        ::SystemParametersInfoA(kSetClientAreaAnimation, 0,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(old_ ? 1 : 0)),
-                                SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
-    }
-
-private:
-    BOOL old_ = TRUE;
-};
 
 // With no window manager on the test display, Wine's X11 driver waits up to
 // 2 s for one to withdraw a managed (full-screen) window as it is destroyed.
@@ -254,7 +225,7 @@ TEST(Motion, ThePreviewMovesToo) {
 TEST(Motion, WithTheSystemsAnimationsOffNothingMoves) {
     AnimationSwitch animations(false);
     BOOL on = TRUE;
-    ASSERT_TRUE(::SystemParametersInfoA(kGetClientAreaAnimation, 0, &on, 0));
+    ASSERT_TRUE(::SystemParametersInfoA(AnimationSwitch::kGet, 0, &on, 0));
     ASSERT_FALSE(on);
     MotionStore store("Motion Off", "gentle");
     Process engine;
