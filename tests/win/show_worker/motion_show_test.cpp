@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -64,8 +65,8 @@ bool started(const std::string& path) {
     return false;
 }
 
-// The frames of pane 0 after its first motion started.
-std::vector<Frame> framesOf(const std::string& path) {
+// The frames of a pane (the primary's: 0) after its first motion started.
+std::vector<Frame> framesOf(const std::string& path, int wanted = 0) {
     std::vector<Frame> frames;
     int starts = 0;
     for (const std::string& line : logLines(path)) {
@@ -73,7 +74,7 @@ std::vector<Frame> framesOf(const std::string& path) {
         std::string kind;
         int pane = -1;
         s >> kind >> pane;
-        if (pane != 0)
+        if (pane != wanted)
             continue;
         if (kind == "start" && ++starts > 1)
             break;
@@ -220,6 +221,52 @@ TEST(Motion, ThePreviewMovesToo) {
     DWORD code = 99;
     EXPECT_TRUE(engine.waitExitPumping(kShowGuardMs, code));
     EXPECT_EQ(code, 0u);
+}
+
+BOOL CALLBACK addMonitorShape(HMONITOR, HDC, LPRECT r, LPARAM shapes) {
+    reinterpret_cast<std::vector<double>*>(shapes)->push_back(
+        static_cast<double>(r->right - r->left) / (r->bottom - r->top));
+    return TRUE;
+}
+
+// With "Each" (the default) every monitor shows pictures of its own, each
+// moving by time along a path planned for its own view: the moving window has
+// the shape of that monitor. Its own CTest entry runs it on two heads of
+// different shapes.
+TEST(Motion, EveryMonitorMovesAlongAPathOfItsOwn) {
+    std::vector<double> shapes;
+    ::EnumDisplayMonitors(nullptr, nullptr, addMonitorShape, reinterpret_cast<LPARAM>(&shapes));
+    ASSERT_FALSE(shapes.empty());
+    AnimationSwitch animations(true);
+    MotionStore store("Motion Monitors", "gentle");
+    Process engine;
+    ASSERT_TRUE(engine.start(store.engine(), "/s"));
+    const int panes = static_cast<int>(shapes.size());
+    ASSERT_TRUE(waitFor([&] {
+        for (int p = 0; p < panes; ++p)
+            if (framesOf(store.log, p).size() < 20)
+                return false;
+        return true;
+    }));
+    EXPECT_EQ(endWithKey(engine), 0u);
+    std::vector<double> seen;
+    for (int p = 0; p < panes; ++p) {
+        SCOPED_TRACE(p);
+        const std::vector<Frame> frames = framesOf(store.log, p);
+        ASSERT_GE(frames.size(), 20u);
+        for (size_t i = 1; i < frames.size(); ++i)
+            EXPECT_GT(frames[i].ms, frames[i - 1].ms);
+        EXPECT_TRUE(frames.front().x != frames.back().x || frames.front().y != frames.back().y ||
+                    frames.front().width != frames.back().width);
+        const double shape = frames.front().width / frames.front().height;
+        const bool aMonitors = std::any_of(shapes.begin(), shapes.end(),
+                                           [&](double m) { return std::fabs(m - shape) < 0.02; });
+        EXPECT_TRUE(aMonitors) << "a window of shape " << shape;
+        seen.push_back(shape);
+    }
+    // Heads of different shapes: each pane's path is its own.
+    if (panes >= 2 && std::fabs(shapes[0] - shapes[1]) > 0.1)
+        EXPECT_GT(std::fabs(seen[0] - seen[1]), 0.1);
 }
 
 TEST(Motion, WithTheSystemsAnimationsOffNothingMoves) {
