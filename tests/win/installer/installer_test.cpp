@@ -257,6 +257,10 @@ TEST_F(InstallerTest, InstallsRunsAndRemovesEverything) {
     PicturesFolder pictures;
     pressOkInTheDialog(engine);
     runTheShowUntilAKey(engine);
+    // The list of pictures never shown again is written once the user hides
+    // one with a key during a show; it stands here as the engine writes it.
+    const ProfileValueName& hidden = profileValue(ProfileValue::HiddenPictures);
+    writeBinary(kSettingsKey + "\\" + hidden.section, hidden.name, 8);
     for (const ProfileValueName& kept : kProfileValues)
         EXPECT_TRUE(tableValueExists(kSettingsKey, kept)) << kept.section << "\\" << kept.name;
     // What others keep under the same publisher.
