@@ -80,29 +80,7 @@ TEST(SettingsPersistence, SaveWritesEveryBlockAtItsSizeAndReadsBack) {
     EXPECT_EQ(recordBytes(back), recordBytes(s));
 }
 
-TEST(SettingsPersistence, MonitorsIsAnIntegerBesideTheBlocks) {
-    struct Case {
-        const char* what;
-        int32_t storeDefault;
-        bool stored;
-        int32_t storedValue;
-        int32_t expected;
-    };
-    const Case cases[] = {
-        {"no value: the store's default", 2, false, 0, 2},
-        {"no value, no default", 0, false, 0, 0},
-        {"the user's value", 2, true, 3, 3},
-        {"the user's value of 0 over a default", 1, true, 0, 0},
-    };
-    for (const Case& c : cases) {
-        Fixture f;
-        SaverSettings s = f.defaults;
-        s.monitors = c.storeDefault;
-        if (c.stored)
-            f.profile.writeInt("Options", "Monitors", c.storedValue);
-        loadUserSettings(f.ui, f.where, f.profile, s);
-        EXPECT_EQ(s.monitors, c.expected) << c.what;
-    }
+TEST(SettingsPersistence, MonitorsIsAnIntegerAndABlockInItsPlaceIsNotTaken) {
     // Saved and read back; a block where the integer belongs is not taken.
     Fixture f;
     SaverSettings s = f.defaults;
@@ -125,9 +103,9 @@ TEST(SettingsPersistence, MonitorsIsAnIntegerBesideTheBlocks) {
     EXPECT_EQ(back.monitors, 0);
 }
 
-TEST(SettingsPersistence, MotionAndKeysAreIntegersBesideTheBlocks) {
-    // Each value is the user's where stored, else the store's default (0: no
-    // motion, any key ends the show).
+TEST(SettingsPersistence, MonitorsMotionAndKeysAreIntegersBesideTheBlocks) {
+    // Each value is the user's where stored, else the store's default (0:
+    // every monitor its own pictures, no motion, any key ends the show).
     struct Case {
         const char* what;
         int32_t storeDefault;
@@ -142,7 +120,9 @@ TEST(SettingsPersistence, MotionAndKeysAreIntegersBesideTheBlocks) {
         {"the user's 0 over a default", 2, true, 0, 0},
     };
     const std::pair<const char*, int32_t SaverSettings::*> values[] = {
-        {"Motion", &SaverSettings::motion}, {"Keys", &SaverSettings::keys}};
+        {"Monitors", &SaverSettings::monitors},
+        {"Motion", &SaverSettings::motion},
+        {"Keys", &SaverSettings::keys}};
     for (const auto& [name, member] : values) {
         SCOPED_TRACE(name);
         for (const Case& c : cases) {
